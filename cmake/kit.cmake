@@ -1,0 +1,84 @@
+# kit.cmake -- the few build rules every deliverable shares.
+#
+#   kit_dll(target MODULE name.dll DEF file.def SOURCES ... [IMPORTS lib ...] [ENTRY symbol])
+#       A freestanding 32-bit DLL: no C run-time, its own entry point, exports only from the .def file,
+#       imports only from the listed import libraries (kernel32, or another kit DLL target).
+#   kit_exe(target SOURCES ... [LIBS ...])
+#       An ordinary console program on the platform's msvcrt.
+#   kit_test(target SOURCES ... [LIBS ...] [ENV VAR=value ...] [DEPENDS target ...])
+#       A GoogleTest program: under Wine in the cross build (sharing one prefix and wineserver),
+#       natively with the sanitizers in the native build.
+#   kit_copy_as(target new_file_name)
+#       Places a copy of a built binary beside it under another name (a renamed DLL that Wine's
+#       loader does not confuse with its own module of the real name).
+#
+# Everything built lands in ${KIT_BIN}, so programs and tests find the kit's DLLs beside them.
+
+set(KIT_BIN ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KIT_BIN})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KIT_BIN})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_C_STANDARD 11)
+set(KIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(KIT_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts)
+
+if(KIT_NATIVE)
+  set(KIT_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${KIT_SANITIZE} -Wall -Wextra)
+  add_link_options(${KIT_SANITIZE})
+else()
+  # Tests and tools run under Wine; the emulator wrapper pins the project-local prefix.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KIT_SCRIPTS}/wine-run.sh)
+  add_compile_options(-Wall -Wextra)
+endif()
+
+set(KIT_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -fno-stack-protector -fno-builtin -O2)
+
+function(kit_dll target)
+  cmake_parse_arguments(A "" "MODULE;DEF;ENTRY" "SOURCES;IMPORTS" ${ARGN})
+  if(NOT A_ENTRY)
+    set(A_ENTRY _DllMain@12)
+  endif()
+  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" out ${A_MODULE})
+  add_library(${target} SHARED ${A_SOURCES} ${A_DEF})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} PREFIX "" SUFFIX ".dll"
+      IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+  target_compile_options(${target} PRIVATE ${KIT_FREESTANDING_FLAGS})
+  target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
+      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+  target_link_libraries(${target} PRIVATE ${A_IMPORTS} gcc)
+endfunction()
+
+function(kit_exe target)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  if(NOT KIT_NATIVE)
+    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+  endif()
+endfunction()
+
+function(kit_test target)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LIBS} kit_gtest_main)
+  if(A_DEPENDS)
+    add_dependencies(${target} ${A_DEPENDS})
+  endif()
+  add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${KIT_BIN})
+  if(NOT KIT_NATIVE)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine
+        ENVIRONMENT "WINEPREFIX=${KIT_WINEPREFIX};${A_ENV}")
+  elseif(A_ENV)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${A_ENV}")
+  endif()
+endfunction()
+
+function(kit_copy_as target name)
+  add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${KIT_BIN}/${name})
+endfunction()

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# setup.sh -- install what the kit's build and tests need, skipping whatever is already there.
+# Idempotent; prints one progress line per step. Runs as root or through sudo.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+step() { printf '[setup] %s\n' "$*"; }
+
+# Debian packages the build and the tests use; i386 ones carry their architecture.
+packages=(
+  g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
+  wine wine32:i386 libz-mingw-w64-dev googletest cmake g++ make
+  xvfb xdotool imagemagick zip unzip dpkg-dev
+  clang-14 libclang-rt-14-dev dash python3
+)
+
+updated=0
+apt_update() {
+  if [ "$updated" -eq 0 ]; then
+    step "refreshing the package lists"
+    $SUDO apt-get update -qq >/dev/null
+    updated=1
+  fi
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  step "adding the i386 architecture"
+  $SUDO dpkg --add-architecture i386
+  updated=0
+fi
+
+# The deb-src entry mirrors the machine's own apt source, so no host is named here.
+srcfile=/etc/apt/sources.list.d/dosxkit-src.sources
+if [ ! -f "$srcfile" ]; then
+  step "adding source entries derived from the existing apt sources"
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; p' "$f" >>"$tmp"
+    echo >>"$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"${srcfile%.sources}.list" || true
+  fi
+  [ -s "$tmp" ] && $SUDO cp "$tmp" "$srcfile" || $SUDO touch "$srcfile"
+  rm -f "$tmp"
+  updated=0
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  apt_update
+  step "installing ${missing[*]}"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  step "packages already installed"
+fi
+
+# minizip ships inside zlib's Debian source package; the build compiles it from there.
+srcdir="$here/third_party/zlib-src"
+if [ ! -f "$srcdir/contrib/minizip/zip.c" ]; then
+  apt_update
+  step "fetching zlib's source package for minizip"
+  rm -rf "$here/third_party/zlib-fetch" && mkdir -p "$here/third_party/zlib-fetch"
+  # Some mirrors lack the newest source upload; fall back through the versions apt knows.
+  (cd "$here/third_party/zlib-fetch" &&
+    { apt-get source -qq zlib >/dev/null 2>&1 ||
+      for v in $(apt-cache showsrc zlib | sed -n 's/^Version: //p' | sort -ru); do
+        rm -rf ./* && apt-get source -qq "zlib=$v" >/dev/null 2>&1 && break
+      done; })
+  d=$(find "$here/third_party/zlib-fetch" -maxdepth 1 -mindepth 1 -type d -name 'zlib-*' | head -n 1)
+  [ -n "$d" ] || { echo "[setup] could not unpack zlib's source package" >&2; exit 1; }
+  rm -rf "$srcdir" && mv "$d" "$srcdir" && rm -rf "$here/third_party/zlib-fetch"
+else
+  step "minizip source present"
+fi
+step "done"

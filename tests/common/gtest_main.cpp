@@ -1,0 +1,7 @@
+// gtest_main.cpp -- entry point shared by every test program of the kit.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,84 @@
+// process.cpp -- child processes for tests: output and error go to temporary files, so a child that
+// writes a lot to both can never deadlock against the parent.
+#include "process.h"
+#include "tempdir.h"
+#include <windows.h>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+HANDLE open_inheritable(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string bin_dir() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+std::string quote_arg(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string q = "\"";
+  for (char c : arg) q += (c == '"') ? std::string("\\\"") : std::string(1, c);
+  return q + "\"";
+}
+
+ProcessResult run_process(const std::string& command_line, const ProcessOptions& options) {
+  TempDir tmp;
+  std::string in_path = tmp.path() + "\\in", out_path = tmp.path() + "\\out", err_path = tmp.path() + "\\err";
+  {
+    std::ofstream f(in_path, std::ios::binary);
+    f << options.input;
+  }
+  HANDLE in = options.no_input ? [] {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    return CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  }() : open_inheritable(in_path, false);
+  HANDLE out = open_inheritable(out_path, true), err = open_inheritable(err_path, true);
+
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi = {};
+  std::string cmd = command_line;
+  ProcessResult r;
+  BOOL ok = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr,
+                           options.cwd.empty() ? nullptr : options.cwd.c_str(), &si, &pi);
+  if (ok) {
+    if (WaitForSingleObject(pi.hProcess, options.timeout_ms) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      r.code = -2;
+    } else {
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      r.code = static_cast<int>(code);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  return r;
+}

@@ -1,0 +1,154 @@
+// host.cpp -- the vectored exception handler that stands in for the DOS extender's services.
+#include "host.h"
+#include <windows.h>
+
+namespace host {
+namespace {
+
+struct State {
+  std::string dos;
+  std::vector<Event> events;
+  uint8_t mode = 3;
+  unsigned mode_sets = 0;
+  bool iflag = true;
+  HostFarPtr vectors[256];
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+PVOID handler_cookie;
+
+void set_cf(CONTEXT* c, bool on) {
+  if (on) c->EFlags |= 1;
+  else c->EFlags &= ~1u;
+}
+
+// Performs `int n` for the context; returns false when the host does not offer that service.
+bool service(uint8_t n, CONTEXT* c) {
+  State& s = state();
+  uint8_t ah = (c->Eax >> 8) & 0xFF, al = c->Eax & 0xFF;
+  switch (n) {
+    case 0x21:
+      if (ah != 0x02) return false;
+      s.dos.push_back(static_cast<char>(c->Edx & 0xFF));
+      c->Eax = (c->Eax & ~0xFFu) | (c->Edx & 0xFF);  // DOS returns the character in AL
+      return true;
+    case 0x10:
+      if (ah == 0x0F) {
+        c->Eax = (c->Eax & 0xFFFF0000u) | (80u << 8) | s.mode;
+        c->Ebx &= ~0xFF00u;  // BH: active page 0
+        return true;
+      }
+      if (ah == 0x00) {
+        s.mode = al & 0x7F;
+        ++s.mode_sets;
+        return true;
+      }
+      return false;
+    case 0x31: {
+      uint16_t ax = c->Eax & 0xFFFF;
+      uint8_t v = c->Ebx & 0xFF;
+      if (ax == 0x0204) {
+        c->Ecx = (c->Ecx & 0xFFFF0000u) | s.vectors[v].selector;
+        c->Edx = s.vectors[v].offset;
+        set_cf(c, false);
+        return true;
+      }
+      if (ax == 0x0205) {
+        s.vectors[v].selector = c->Ecx & 0xFFFF;
+        s.vectors[v].offset = c->Edx;
+        set_cf(c, false);
+        return true;
+      }
+      c->Eax = (c->Eax & 0xFFFF0000u) | 0x8001;  // unsupported function
+      set_cf(c, true);
+      return true;
+    }
+  }
+  return false;
+}
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* ep) {
+  CONTEXT* c = ep->ContextRecord;
+  const uint8_t* ip = reinterpret_cast<const uint8_t*>(c->Eip);
+  DWORD code = ep->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_PRIV_INSTRUCTION && code != EXCEPTION_ACCESS_VIOLATION &&
+      code != EXCEPTION_ILLEGAL_INSTRUCTION)
+    return EXCEPTION_CONTINUE_SEARCH;
+  if (IsBadReadPtr(ip, 2)) return EXCEPTION_CONTINUE_SEARCH;
+  State& s = state();
+  if (ip[0] == 0xFA || ip[0] == 0xFB) {  // cli / sti
+    s.iflag = ip[0] == 0xFB;
+    s.events.push_back({ip[0], c->Eax});
+    c->Eip += 1;
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  if (ip[0] != 0xCD) return EXCEPTION_CONTINUE_SEARCH;
+  s.events.push_back({ip[1], c->Eax});
+  if (!service(ip[1], c)) return EXCEPTION_CONTINUE_SEARCH;
+  c->Eip += 2;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void reset() {
+  State& s = state();
+  s.dos.clear();
+  s.events.clear();
+  s.mode = 3;
+  s.mode_sets = 0;
+  s.iflag = true;
+  for (unsigned v = 0; v < 256; ++v) {
+    s.vectors[v] = counting_routine(v);
+    host_counts[v] = 0;
+  }
+}
+
+void install() {
+  reset();
+  if (!handler_cookie) handler_cookie = AddVectoredExceptionHandler(1, on_exception);
+}
+
+void uninstall() {
+  if (handler_cookie) RemoveVectoredExceptionHandler(handler_cookie);
+  handler_cookie = nullptr;
+}
+
+std::string& dos_output() { return state().dos; }
+std::vector<Event>& events() { return state().events; }
+uint8_t& video_mode() { return state().mode; }
+unsigned& video_mode_sets() { return state().mode_sets; }
+bool& interrupt_flag() { return state().iflag; }
+HostFarPtr& vector(unsigned v) { return state().vectors[v & 0xFF]; }
+
+uint16_t code_selector() {
+  uint16_t cs;
+  __asm__ volatile("mov %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+uint16_t data_selector() {
+  uint16_t ds;
+  __asm__ volatile("mov %%ds, %0" : "=r"(ds));
+  return ds;
+}
+
+HostFarPtr counting_routine(unsigned v) {
+  return {reinterpret_cast<uint32_t>(host_counting_routines) + 8 * (v & 0xFF), code_selector()};
+}
+
+void deliver(unsigned v) {
+  HostFarPtr target = vector(v);
+  bool saved = state().iflag;
+  state().iflag = false;
+  HostRegs in = {}, out = {};
+  in.eflags = 0x202;
+  host_deliver_regs(&target, &in, &out);
+  state().iflag = saved;
+}
+
+}  // namespace host
