@@ -65,7 +65,8 @@ function(kit_exe target)
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   if(NOT KIT_NATIVE)
-    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+    # Fully static run-time support: the posix-thread compilers would otherwise import libwinpthread-1.dll.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
   endif()
 endfunction()
 
