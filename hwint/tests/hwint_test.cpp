@@ -186,6 +186,7 @@ TEST_F(Hwint, HandlerGetsThePrivateStackAndTheSavedSelectors) {
                                               reinterpret_cast<const void*>(probe_handler));
   // The interrupted code runs with null DS and ES, the data selector in FS and a null GS.
   const uint16_t interrupted[4] = {0, 0, host::data_selector(), 0};
+  uint32_t first_esp = 0;
   for (unsigned k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
     probe_calls = 0;
@@ -201,7 +202,8 @@ TEST_F(Hwint, HandlerGetsThePrivateStackAndTheSavedSelectors) {
     EXPECT_EQ(s.fs, fs_at_load);
     EXPECT_EQ(s.gs, 0);
     EXPECT_TRUE(in_image(s.esp));
-    EXPECT_EQ(s.esp, probe_seen[0].esp);
+    if (k == 0) first_esp = s.esp;
+    EXPECT_EQ(s.esp, first_esp);  // every line starts on the same top slice
     EXPECT_EQ(memcmp(after, interrupted, sizeof after), 0);
     EXPECT_EQ(host_counts[kVector[k]], 0u);  // a handler that does not chain replaces the previous
   }
@@ -313,7 +315,8 @@ TEST_F(Hwint, FifthNestedInterruptGoesToThePreviousVectorOnTheInterruptedStack) 
   const Seen& fifth = previous_seen[0];
   EXPECT_GE(fifth.esp, bottom);  // on the fourth slice, where the fifth interrupt came in
   EXPECT_LT(fifth.esp, probe_seen[3].esp);
-  EXPECT_EQ(fifth.frame[2] & kFlagsKept, 0x202u & kFlagsKept);  // the host's own frame, untouched
+  EXPECT_FALSE(in_image(fifth.frame[0]));  // the host's own frame: back to the interrupted code
+  EXPECT_EQ(fifth.frame[1] & 0xFFFF, host::code_selector());
   EXPECT_EQ(memcmp(below, reinterpret_cast<const void*>(bottom - 256), sizeof below), 0);
 
   probe_body = nullptr;  // and the stack is whole again afterwards
