@@ -74,6 +74,17 @@ irq_chain_\k:                           /* stack: return address */
         ljmp    *%cs:_irq_previous + 8 * \k
         .endr
 
+/* Pops what irq_dispatch saved on the interrupted stack: DS, ES, FS, GS, EDX, ECX, EAX. */
+        .macro  RESTORE_INTERRUPTED
+        pop     %ds
+        pop     %es
+        pop     %fs
+        pop     %gs
+        pop     %edx
+        pop     %ecx
+        pop     %eax
+        .endm
+
 /* Stack of the interrupted code on entry, from ESP up: line number, EIP, CS, EFLAGS. */
         .p2align 4
 irq_dispatch:
@@ -102,24 +113,12 @@ irq_dispatch:
         cli
         lss     (%esp), %esp            /* the interrupted SS:ESP in one step */
         addl    $SLICE, _irq_stack_top
-        pop     %ds
-        pop     %es
-        pop     %fs
-        pop     %gs
-        pop     %edx
-        pop     %ecx
-        pop     %eax
+        RESTORE_INTERRUPTED
         lea     4(%esp), %esp           /* drop the line number */
         iretl
 
 irq_overflow:                           /* return into irq_pass_k with everything as it came in */
         mov     irq_pass_stubs(, %eax, 4), %eax
         mov     %eax, 28(%esp)
-        pop     %ds
-        pop     %es
-        pop     %fs
-        pop     %gs
-        pop     %edx
-        pop     %ecx
-        pop     %eax
+        RESTORE_INTERRUPTED
         ret

@@ -103,13 +103,13 @@ HostRegs marked_regs(uint32_t eflags) {
 }
 
 void expect_resumed(const HostRegs& in, const HostRegs& out) {
-  EXPECT_EQ(out.eax, in.eax);
-  EXPECT_EQ(out.ebx, in.ebx);
-  EXPECT_EQ(out.ecx, in.ecx);
-  EXPECT_EQ(out.edx, in.edx);
-  EXPECT_EQ(out.esi, in.esi);
-  EXPECT_EQ(out.edi, in.edi);
-  EXPECT_EQ(out.ebp, in.ebp);
+  static const struct {
+    const char* name;
+    uint32_t HostRegs::*reg;
+  } kGeneral[] = {{"eax", &HostRegs::eax}, {"ebx", &HostRegs::ebx}, {"ecx", &HostRegs::ecx},
+                  {"edx", &HostRegs::edx}, {"esi", &HostRegs::esi}, {"edi", &HostRegs::edi},
+                  {"ebp", &HostRegs::ebp}};
+  for (const auto& g : kGeneral) EXPECT_EQ(out.*g.reg, in.*g.reg) << g.name;
   EXPECT_EQ(out.eflags & kFlagsKept, in.eflags & kFlagsKept);
   EXPECT_EQ(out.esp_after, out.esp_before);
   EXPECT_EQ(out.cs, host::code_selector());
