@@ -1,6 +1,6 @@
 // filelist.cpp -- collect_files, match_wildcard and the file_list with its duplicate index.
-#include "filelist.h"
-#include "dirscan.h"
+#include "builtins/filelist.h"
+#include "platform/dirscan.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,7 +59,7 @@ static int index_update(file_list* list) {
   return 1;
 }
 
-static int list_holds(file_list* list, const char* path) {
+int file_list_holds(file_list* list, const char* path) {
   if (!index_update(list)) {  // no memory for the index: the plain linear test
     for (int i = 0; i < list->count; i++)
       if (same_path(list->items[i].path, path)) return 1;
@@ -80,6 +80,17 @@ static int make_room(file_list* list) {
   if (!items) return 0;
   list->items = static_cast<file_entry*>(items);
   list->capacity = static_cast<int>(cap);
+  return 1;
+}
+
+int file_list_append(file_list* list, const char* path) {
+  size_t len = strlen(path);
+  char* copy = make_room(list) ? static_cast<char*>(malloc(len + 1)) : nullptr;
+  if (!copy) return 0;
+  memcpy(copy, path, len + 1);
+  list->items[list->count].path = copy;
+  list->items[list->count].skip = 0;
+  list->count++;
   return 1;
 }
 
@@ -146,7 +157,7 @@ int collect_files(const char* pattern, file_list* list, int flags) {
       added = -1;
       break;
     }
-    if ((flags & FL_UNIQUE) && list_holds(list, path)) {
+    if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
       free(path);
       continue;
     }

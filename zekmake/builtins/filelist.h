@@ -41,6 +41,12 @@ int collect_files(const char* pattern, file_list* list, int flags);
 // literal run that follows it.
 int match_wildcard(const char* name, const char* pattern);
 
+// 1 when the list holds the path, compared without regard to case (the FL_UNIQUE test).
+int file_list_holds(file_list* list, const char* path);
+
+// Appends a copy of path with skip 0; 1, or 0 when memory ran out.
+int file_list_append(file_list* list, const char* path);
+
 // Frees every path, the array and the index; the list is empty (all zero) afterwards.
 void release_file_list(file_list* list);
 

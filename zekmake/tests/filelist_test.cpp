@@ -1,5 +1,5 @@
 // filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
-#include "filelist.h"
+#include "builtins/filelist.h"
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // dirscan_posix.cpp -- directory enumeration for the native build: POSIX directories, "\" read as
 // "/", names beginning with "." taken as hidden, symbolic links reported as links.
-#include "dirscan.h"
+#include "platform/dirscan.h"
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // dirscan_win.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
-#include "dirscan.h"
+#include "platform/dirscan.h"
 #include <windows.h>
 #include <stdlib.h>
 
