@@ -6,16 +6,17 @@
 // are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
 // whose name ends with a separator is a directory, and every other entry a file whose data go
 // through minizip, which checks the inflated bytes against the stored CRC-32 and sizes.
-#include "archive.h"
+#include "builtins/archive.h"
 
 #include <errno.h>
 #include <string.h>
 #include <unzip.h>
 #include <zip.h>
 
-#include "archive_os.h"
-#include "filelist.h"
-#include "files.h"
+#include "builtins/filelist.h"
+#include "builtins/files.h"
+#include "platform/arcfile.h"
+#include "platform/fsys.h"
 
 enum {
   kBlock = 4096,      // bytes handed to and taken from minizip at a time
@@ -23,16 +24,19 @@ enum {
   kPathMax = 1023,    // longest target path written
 };
 
-static const char kWriteError[] = "write error in %s\n";
+#define MSG_WRITE_ERROR "write error in %s\n"
 
 // Prints the platform's text for a failed file operation in the run time's perror form.
-static void path_error(const char* path) { fprintf(stderr, "%s: %s\n", path, strerror(errno)); }
+static void path_error(const char* path) {
+  const char* text = strerror(errno);
+  diag("%s: %s\n", path, text);
+}
 
 // ---- zip --------------------------------------------------------------------------------------
 
 // Streams one file into the entry already opened in the archive. 0 when it cannot be read whole.
 static int copy_into_entry(zipFile zf, const char* path) {
-  FILE* in = os_open(path, "rb");
+  FILE* in = af_open(path, "rb");
   if (!in) {
     path_error(path);
     return 0;
@@ -65,22 +69,22 @@ static int add_entry(zipFile zf, const char* path, const char* archive) {
 
   zip_fileinfo info;
   memset(&info, 0, sizeof info);
-  info.dosDate = os_dos_time(name);
+  info.dosDate = af_dos_time(name);
   if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
                           Z_DEFAULT_COMPRESSION) != ZIP_OK) {
-    fprintf(stderr, kWriteError, archive);
+    diag(MSG_WRITE_ERROR, archive);
     return 0;
   }
   int ok = copy_into_entry(zf, path);
   if (zipCloseFileInZip(zf) != ZIP_OK && ok) {
-    fprintf(stderr, kWriteError, archive);
+    diag(MSG_WRITE_ERROR, archive);
     ok = 0;
   }
   return ok;
 }
 
 int zip_pack(const char* archive, const char* pattern) {
-  os_remove(archive);
+  fs_erase(archive);
   file_list list = {};
   int found = collect_files(pattern, &list, FL_RECURSE);
   if (found <= 0 || list.count == 0) {  // nothing matched, or memory ran out part-way
@@ -98,11 +102,11 @@ int zip_pack(const char* archive, const char* pattern) {
   int ok = 1;
   for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, archive);
   if (zipClose(zf, NULL) != ZIP_OK && ok) {
-    fprintf(stderr, kWriteError, archive);
+    diag(MSG_WRITE_ERROR, archive);
     ok = 0;
   }
   release_file_list(&list);
-  if (!ok) os_remove(archive);  // an archive missing files must not pass for a complete one
+  if (!ok) fs_erase(archive);  // an archive missing files must not pass for a complete one
   return ok;
 }
 
@@ -136,33 +140,33 @@ const char* contained_name(const char* name) {
 // Writes the current entry's data to target. 0 after a message when the data are damaged or the
 // target cannot be written whole; the target is then removed.
 static int extract_data(unzFile uf, const char* target, const unz_file_info* info) {
-  FILE* out = os_open(target, "wb");
+  FILE* out = af_open(target, "wb");
   if (!out) {
     path_error(target);
     unzCloseCurrentFile(uf);
     return 0;
   }
+  enum { kNone, kWrite, kData } failure = kNone;
   char block[kBlock];
   int got;
   unsigned long total = 0;
-  const char* failure = NULL;
   while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
     if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
-      failure = kWriteError;
+      failure = kWrite;
       break;
     }
     total += (unsigned long)got;
   }
-  if (fclose(out) != 0 && !failure) failure = kWriteError;
-  // A stream that stops short or is cut off, or whose CRC-32 differs, is damaged.
-  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = "data error in %s\n";
-  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = "data error in %s\n";
+  if (fclose(out) != 0 && !failure) failure = kWrite;
+  // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
+  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
   if (failure) {
-    fprintf(stderr, failure, target);
-    os_remove(target);
+    diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
+    fs_erase(target);
     return 0;
   }
-  os_set_dos_time(target, (uint32_t)info->dosDate);
+  af_set_dos_time(target, (uint32_t)info->dosDate);
   return 1;
 }
 
@@ -171,12 +175,12 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   unz_file_info info;
   char raw[kNameBuffer];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
-    fprintf(stderr, "cannot open file: %s\n", archive);
+    diag("cannot open file: %s\n", archive);
     return 0;
   }
   if (info.size_filename >= sizeof raw) {  // minizip filled the buffer without a terminator
     raw[sizeof raw - 1] = 0;
-    fprintf(stderr, "%s%s: %s\n", dest, raw, strerror(ENAMETOOLONG));
+    diag("%s%s: %s\n", dest, raw, strerror(ENAMETOOLONG));
     return 0;
   }
   for (char* p = raw; *p; p++)
@@ -190,12 +194,12 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
     return 1;
   }
   if (unzOpenCurrentFile(uf) != UNZ_OK) {
-    fputs("something is wrong with unzOpenCurrentFile\n", stderr);
+    diag("something is wrong with unzOpenCurrentFile\n");
     return 0;
   }
   char target[kPathMax + 1];
   if (dest_len + name_len > kPathMax) {
-    fprintf(stderr, "%s%s: %s\n", dest, name, strerror(ENAMETOOLONG));
+    diag("%s%s: %s\n", dest, name, strerror(ENAMETOOLONG));
     unzCloseCurrentFile(uf);
     return 0;
   }
@@ -209,7 +213,7 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
     dir[dest_len + dir_len] = 0;
     memcpy(sub, name, dir_len);
     sub[dir_len] = 0;
-    if (!os_dir_exists(dir)) make_tree(dest, sub);
+    if (!fs_exists(dir)) make_tree(dest, sub);
   }
   printf("unzip: %s\n", target);
   return extract_data(uf, target, &info);
@@ -218,7 +222,7 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
 int zip_unpack(const char* archive, const char* destination) {
   unzFile uf = unzOpen(archive);
   if (!uf) {
-    fprintf(stderr, "cannot open file: %s\n", archive);
+    diag("cannot open file: %s\n", archive);
     return 0;
   }
   char dest[kPathMax + 1];
@@ -238,7 +242,19 @@ int zip_unpack(const char* archive, const char* destination) {
     if (ok) step = unzGoToNextFile(uf);
   }
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
-  if (!ok && step != UNZ_OK) fprintf(stderr, "cannot open file: %s\n", archive);
+  if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
   unzClose(uf);
   return ok;
+}
+
+// ---- the built-ins ----------------------------------------------------------------------------
+
+int bi_zip(const BuiltinCall& c) {
+  c.ret_int(zip_pack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
+}
+
+int bi_unzip(const BuiltinCall& c) {
+  c.ret_int(zip_unpack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
 }

@@ -1,4 +1,4 @@
-// archive_posix.cpp -- the archive built-ins' platform calls in the native build: POSIX files with
+// arcfile_posix.cpp -- zip's and unzip's platform calls in the native build: POSIX files with
 // "\" read as "/", DOS times through the C library's local time (no creation time to set).
 #include <string.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archive_os.h"
+#include "platform/arcfile.h"
 
 static std::string host_path(const char* path) {
   std::string p = path;
@@ -16,16 +16,9 @@ static std::string host_path(const char* path) {
   return p;
 }
 
-FILE* os_open(const char* path, const char* mode) { return fopen(host_path(path).c_str(), mode); }
+FILE* af_open(const char* path, const char* mode) { return fopen(host_path(path).c_str(), mode); }
 
-int os_remove(const char* path) { return remove(host_path(path).c_str()); }
-
-int os_dir_exists(const char* path) {
-  struct stat st;
-  return stat(host_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-uint32_t os_dos_time(const char* path) {
+uint32_t af_dos_time(const char* path) {
   struct stat st;
   struct tm t;
   if (stat(host_path(path).c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &t) || t.tm_year < 80)
@@ -35,7 +28,7 @@ uint32_t os_dos_time(const char* path) {
   return date << 16 | time;
 }
 
-void os_set_dos_time(const char* path, uint32_t dos_time) {
+void af_set_dos_time(const char* path, uint32_t dos_time) {
   struct tm t;
   memset(&t, 0, sizeof t);
   t.tm_year = (int)(dos_time >> 25) + 80;

@@ -1,16 +1,15 @@
-// dialogs_win.cpp -- message boxes, the dialog procedures of resources 101 and 102, registry reads
-// and the command line, on the system's USER32 and ADVAPI32.
+// desktop_win32.cpp -- message boxes, the dialog procedures of resources 101 and 102 and registry
+// reads, on the system's USER32 and ADVAPI32.
 #include <windows.h>
 
-#include <stdlib.h>
 #include <string.h>
 
-#include "dialogs_os.h"
+#include "platform/desktop.h"
 
 // The dialog outcome: set when a dialog starts, changed by its procedure, read when it has closed.
 static int dialog_outcome;
 
-int os_message_box(const char* text, unsigned style) {
+int desk_message_box(const char* text, unsigned style) {
   // Button identifiers (IDOK 1 ... IDNO 7) to what the script sees; Cancel and failure give 0.
   static const int kResult[8] = {0, 1, 0, 4, 5, 6, 2, 3};
   int button = MessageBoxExA(GetFocus(), text, "zekmake", style | MB_SETFOREGROUND,
@@ -58,7 +57,7 @@ static INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
   return FALSE;
 }
 
-int os_menu(const char* caption, const char* const* items, int count) {
+int desk_menu(const char* caption, const char* const* items, int count) {
   menu_request request = {caption, items, count};
   dialog_outcome = -1;
   DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_MENU), NULL, menu_proc,
@@ -100,7 +99,7 @@ static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPA
   return FALSE;
 }
 
-int os_input(const char* caption, const char* initial, char out[kTextMax + 1]) {
+int desk_input(const char* caption, const char* initial, char out[kTextMax + 1]) {
   input_request request = {caption, initial, out};
   dialog_outcome = 0;
   DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_INPUT), NULL, input_proc,
@@ -108,7 +107,8 @@ int os_input(const char* caption, const char* initial, char out[kTextMax + 1]) {
   return dialog_outcome;
 }
 
-int os_read_registry(int root, const char* key, const char* value, char out[kTextMax + 1]) {
+int desk_read_registry(int root, const char* key, const char* value, char out[kTextMax + 1],
+                       unsigned* size) {
   static const HKEY kRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG,
                                 HKEY_USERS, HKEY_CLASSES_ROOT};
   HKEY opened;
@@ -116,16 +116,13 @@ int os_read_registry(int root, const char* key, const char* value, char out[kTex
     return 0;
   // Read into a buffer of our own: after a failure (a value too long) its contents are undefined.
   char bytes[kTextMax + 1];
-  DWORD size = kTextMax;
-  LONG status = RegQueryValueExA(opened, value, NULL, NULL, (BYTE*)bytes, &size);
+  DWORD got = kTextMax;
+  LONG status = RegQueryValueExA(opened, value, NULL, NULL, (BYTE*)bytes, &got);
   RegCloseKey(opened);
-  if (status != ERROR_SUCCESS || size > kTextMax) return 0;
-  memcpy(out, bytes, size);
-  out[size] = 0;
+  if (status != ERROR_SUCCESS || got > kTextMax) return 0;
+  memcpy(out, bytes, got);
+  out[got] = 0;
+  *size = got;
   return 1;
 }
 
-char** os_arguments(int* count) {
-  *count = __argc;
-  return __argv;
-}

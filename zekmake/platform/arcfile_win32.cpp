@@ -1,18 +1,11 @@
-// archive_win.cpp -- the archive built-ins' platform calls on Win32: find data, file times, stdio.
+// arcfile_win32.cpp -- zip's and unzip's platform calls on Win32: stdio files, find data, file times.
 #include <windows.h>
 
-#include "archive_os.h"
+#include "platform/arcfile.h"
 
-FILE* os_open(const char* path, const char* mode) { return fopen(path, mode); }
+FILE* af_open(const char* path, const char* mode) { return fopen(path, mode); }
 
-int os_remove(const char* path) { return remove(path); }
-
-int os_dir_exists(const char* path) {
-  DWORD attrs = GetFileAttributesA(path);
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-uint32_t os_dos_time(const char* path) {
+uint32_t af_dos_time(const char* path) {
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA(path, &found);
   if (find == INVALID_HANDLE_VALUE) return 0;
@@ -25,7 +18,7 @@ uint32_t os_dos_time(const char* path) {
   return (uint32_t)date << 16 | time;
 }
 
-void os_set_dos_time(const char* path, uint32_t dos_time) {
+void af_set_dos_time(const char* path, uint32_t dos_time) {
   FILETIME local, stamp, accessed;
   if (!DosDateTimeToFileTime((WORD)(dos_time >> 16), (WORD)dos_time, &local) ||
       !LocalFileTimeToFileTime(&local, &stamp))
