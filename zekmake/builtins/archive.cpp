@@ -206,15 +206,14 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   memcpy(target, dest, dest_len);
   memcpy(target + dest_len, name, name_len + 1);
 
+  // The destination and the name's directory part are made when missing (the destination too).
   int dir_len = path_dir_length(name);
-  if (dir_len > 0) {
-    char dir[kPathMax + 1], sub[kPathMax + 1];
-    memcpy(dir, target, dest_len + dir_len);
-    dir[dest_len + dir_len] = 0;
-    memcpy(sub, name, dir_len);
-    sub[dir_len] = 0;
-    if (!fs_exists(dir)) make_tree(dest, sub);
-  }
+  char dir[kPathMax + 1], sub[kPathMax + 1];
+  memcpy(dir, target, dest_len + dir_len);
+  dir[dest_len + dir_len] = 0;
+  memcpy(sub, name, dir_len);
+  sub[dir_len] = 0;
+  if (!fs_exists(dir)) make_tree(dest, sub);
   printf("unzip: %s\n", target);
   return extract_data(uf, target, &info);
 }

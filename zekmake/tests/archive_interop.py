@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""archive_test.py -- zip and unzip of zekmake.exe against Info-ZIP and Python's zipfile, on real
-trees, and unzip of hostile, truncated and damaged archives."""
-import os, subprocess, time, zipfile, zlib
+"""archive_interop.py -- zekmake.exe's zip and unzip against Info-ZIP and Python's zipfile on real
+trees (contents, times, names), and unzip of names that try to leave the destination on a real
+drive (archive_test.cpp covers damaged archives in both builds)."""
+import os, subprocess, time, zipfile
 
 from zekrun import ZekTest, main
 
@@ -142,58 +143,6 @@ class ArchiveTest(ZekTest):
         self.assertEqual(found, sorted([os.path.join(work_rel, leak + "1.txt"), leak + "2.txt",
                                         os.path.join(work_rel, leak + "3.txt"), leak + "4.txt",
                                         "ok/fine.txt"]))
-
-    def test_unzip_of_too_long_name_writes_nothing(self):
-        r = self.hostile(["n" * 1500, "d/" + "m" * 1100 + ".txt"])
-        self.assertEqual((r.code, r.lines()[-1]), (0, "0"))
-        self.assertIn("too long", r.err.lower())
-        self.assertFalse(os.path.exists(self.path("box", "in")) and os.listdir(self.path("box", "in")))
-
-    def damaged(self, corrupt):
-        """An archive of good.txt then bad.txt (both deflated), changed by corrupt(bytes, offsets)."""
-        good, bad = b"good " * 1000, os.urandom(3000) + b"bad " * 3000
-        with zipfile.ZipFile(self.path("c.zip"), "w", zipfile.ZIP_DEFLATED) as z:
-            z.writestr("good.txt", good)
-            z.writestr("bad.txt", bad)
-            offset = z.getinfo("bad.txt").header_offset
-        with open(self.path("c.zip"), "rb") as f:
-            data = bytearray(f.read())
-        with open(self.path("c.zip"), "wb") as f:
-            f.write(corrupt(data, offset))
-        return self.zek("writeln(unzip('c.zip', 'out'))\nwriteln('after')\n"), good
-
-    def test_damaged_archives(self):
-        def flip_data(d, off):  # deflate data of bad.txt: an inflate or CRC error
-            d[off + 30 + 7 + 2000] ^= 0xFF
-            return d
-
-        def crc(d, off):  # the CRC-32 of bad.txt, in the local and the central header
-            central = d.rfind(b"PK\x01\x02")
-            for at in (off + 14, central + 16):
-                d[at] ^= 0x55
-            return d
-
-        def local_sig(d, off):
-            d[off:off + 4] = b"XXXX"
-            return d
-
-        cases = [
-            ("truncated", lambda d, off: d[:len(d) // 2], "cannot open file: c.zip\n", False),
-            ("inflate", flip_data, "data error in out\\bad.txt\n", True),
-            ("crc", crc, "data error in out\\bad.txt\n", True),
-            ("local header", local_sig, "something is wrong with unzOpenCurrentFile\n", True),
-        ]
-        for name, corrupt, message, good_kept in cases:
-            with self.subTest(name):
-                for d, _, fs in os.walk(self.path("out"), topdown=False):
-                    for f in fs:
-                        os.remove(os.path.join(d, f))
-                r, good = self.damaged(corrupt)
-                self.assertEqual((r.code, r.err, r.lines()[-2:]), (0, message, ["0", "after"]))
-                self.assertFalse(os.path.exists(self.path("out", "bad.txt")))
-                if good_kept:
-                    with open(self.path("out", "good.txt"), "rb") as f:
-                        self.assertEqual(f.read(), good)
 
     def test_unzip_of_empty_archive(self):
         zipfile.ZipFile(self.path("e.zip"), "w").close()

@@ -49,5 +49,6 @@ class ZekTest(unittest.TestCase):
         return Result(proc)
 
 
-def main():
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+def main(extra_args=0):
+    """Runs the tests; the command line holds ZEKMAKE_EXE WINE_RUN_SH, then extra_args of the driver."""
+    unittest.main(argv=sys.argv[:1] + sys.argv[3 + extra_args:], verbosity=2)
