@@ -1,5 +1,5 @@
 // fsys_posix.cpp -- the file and process calls for the native build: POSIX equivalents of the Win32
-// and msvcrt operations (a shell runs command lines; "\" is not translated).
+// and msvcrt operations. Paths given to them read "\" as "/", as Win32 does; a shell runs commands.
 #include "platform/fsys.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,6 +7,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// A path with every "\" turned into "/" (cut at 4095 characters).
+struct HostPath {
+  char p[4096];
+  explicit HostPath(const char* path) {
+    size_t i = 0;
+    for (; path[i] && i < sizeof p - 1; i++) p[i] = path[i] == '\\' ? '/' : path[i];
+    p[i] = 0;
+  }
+  operator const char*() const { return p; }
+};
 
 static int copy_cut(const char* text, char* out, size_t size) {
   size_t len = strlen(text);
@@ -18,24 +29,24 @@ static int copy_cut(const char* text, char* out, size_t size) {
 
 int fs_exists(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0;
+  return stat(HostPath(path), &st) == 0;
 }
 
 int fs_is_link(const char* path) {
   struct stat st;
-  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+  return lstat(HostPath(path), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int fs_rename(const char* from, const char* to) {
   struct stat st;
-  if (lstat(to, &st) == 0) return 0;  // as on Win32: the new name must not exist
-  return rename(from, to) == 0;
+  if (lstat(HostPath(to), &st) == 0) return 0;  // as on Win32: the new name must not exist
+  return rename(HostPath(from), HostPath(to)) == 0;
 }
 
-int fs_erase(const char* path) { return unlink(path) == 0; }
-int fs_mkdir(const char* path) { return mkdir(path, 0777) == 0; }
-int fs_rmdir(const char* path) { return rmdir(path) == 0; }
-int fs_chdir(const char* path) { return chdir(path) == 0; }
+int fs_erase(const char* path) { return unlink(HostPath(path)) == 0; }
+int fs_mkdir(const char* path) { return mkdir(HostPath(path), 0777) == 0; }
+int fs_rmdir(const char* path) { return rmdir(HostPath(path)) == 0; }
+int fs_chdir(const char* path) { return chdir(HostPath(path)) == 0; }
 
 int fs_getcwd(char* out, size_t size) {
   char buffer[4096];
@@ -45,14 +56,15 @@ int fs_getcwd(char* out, size_t size) {
 
 // The absolute form without touching the file system: the current directory joined with the path,
 // "." levels dropped and ".." levels taking back the level before them.
-int fs_fullpath(const char* path, char* out, size_t size) {
+int fs_fullpath(const char* dos_path, char* out, size_t size) {
+  HostPath path(dos_path);
   char joined[8192];
   out[0] = 0;
   if (path[0] == '/') {
-    if (!copy_cut(path, joined, sizeof joined) || strlen(path) >= sizeof joined) return 0;
+    copy_cut(path, joined, sizeof joined);  // never cut: a HostPath is shorter
   } else {
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || snprintf(joined, sizeof joined, "%s/%s", cwd, path) >= (int)sizeof joined)
+    if (!getcwd(cwd, sizeof cwd) || snprintf(joined, sizeof joined, "%s/%s", cwd, path.p) >= (int)sizeof joined)
       return 0;
   }
   size_t len = 0;
@@ -80,14 +92,15 @@ int fs_getenv(const char* name, char* out, size_t size) {
   return value ? copy_cut(value, out, size) : 0;
 }
 
-int fs_search(const char* name, char* out, size_t size) {
+int fs_search(const char* dos_name, char* out, size_t size) {
+  HostPath name(dos_name);
   out[0] = 0;
   const char* path = getenv("PATH");
   char candidate[4096];
   if (access(name, F_OK) == 0) return fs_fullpath(name, out, size);
-  while (path && *path && !strchr(name, '/')) {
+  while (path && *path && !strchr(name.p, '/')) {
     size_t n = strcspn(path, ":");
-    if (snprintf(candidate, sizeof candidate, "%.*s/%s", (int)n, path, name) < (int)sizeof candidate &&
+    if (snprintf(candidate, sizeof candidate, "%.*s/%s", (int)n, path, name.p) < (int)sizeof candidate &&
         access(candidate, F_OK) == 0)
       return fs_fullpath(candidate, out, size);
     path += n + (path[n] == ':');

@@ -1,18 +1,7 @@
 // filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
 #include "builtins/filelist.h"
-#include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <algorithm>
-#include <string>
-#include <vector>
-#ifdef _WIN32
-#include <direct.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <string.h>
+#include "tree.h"
 
 namespace {
 
@@ -42,78 +31,15 @@ TEST(MatchWildcard, Table) {
 }
 
 // ---- Trees ----------------------------------------------------------------------------------------
-// Paths in the helpers use "/"; the tests run inside the tree and write patterns with "\", which the
-// file lists keep in their paths on every platform.
+// The tests run inside the tree and write patterns with "\\", which the file lists keep in their
+// paths on every platform.
 
-std::string native(std::string p) {
-#ifdef _WIN32
-  std::replace(p.begin(), p.end(), '/', '\\');
-#endif
-  return p;
-}
+using namespace tree;
 
-void make_dir(const std::string& p) {
-#ifdef _WIN32
-  _mkdir(native(p).c_str());
-#else
-  mkdir(p.c_str(), 0755);
-#endif
-}
-
-void make_file(const std::string& p) {
-  FILE* f = fopen(native(p).c_str(), "wb");
-  ASSERT_NE(f, nullptr) << p;
-  fclose(f);
-}
-
-// A file the platform marks hidden (natively: a name beginning with a dot); returns its name.
-std::string make_hidden(const std::string& dir, const std::string& name, bool system = false) {
-#ifdef _WIN32
-  make_file(dir + "/" + name);
-  SetFileAttributesA(native(dir + "/" + name).c_str(), system ? FILE_ATTRIBUTE_SYSTEM : FILE_ATTRIBUTE_HIDDEN);
-  return name;
-#else
-  (void)system;
-  make_file(dir + "/." + name);
-  return "." + name;
-#endif
-}
-
-#ifdef _WIN32
-void remove_tree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName, p = dir + "\\" + name;
-      if (name == "." || name == "..") continue;
-      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(p);
-      else DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-#endif
-
-class Tree : public testing::Test {
+class Tree : public TempTree {
  protected:
   void SetUp() override {
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-#ifdef _WIN32
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    root_ = std::string(base) + "zmfl" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial_);
-#else
-    char templ[] = "/tmp/zmflXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-#endif
-    make_dir(root_);
-    ASSERT_EQ(chdir(root_.c_str()), 0);
+    TempTree::SetUp();
     make_dir("dir");
     make_dir("dir/sub");
     make_dir("dir/sub/deep");
@@ -122,13 +48,7 @@ class Tree : public testing::Test {
   }
   void TearDown() override {
     release_file_list(&list_);
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-#ifdef _WIN32
-    remove_tree(root_);
-#else
-    std::string cmd = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-#endif
+    TempTree::TearDown();
   }
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
@@ -147,8 +67,6 @@ class Tree : public testing::Test {
   }
 
   file_list list_{};
-  std::string root_, old_cwd_;
-  [[maybe_unused]] static inline int serial_ = 0;
 };
 
 using Paths = std::vector<std::string>;
@@ -201,6 +119,18 @@ TEST_F(Tree, HiddenAndSystemEntriesAreNeverCollected) {
   make_file("dir/sub/.hd/in.txt");
   EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS), 7);
   EXPECT_EQ(index_of("dir\\sub\\.hd\\in.txt"), -1);  // a hidden directory is not searched
+}
+
+TEST_F(Tree, DirectoryLinksAreFollowedUnlessNoLinks) {
+  make_dir("out");
+  make_file("out/o.txt");
+  make_dir_link("dir/ln", "out");
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 4);
+  EXPECT_GE(index_of("dir\\ln\\o.txt"), 0);
+  release_file_list(&list_);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS | FL_NO_LINKS), 8);
+  EXPECT_EQ(index_of("dir\\ln\\o.txt"), -1);
+  EXPECT_GE(index_of("dir\\ln"), 0);  // listed, not searched
 }
 
 TEST_F(Tree, UniqueIgnoresCaseAndKeepsTheFirst) {
