@@ -1,0 +1,259 @@
+// archive.cpp -- zip and unzip: files of a pattern into a new zip archive, and back out of one.
+//
+// What an entry holds: its name is the collected path with "/" as separator (a drive or a leading
+// slash of the pattern stays part of it); its time is the file's last-write time in local time as a
+// DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
+// are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
+// whose name ends with a separator is a directory, and every other entry a file whose data go
+// through minizip, which checks the inflated bytes against the stored CRC-32 and sizes.
+#include "builtins/archive.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include "builtins/filelist.h"
+#include "builtins/files.h"
+#include "platform/arcfile.h"
+#include "platform/fsys.h"
+
+enum {
+  kBlock = 4096,      // bytes handed to and taken from minizip at a time
+  kNameBuffer = 1024, // entry names read from an archive
+  kPathMax = 1023,    // longest target path written
+};
+
+#define MSG_WRITE_ERROR "write error in %s\n"
+
+// Prints the platform's text for a failed file operation in the run time's perror form.
+static void path_error(const char* path) {
+  const char* text = strerror(errno);
+  diag("%s: %s\n", path, text);
+}
+
+// ---- zip --------------------------------------------------------------------------------------
+
+// Streams one file into the entry already opened in the archive. 0 when it cannot be read whole.
+static int copy_into_entry(zipFile zf, const char* path) {
+  FILE* in = af_open(path, "rb");
+  if (!in) {
+    path_error(path);
+    return 0;
+  }
+  char block[kBlock];
+  size_t got;
+  int ok = 1;
+  do {  // the last, possibly empty, short block is handed over too
+    got = fread(block, 1, sizeof block, in);
+    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) ok = 0;
+  } while (ok && got == sizeof block);
+  if (ok && ferror(in)) {
+    path_error(path);
+    ok = 0;
+  }
+  fclose(in);
+  return ok;
+}
+
+// Adds the file at path as one entry. 0 when the file or the archive fails.
+static int add_entry(zipFile zf, const char* path, const char* archive) {
+  char name[kPathMax + 1];
+  size_t len = strlen(path);
+  if (len >= sizeof name) {
+    errno = ENAMETOOLONG;
+    path_error(path);
+    return 0;
+  }
+  for (size_t i = 0; i <= len; i++) name[i] = path[i] == '\\' ? '/' : path[i];
+
+  zip_fileinfo info;
+  memset(&info, 0, sizeof info);
+  info.dosDate = af_dos_time(name);
+  if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                          Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+    diag(MSG_WRITE_ERROR, archive);
+    return 0;
+  }
+  int ok = copy_into_entry(zf, path);
+  if (zipCloseFileInZip(zf) != ZIP_OK && ok) {
+    diag(MSG_WRITE_ERROR, archive);
+    ok = 0;
+  }
+  return ok;
+}
+
+int zip_pack(const char* archive, const char* pattern) {
+  fs_erase(archive);
+  file_list list = {};
+  int found = collect_files(pattern, &list, FL_RECURSE);
+  if (found <= 0 || list.count == 0) {  // nothing matched, or memory ran out part-way
+    release_file_list(&list);
+    return 0;
+  }
+  fputs("zip: archiving the following files:\n", stdout);
+  for (int i = 0; i < list.count; i++) printf("%s\n", list.items[i].path);
+
+  zipFile zf = zipOpen(archive, 0);
+  if (!zf) {
+    release_file_list(&list);
+    return 0;
+  }
+  int ok = 1;
+  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, archive);
+  if (zipClose(zf, NULL) != ZIP_OK && ok) {
+    diag(MSG_WRITE_ERROR, archive);
+    ok = 0;
+  }
+  release_file_list(&list);
+  if (!ok) fs_erase(archive);  // an archive missing files must not pass for a complete one
+  return ok;
+}
+
+// ---- unzip ------------------------------------------------------------------------------------
+
+// 1 when the level [s, end) is "..", or dots and blanks only with at least two dots.
+static int parent_level(const char* s, const char* end) {
+  int dots = 0;
+  for (; s < end; s++) {
+    if (*s == '.') dots++;
+    else if (*s != ' ') return 0;
+  }
+  return dots >= 2;
+}
+
+const char* contained_name(const char* name) {
+  for (;;) {  // "C:\x", "\\host\x", "\C:x" all end up as a name below the destination
+    if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') name += 2;
+    else if (name[0] == '\\') name++;
+    else break;
+  }
+  for (const char* level = name;;) {
+    const char* end = strchr(level, '\\');
+    if (!end) end = level + strlen(level);
+    if (parent_level(level, end)) return NULL;
+    if (!*end) return name;
+    level = end + 1;
+  }
+}
+
+// Writes the current entry's data to target. 0 after a message when the data are damaged or the
+// target cannot be written whole; the target is then removed.
+static int extract_data(unzFile uf, const char* target, const unz_file_info* info) {
+  FILE* out = af_open(target, "wb");
+  if (!out) {
+    path_error(target);
+    unzCloseCurrentFile(uf);
+    return 0;
+  }
+  enum { kNone, kWrite, kData } failure = kNone;
+  char block[kBlock];
+  int got;
+  unsigned long total = 0;
+  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
+    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
+      failure = kWrite;
+      break;
+    }
+    total += (unsigned long)got;
+  }
+  if (fclose(out) != 0 && !failure) failure = kWrite;
+  // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
+  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  if (failure) {
+    diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
+    fs_erase(target);
+    return 0;
+  }
+  af_set_dos_time(target, (uint32_t)info->dosDate);
+  return 1;
+}
+
+// Handles the current entry below dest (which ends with a backslash). 0 at a failure.
+static int extract_entry(unzFile uf, const char* dest, const char* archive) {
+  unz_file_info info;
+  char raw[kNameBuffer];
+  if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
+    diag("cannot open file: %s\n", archive);
+    return 0;
+  }
+  if (info.size_filename >= sizeof raw) {  // minizip filled the buffer without a terminator
+    raw[sizeof raw - 1] = 0;
+    diag("%s%s: %s\n", dest, raw, strerror(ENAMETOOLONG));
+    return 0;
+  }
+  for (char* p = raw; *p; p++)
+    if (*p == '/') *p = '\\';
+
+  const char* name = contained_name(raw);
+  if (!name || !*name) return 1;  // outside the destination, or the destination itself: nothing
+  size_t dest_len = strlen(dest), name_len = strlen(name);
+  if (name[name_len - 1] == '\\') {
+    make_tree(dest, name);
+    return 1;
+  }
+  if (unzOpenCurrentFile(uf) != UNZ_OK) {
+    diag("something is wrong with unzOpenCurrentFile\n");
+    return 0;
+  }
+  char target[kPathMax + 1];
+  if (dest_len + name_len > kPathMax) {
+    diag("%s%s: %s\n", dest, name, strerror(ENAMETOOLONG));
+    unzCloseCurrentFile(uf);
+    return 0;
+  }
+  memcpy(target, dest, dest_len);
+  memcpy(target + dest_len, name, name_len + 1);
+
+  // The destination and the name's directory part are made when missing (the destination too).
+  int dir_len = path_dir_length(name);
+  char dir[kPathMax + 1], sub[kPathMax + 1];
+  memcpy(dir, target, dest_len + dir_len);
+  dir[dest_len + dir_len] = 0;
+  memcpy(sub, name, dir_len);
+  sub[dir_len] = 0;
+  if (!fs_exists(dir)) make_tree(dest, sub);
+  printf("unzip: %s\n", target);
+  return extract_data(uf, target, &info);
+}
+
+int zip_unpack(const char* archive, const char* destination) {
+  unzFile uf = unzOpen(archive);
+  if (!uf) {
+    diag("cannot open file: %s\n", archive);
+    return 0;
+  }
+  char dest[kPathMax + 1];
+  size_t len = strlen(destination);
+  if (len + 1 > kPathMax) len = kPathMax - 1;  // every target would be too long: reported per entry
+  memcpy(dest, destination, len);
+  if (len == 0 || dest[len - 1] != '\\') dest[len++] = '\\';
+  dest[len] = 0;
+
+  // An archive that claims entries but whose directory cannot be read is damaged, not empty.
+  unz_global_info global;
+  int entries = unzGetGlobalInfo(uf, &global) == UNZ_OK ? (int)global.number_entry : 0;
+  int step = unzGoToFirstFile(uf);
+  int ok = step == UNZ_OK || entries == 0;
+  while (ok && step == UNZ_OK) {
+    ok = extract_entry(uf, dest, archive);
+    if (ok) step = unzGoToNextFile(uf);
+  }
+  if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
+  if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
+  unzClose(uf);
+  return ok;
+}
+
+// ---- the built-ins ----------------------------------------------------------------------------
+
+int bi_zip(const BuiltinCall& c) {
+  c.ret_int(zip_pack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
+}
+
+int bi_unzip(const BuiltinCall& c) {
+  c.ret_int(zip_unpack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
+}

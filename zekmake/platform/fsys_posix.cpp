@@ -1,0 +1,123 @@
+// fsys_posix.cpp -- the file and process calls for the native build: POSIX equivalents of the Win32
+// and msvcrt operations. Paths given to them read "\" as "/", as Win32 does; a shell runs commands.
+#include "platform/fsys.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A path with every "\" turned into "/" (cut at 4095 characters).
+struct HostPath {
+  char p[4096];
+  explicit HostPath(const char* path) {
+    size_t i = 0;
+    for (; path[i] && i < sizeof p - 1; i++) p[i] = path[i] == '\\' ? '/' : path[i];
+    p[i] = 0;
+  }
+  operator const char*() const { return p; }
+};
+
+static int copy_cut(const char* text, char* out, size_t size) {
+  size_t len = strlen(text);
+  if (len >= size) len = size - 1;
+  memcpy(out, text, len);
+  out[len] = 0;
+  return 1;
+}
+
+int fs_exists(const char* path) {
+  struct stat st;
+  return stat(HostPath(path), &st) == 0;
+}
+
+int fs_is_link(const char* path) {
+  struct stat st;
+  return lstat(HostPath(path), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int fs_rename(const char* from, const char* to) {
+  struct stat st;
+  if (lstat(HostPath(to), &st) == 0) return 0;  // as on Win32: the new name must not exist
+  return rename(HostPath(from), HostPath(to)) == 0;
+}
+
+int fs_erase(const char* path) { return unlink(HostPath(path)) == 0; }
+int fs_mkdir(const char* path) { return mkdir(HostPath(path), 0777) == 0; }
+int fs_rmdir(const char* path) { return rmdir(HostPath(path)) == 0; }
+int fs_chdir(const char* path) { return chdir(HostPath(path)) == 0; }
+
+int fs_getcwd(char* out, size_t size) {
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return out[0] = 0, 0;
+  return copy_cut(buffer, out, size);
+}
+
+// The absolute form without touching the file system: the current directory joined with the path,
+// "." levels dropped and ".." levels taking back the level before them.
+int fs_fullpath(const char* dos_path, char* out, size_t size) {
+  HostPath path(dos_path);
+  char joined[8192];
+  out[0] = 0;
+  if (path[0] == '/') {
+    copy_cut(path, joined, sizeof joined);  // never cut: a HostPath is shorter
+  } else {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || snprintf(joined, sizeof joined, "%s/%s", cwd, path.p) >= (int)sizeof joined)
+      return 0;
+  }
+  size_t len = 0;
+  for (char* level = strtok(joined, "/"); level; level = strtok(nullptr, "/")) {
+    if (strcmp(level, ".") == 0) continue;
+    if (strcmp(level, "..") == 0) {
+      while (len > 0 && out[len - 1] != '/') len--;
+      if (len > 0) len--;
+      continue;
+    }
+    size_t n = strlen(level);
+    if (len + 1 + n + 1 > size) return out[0] = 0, 0;
+    out[len++] = '/';
+    memcpy(out + len, level, n);
+    len += n;
+  }
+  if (len == 0) out[len++] = '/';
+  out[len] = 0;
+  return 1;
+}
+
+int fs_getenv(const char* name, char* out, size_t size) {
+  const char* value = getenv(name);
+  out[0] = 0;
+  return value ? copy_cut(value, out, size) : 0;
+}
+
+int fs_search(const char* dos_name, char* out, size_t size) {
+  HostPath name(dos_name);
+  out[0] = 0;
+  const char* path = getenv("PATH");
+  char candidate[4096];
+  if (access(name, F_OK) == 0) return fs_fullpath(name, out, size);
+  while (path && *path && !strchr(name.p, '/')) {
+    size_t n = strcspn(path, ":");
+    if (snprintf(candidate, sizeof candidate, "%.*s/%s", (int)n, path, name.p) < (int)sizeof candidate &&
+        access(candidate, F_OK) == 0)
+      return fs_fullpath(candidate, out, size);
+    path += n + (path[n] == ':');
+  }
+  return 0;
+}
+
+int fs_run(const char* command_line, int* exit_code) {
+  pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command_line, (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 0;  // the shell found no such program
+  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return 1;
+}
