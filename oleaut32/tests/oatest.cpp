@@ -1,0 +1,62 @@
+// oatest.cpp -- loading the kit's OleAut32 under Wine and reaching the heap's test counters.
+// (The definitions of oatest.h, written without it: its records clash with the system headers.)
+#include "kitdll.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// The module must be the kit's: its export directory names OleAut32.dll and spans the 51 ordinals
+// (the system module has hundreds).
+bool is_kit_module(HMODULE m) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(m);
+  const IMAGE_NT_HEADERS* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(m)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (dir.Size == 0) return false;
+  const IMAGE_EXPORT_DIRECTORY* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  return strcmp(reinterpret_cast<const char*>(base + exp->Name), "OleAut32.dll") == 0 &&
+         exp->Base == 1 && exp->NumberOfFunctions == 51;
+}
+
+HMODULE kit() {
+  static HMODULE m = [] {
+    HMODULE h = load_kit_dll("kit_oleaut32.dll");
+    if (!h || !is_kit_module(h)) {
+      fprintf(stderr, "kit_oleaut32.dll did not load as the kit's OleAut32 module\n");
+      abort();
+    }
+    return h;
+  }();
+  return m;
+}
+
+template <class F>
+F heap_fn(const char* name) {
+  kit();  // cellar.dll is loaded as the kit's import
+  F f = kit_proc<F>(GetModuleHandleA("cellar.dll"), name);
+  if (!f) {
+    fprintf(stderr, "cellar.dll lacks the test export %s\n", name);
+    abort();
+  }
+  return f;
+}
+
+}  // namespace
+
+void* oa_export(const char* name) { return reinterpret_cast<void*>(GetProcAddress(kit(), name)); }
+void* oa_export(unsigned ordinal) {
+  return reinterpret_cast<void*>(GetProcAddress(kit(), MAKEINTRESOURCEA(ordinal)));
+}
+
+int heap_live_blocks() {
+  static auto f = heap_fn<int32_t(__stdcall*)()>("kiv_live_blocks");
+  return f();
+}
+
+void heap_fail_at(int k) {
+  static auto f = heap_fn<void(__stdcall*)(int32_t)>("kiv_fail_at");
+  f(k);
+}
