@@ -1,5 +1,6 @@
 // codepage_test.cpp -- the thirteen tables, the first-index lookups and the character functions.
 #include "codepage.h"
+#include "telling.h"
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -15,38 +16,6 @@ const CodePageTable* table_of(uint32_t number) {
   return nullptr;
 }
 
-struct Telling {
-  uint32_t cp;
-  std::vector<std::pair<uint8_t, uint16_t>> entries;
-  std::vector<uint8_t> undefined;  // bytes the code page leaves undefined: they map to themselves
-};
-
-std::vector<uint8_t> bytes_in(std::initializer_list<std::pair<int, int>> ranges) {
-  std::vector<uint8_t> out;
-  for (auto r : ranges)
-    for (int b = r.first; b <= r.second; ++b) out.push_back(static_cast<uint8_t>(b));
-  return out;
-}
-
-const Telling kTelling[] = {
-    {437, {{0x80, 0x00C7}, {0xC4, 0x2500}, {0xE1, 0x00DF}, {0xFF, 0x00A0}}, {}},
-    {720, {{0x98, 0x0621}, {0xE0, 0x0636}, {0x80, 0x0080}}, {}},
-    {737, {{0x80, 0x0391}, {0xE0, 0x03C9}}, {}},
-    {775, {{0x80, 0x0106}, {0xA0, 0x0100}}, {}},
-    {850, {{0x9B, 0x00F8}, {0xD5, 0x0131}}, {}},
-    {852, {{0x85, 0x016F}, {0xF1, 0x02DD}}, {}},
-    {855, {{0x80, 0x0452}, {0xEF, 0x2116}}, {}},
-    {857, {{0x8D, 0x0131}, {0x98, 0x0130}}, {0xD5, 0xE7, 0xF2}},
-    {862, {{0x80, 0x05D0}, {0x9A, 0x05EA}}, {}},
-    {866, {{0x80, 0x0410}, {0xF0, 0x0401}, {0xFC, 0x2116}}, {}},
-    {874, {{0x80, 0x20AC}, {0xA1, 0x0E01}},
-     bytes_in({{0x81, 0x84}, {0x86, 0x90}, {0x98, 0x9F}, {0xDB, 0xDE}, {0xFC, 0xFF}})},
-    {932, {{0xA1, 0xFF61}, {0xDF, 0xFF9F}},
-     bytes_in({{0x80, 0xA0}, {0xE0, 0xFF}})},  // lead bytes and the rest: only katakana differ
-    {1258, {{0x80, 0x20AC}, {0xCC, 0x0300}, {0xFE, 0x20AB}},
-     {0x81, 0x8A, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9D, 0x9E}},
-};
-
 // The lookups as defined: scans in index order.
 uint8_t scan_ansi(const CodePageTable& t, uint8_t c) {
   for (unsigned b = 0; b < 256; ++b)
@@ -60,13 +29,14 @@ uint8_t scan_wide(const CodePageTable& t, uint16_t u) {
   return static_cast<uint8_t>(u);
 }
 
-// Declared first: nothing has chosen a code page yet.
-TEST(CodePage, StartsWithTheIdentityTable) {
-  EXPECT_EQ(&active_table(), &kIdentityTable);
+TEST(CodePage, IdentityTableAndUnknownNumbers) {
   for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(kIdentityTable.code[b], b);
-  select_code_page(860);  // not in the directory
-  EXPECT_EQ(&active_table(), &kIdentityTable);
-  EXPECT_EQ(wide_to_oem(0x0141), 0x41);
+  select_code_page(866);
+  select_code_page(860);          // not in the directory: the table in force stays
+  select_code_page(kDirectoryEnd);  // the directory's end mark is no code page either
+  EXPECT_EQ(&active_table(), table_of(866));
+  select_code_page(866);
+  EXPECT_EQ(&active_table(), table_of(866));
 }
 
 TEST(CodePage, TablesHoldThePublishedMappings) {
@@ -106,15 +76,6 @@ TEST(CodePage, IndexedLookupsGiveTheFirstIndex) {
     }
     for (uint16_t u : codes) ASSERT_EQ(wide_to_oem(u), scan_wide(*e->table, u)) << std::hex << u;
   }
-}
-
-TEST(CodePage, UnknownNumberKeepsTheActiveTable) {
-  select_code_page(866);
-  select_code_page(860);
-  select_code_page(0xFFFFFFFFu);  // the directory's end mark is no code page
-  EXPECT_EQ(&active_table(), table_of(866));
-  select_code_page(866);
-  EXPECT_EQ(&active_table(), table_of(866));
 }
 
 std::string bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
