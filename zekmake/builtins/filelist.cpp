@@ -176,8 +176,19 @@ int collect_files(const char* pattern, file_list* list, int flags) {
 // a dot gets one, and so does a pattern without a dot that is more than "*" and "?" (so readme matches
 // README but not readme.txt, and "*" matches everything). "?" takes any one character; "*" followed by
 // "?" tries every position, "*" followed by a literal run jumps to the run's first occurrence only.
+// A try depends only on the two positions it starts from, so a try that failed is marked and never
+// repeated: without that, every further "*?" would multiply the work by the name's length.
 
-static int match_from(const char* n, const char* p) {
+namespace {
+struct Tries {
+  const char* name;
+  const char* pattern;
+  size_t width;     // pattern positions per name position
+  uint8_t* failed;  // one bit per (name position, pattern position); none while no "*?" occurs
+};
+}  // namespace
+
+static int match_from(Tries& t, const char* n, const char* p) {
   for (;;) {
     if (!*n && !*p) return 1;
     if (!*n) return p[0] == '*' && p[1] == 0;
@@ -193,8 +204,12 @@ static int match_from(const char* n, const char* p) {
     }
     while (*p == '*') p++;
     if (*p == '?') {
-      for (; *n; n++)
-        if (match_from(n, p)) return 1;
+      for (; *n; n++) {
+        size_t key = static_cast<size_t>(n - t.name) * t.width + static_cast<size_t>(p - t.pattern);
+        if (t.failed[key / 8] >> (key % 8) & 1) continue;
+        if (match_from(t, n, p)) return 1;
+        t.failed[key / 8] |= static_cast<uint8_t>(1u << (key % 8));
+      }
       return 0;
     }
     size_t run = strcspn(p, "*?");
@@ -228,7 +243,14 @@ static char* last_level(const char* text, int dot_rule) {
 int match_wildcard(const char* name, const char* pattern) {
   char* n = last_level(name, 0);
   char* p = last_level(pattern, 1);
-  int hit = n && p && match_from(n, p);
+  int hit = 0;
+  if (n && p) {
+    Tries t = {n, p, strlen(p) + 1, nullptr};
+    size_t bits = (strlen(n) + 1) * t.width;
+    if (!strstr(p, "*?") || (t.failed = static_cast<uint8_t*>(calloc(bits / 8 + 1, 1))))
+      hit = match_from(t, n, p);
+    free(t.failed);
+  }
   free(n);
   free(p);
   return hit;

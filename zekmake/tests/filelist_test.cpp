@@ -1,6 +1,7 @@
 // filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
 #include "builtins/filelist.h"
 #include <string.h>
+#include <string>
 #include "tree.h"
 
 namespace {
@@ -28,6 +29,18 @@ const WildRow kWild[] = {
 TEST(MatchWildcard, Table) {
   for (const WildRow& r : kWild)
     EXPECT_EQ(match_wildcard(r.name, r.pattern), r.match) << r.name << " ~ " << r.pattern;
+}
+
+// Every "*?" tries each position of the rest of the name; a try that failed once is not repeated,
+// so twenty of them against a long name answer at once instead of after exponentially many tries.
+TEST(MatchWildcard, RepeatedStarQuestionOnLongNames) {
+  std::string name(200, 'a'), tries;
+  for (int i = 0; i < 20; ++i) tries += "*?";
+  EXPECT_EQ(match_wildcard(name.c_str(), (tries + "b").c_str()), 0);
+  EXPECT_EQ(match_wildcard(name.c_str(), (tries + "a").c_str()), 1);
+  EXPECT_EQ(match_wildcard((name + ".c").c_str(), (tries + "a.c").c_str()), 1);
+  EXPECT_EQ(match_wildcard("x.cpp", "*?*?pp"), 0);  // the literal run still jumps to its first hit
+  EXPECT_EQ(match_wildcard("abcd.e", "*?*?d.e"), 1);
 }
 
 // ---- Trees ----------------------------------------------------------------------------------------
