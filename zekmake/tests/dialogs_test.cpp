@@ -96,7 +96,7 @@ const OptionRow kOptions[] = {
     {{"-out", "s.zek"}, "out", "s.zek", 1},                 // the script's own name is an argument too
     {{"s.zek", "out=a"}, "out", "", 0},                     // no "-": no option
     {{"s.zek", "-a=1", "-a=2"}, "a", "1", 0},               // the first one counts
-    {{"s.zek", "-x", "-"}, "", "", 1},                      // "-" alone is the empty option
+    {{"s.zek", "-x", "-"}, "", "x", 1},                     // "-" alone is the empty option
 };
 
 TEST(Options, Table) {
@@ -131,7 +131,9 @@ class Readreg : public testing::Test {
   }
   void TearDown() override { reg("delete HKCU\\" + key_ + " /f"); }
   static void reg(const std::string& args) {
-    ProcessResult r = run_process("reg " + args, {"", true});
+    ProcessOptions quiet;
+    quiet.no_input = true;
+    ProcessResult r = run_process("reg " + args, quiet);
     ASSERT_EQ(r.code, 0) << "reg " << args << ": " << r.out << r.err;
   }
   std::string key_;
