@@ -218,9 +218,22 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   return extract_data(uf, target, &info);
 }
 
+// 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
+// that minizip does not open (it takes an end record at offset 0 for a missing one).
+static int bare_end_record(const char* archive) {
+  unsigned char record[22];
+  FILE* f = af_open(archive, "rb");
+  if (!f) return 0;
+  size_t got = fread(record, 1, sizeof record, f);
+  fclose(f);
+  static const unsigned char kEmpty[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
+  return got == sizeof record && memcmp(record, kEmpty, sizeof kEmpty) == 0;
+}
+
 int zip_unpack(const char* archive, const char* destination) {
   unzFile uf = unzOpen(archive);
   if (!uf) {
+    if (bare_end_record(archive)) return 1;  // nothing to unpack
     diag("cannot open file: %s\n", archive);
     return 0;
   }

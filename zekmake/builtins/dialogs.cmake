@@ -6,5 +6,5 @@ list(APPEND ZM_HOST_SOURCES platform/desktop_posix.cpp)
 list(APPEND ZM_WIN32_LIBS user32 advapi32)
 if(NOT KIT_NATIVE)
   # A resource in a static library would be dropped by the linker: it belongs to the program.
-  cmake_language(DEFER CALL target_sources zekmake PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../zekmake.rc)
+  cmake_language(DEFER CALL target_sources zekmake PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/zekmake.rc)
 endif()

@@ -70,6 +70,12 @@ class Dialogs(ZekTest):
             time.sleep(0.1)
         self.fail(f"no window {caption!r} appeared")
 
+    def screenshot(self, name):
+        """The Wine desktop, cut down to the windows on it (the plain background trimmed away)."""
+        screen = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
+        subprocess.run(["convert", "png:-", "-crop", "800x600+0+0", "+repage", "-fuzz", "2%", "-trim",
+                        "+repage", os.path.join(ARTEFACTS, name + ".png")], input=screen, check=True)
+
     def session(self, script, steps, expected):
         """Runs script; steps are (caption, action, screenshot or None, closes); checks its lines."""
         with open(self.path("t.zek"), "w") as f:
@@ -82,9 +88,7 @@ class Dialogs(ZekTest):
             for caption, action, shot, closes in steps:
                 w = self.window(caption, gone)
                 if shot:
-                    subprocess.run(["import", "-window", "root", "-crop", "800x600+0+0", "+repage",
-                                    "-fuzz", "2%", "-trim", "+repage",
-                                    os.path.join(ARTEFACTS, shot + ".png")], check=True)
+                    self.screenshot(shot)
                 action(w)
                 if closes:
                     end = time.time() + 10

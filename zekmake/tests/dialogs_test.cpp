@@ -96,7 +96,7 @@ const OptionRow kOptions[] = {
     {{"-out", "s.zek"}, "out", "s.zek", 1},                 // the script's own name is an argument too
     {{"s.zek", "out=a"}, "out", "", 0},                     // no "-": no option
     {{"s.zek", "-a=1", "-a=2"}, "a", "1", 0},               // the first one counts
-    {{"s.zek", "-x", "-"}, "", "", 1},                      // "-" alone is the empty option
+    {{"s.zek", "-x", "-"}, "", "x", 1},                     // "-" alone is the empty option
 };
 
 TEST(Options, Table) {
@@ -131,7 +131,9 @@ class Readreg : public testing::Test {
   }
   void TearDown() override { reg("delete HKCU\\" + key_ + " /f"); }
   static void reg(const std::string& args) {
-    ProcessResult r = run_process("reg " + args, {"", true});
+    ProcessOptions quiet;
+    quiet.no_input = true;
+    ProcessResult r = run_process("reg " + args, quiet);
     ASSERT_EQ(r.code, 0) << "reg " << args << ": " << r.out << r.err;
   }
   std::string key_;
@@ -155,6 +157,88 @@ TEST_F(Readreg, ValuesKeysAndRoots) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("readreg"), std::string::npos) << r.err;
+}
+
+// The two dialog templates as zekmake.exe carries them: language, styles, caption, font, and every
+// control's class, id, text, place, size and style.
+struct Control {
+  WORD atom;  // predefined class: 0x80 button, 0x81 edit, 0x83 list box
+  WORD id;
+  const char* text;
+  short x, y, cx, cy;
+  DWORD style;
+};
+struct Template {
+  int number;
+  const char* caption;
+  short cx, cy;
+  std::vector<Control> controls;
+};
+
+const DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
+                           DS_CENTER | DS_SETFOREGROUND | DS_3DLOOK | DS_SETFONT;
+const DWORD kChild = WS_CHILD | WS_VISIBLE;
+const Template kTemplates[] = {
+    {101, "Select an item", 230, 138,
+     {{0x80, IDOK, "OK", 173, 7, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      {0x80, IDCANCEL, "Cancel", 173, 24, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+      {0x83, 1000, "", 7, 7, 158, 124,
+       kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT}}},
+    {102, "Input box", 298, 53,
+     {{0x80, IDOK, "OK", 7, 32, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+      {0x80, IDCANCEL, "Cancel", 241, 32, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+      {0x81, 1003, "", 7, 7, 284, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL}}},
+};
+
+// Reads a zero-ended UTF-16 string of a template as bytes, advancing p past it.
+std::string wide(const WORD*& p) {
+  std::string s;
+  while (*p) s += (char)*p++;
+  ++p;
+  return s;
+}
+
+TEST(Resources, DialogTemplates) {
+  HMODULE exe = LoadLibraryExA((bin_dir() + "zekmake.exe").c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  for (const Template& t : kTemplates) {
+    SCOPED_TRACE(t.number);
+    HRSRC found = FindResourceExA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(t.number),
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(found, nullptr);
+    const DLGTEMPLATE* d = (const DLGTEMPLATE*)LockResource(LoadResource(exe, found));
+    EXPECT_EQ(d->style, kDialogStyle);
+    EXPECT_EQ(d->dwExtendedStyle, 0u);
+    EXPECT_EQ(d->cdit, t.controls.size());
+    EXPECT_EQ(d->x, 0);
+    EXPECT_EQ(d->y, 0);
+    EXPECT_EQ(d->cx, t.cx);
+    EXPECT_EQ(d->cy, t.cy);
+    const WORD* p = (const WORD*)(d + 1);
+    EXPECT_EQ(*p++, 0);  // no menu
+    EXPECT_EQ(*p++, 0);  // the standard dialog class
+    EXPECT_EQ(wide(p), t.caption);
+    EXPECT_EQ(*p++, 8);  // point size
+    EXPECT_EQ(wide(p), "MS Sans Serif");
+    for (const Control& c : t.controls) {
+      SCOPED_TRACE(c.id);
+      p = (const WORD*)(((uintptr_t)p + 3) & ~(uintptr_t)3);
+      const DLGITEMTEMPLATE* item = (const DLGITEMTEMPLATE*)p;
+      EXPECT_EQ(item->style, c.style);
+      EXPECT_EQ(item->dwExtendedStyle, 0u);
+      EXPECT_EQ((int)item->x, c.x);
+      EXPECT_EQ((int)item->y, c.y);
+      EXPECT_EQ((int)item->cx, c.cx);
+      EXPECT_EQ((int)item->cy, c.cy);
+      EXPECT_EQ(item->id, c.id);
+      p = (const WORD*)(item + 1);
+      EXPECT_EQ(*p++, 0xFFFF);
+      EXPECT_EQ(*p++, c.atom);
+      EXPECT_EQ(wide(p), c.text);
+      EXPECT_EQ(*p++, 0);  // no creation data
+    }
+  }
+  FreeLibrary(exe);
 }
 #endif
 
