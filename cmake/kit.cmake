@@ -8,9 +8,10 @@
 #   kit_test(target SOURCES ... [LIBS ...] [ENV VAR=value ...] [DEPENDS target ...])
 #       A GoogleTest program: under Wine in the cross build (sharing one prefix and wineserver),
 #       natively with the sanitizers in the native build.
-#   kit_fuzz(name SOURCES ... [LIBS ...])
+#   kit_fuzz(name SOURCES ... [LIBS ...] [ARGS ...])
 #       A libFuzzer target (fuzz preset only) with its corpus in fuzz/corpus/NAME: the fuzz target
-#       runs it for KIT_FUZZ_RUNS executions; ctest runs a short smoke pass over the corpus.
+#       runs it for KIT_FUZZ_RUNS executions; ctest runs a short smoke pass over the corpus. ARGS
+#       are further libFuzzer options for both (-close_fd_mask=3 for a target that prints).
 #   kit_copy_as(target new_file_name)
 #       Places a copy of a built binary beside it under another name (a renamed DLL that Wine's
 #       loader does not confuse with its own module of the real name).
@@ -104,18 +105,19 @@ function(kit_fuzz name)
   if(NOT KIT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(fuzz_${name} ${A_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
-  # New inputs go to the build tree's corpus; the committed seeds are read, never rewritten.
+  # New inputs go to the build tree's corpus (libFuzzer writes into the first directory); the
+  # committed seeds are read, never rewritten, by the fuzz target and the smoke pass alike.
+  file(MAKE_DIRECTORY ${work})
   add_custom_target(fuzz_run_${name}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
-      COMMAND fuzz_${name} -runs=${KIT_FUZZ_RUNS} -print_final_stats=1 ${work} ${corpus}
+      COMMAND fuzz_${name} -runs=${KIT_FUZZ_RUNS} -print_final_stats=1 ${A_ARGS} ${work} ${corpus}
       DEPENDS fuzz_${name} USES_TERMINAL)
   add_dependencies(fuzz fuzz_run_${name})
   add_test(NAME fuzz_smoke_${name}
-      COMMAND fuzz_${name} -max_total_time=${KIT_FUZZ_SMOKE_SECONDS} -print_final_stats=1 ${corpus})
+      COMMAND fuzz_${name} -max_total_time=${KIT_FUZZ_SMOKE_SECONDS} -print_final_stats=1 ${A_ARGS} ${work} ${corpus})
 endfunction()
