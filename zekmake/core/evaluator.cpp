@@ -33,7 +33,7 @@ struct Separator {
 struct SepSet {
   Separator ops[MAX_SEPARATORS + 3];
   int count = 0;               // separators; the engine's extra entries follow
-  bool starts[256] = {};       // a separator begins with this byte
+  int8_t first[256][8];        // per first byte: the separators beginning with it, longest first
   int lparen = -1, rparen = -1, comma = -1, lbracket = -1, minus = -1, plus = -1, assign = -1,
       bang = -1, neg = -1, pos = -1, end = -1;
 };
@@ -54,13 +54,22 @@ void add_entry(SepSet& s, const char* text, size_t n, const EvalHooks* h) {
   e.len = static_cast<int>(n);
   e.prec = h ? h->precedence_of(e.text) : -1;
   e.right = h ? h->groups_right(e.text) != 0 : false;
-  s.starts[static_cast<unsigned char>(text[0])] = true;
+  int8_t* c = s.first[static_cast<unsigned char>(text[0])];
+  int k = 0;
+  while (k < 8 && c[k] >= 0 && s.ops[c[k]].len >= e.len) ++k;   // after longer and earlier ones
+  if (k == 8 || c[7] >= 0) {                                     // more than 8 alike: not listed
+    --s.count;
+    return;
+  }
+  std::memmove(c + k + 1, c + k, 7 - k);
+  c[k] = static_cast<int8_t>(s.count - 1);
 }
 
 // Compiles a list of items divided by the character 7. With hooks, the engine's own entries are
 // fixed as well: "," 0, "(" and ")" 1, "#T" 2, and the prefix operators and the end of the text.
 void compile(SepSet& s, const char* list, const EvalHooks* h) {
   s = SepSet();
+  std::memset(s.first, -1, sizeof s.first);
   for (const char* p = list;;) {
     const char* q = std::strchr(p, '\x07');
     size_t n = q ? static_cast<size_t>(q - p) : std::strlen(p);
@@ -99,15 +108,17 @@ void compile(SepSet& s, const char* list, const EvalHooks* h) {
 
 char* tok_buf = nullptr;
 size_t tok_capacity = 0;
+size_t text_len_hint = 0;     // the length of the next text to cut, when the caller knows it
 char* tok_cursor = nullptr;   // nullptr: no text being cut
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Cuts the next token; *sep gets the entry that ended it, or the set's end entry (-1 without
 // hooks) at the end of the text. nullptr when nothing is left (or memory ran out).
-char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep) {
+char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep, size_t* token_len) {
   if (!tok_cursor) {
-    size_t n = std::strlen(text);
+    size_t n = text_len_hint ? text_len_hint : std::strlen(text);
+    text_len_hint = 0;
     if (n + 1 > tok_capacity) {
       size_t cap = (n + 32) / 32 * 32;
       char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
@@ -140,31 +151,35 @@ char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep) {
         return nullptr;
       }
     }
-    if (s.starts[static_cast<unsigned char>(*p)]) {
+    const int8_t* c = s.first[static_cast<unsigned char>(*p)];
+    if (c[0] >= 0) {
       int best = -1;
-      for (int i = 0; i < s.count; ++i) {
-        const Separator& e = s.ops[i];
-        if (e.text[0] == *p && (best < 0 || e.len > s.ops[best].len) &&
-            std::strncmp(p, e.text, e.len) == 0) {
-          best = i;
-        }
+      for (int k = 0; k < 8 && c[k] >= 0 && best < 0; ++k) {
+        const Separator& e = s.ops[c[k]];
+        if (e.len == 1 || std::strncmp(p + 1, e.text + 1, e.len - 1) == 0) best = c[k];
       }
       if (best >= 0) {
         tok_cursor = p + s.ops[best].len;
         *p = 0;
         *sep = best;
+        *token_len = p - start;
         return start;
       }
     }
     if (!*++p) {
       tok_cursor = p;
       *sep = s.end;
+      *token_len = p - start;
       return start;
     }
   }
 }
 
-void reset_tokenizer() { tok_cursor = nullptr; }
+// Forgets the cursor; the next text to cut may come with its length.
+void reset_tokenizer(size_t next_len = 0) {
+  tok_cursor = nullptr;
+  text_len_hint = next_len;
+}
 
 // ---- stacks and frames --------------------------------------------------------------------
 
@@ -242,7 +257,10 @@ void zero_value(Value& v) {
 // Reads a literal number: only digits is an integer (saturating), a token with "." and the
 // decimal syntax digits [. digits] [e digits] is a float. False for anything else.
 bool read_number(const char* t, Value& out) {
-  if (!std::strchr(t, '.')) {
+  const char* d = t;
+  while (*d >= '0' && *d <= '9') ++d;
+  if (*d != '.' && (*d || d == t)) return false;   // neither all digits nor a candidate float
+  if (!*d) {
     if (!*t) return false;
     int64_t n = 0;
     for (const char* p = t; *p; ++p) {
@@ -268,7 +286,7 @@ bool read_number(const char* t, Value& out) {
   return true;
 }
 
-Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest);
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result);
 
 bool append_to_frame(Frame* f, const Value& v) {
   if (f->count == FRAME_SLOTS) {
@@ -310,7 +328,8 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
   if (!L.args.empty()) {
     L.args += ",0";
     reset_tokenizer();
-    eval_expr(L.args.c_str(), s, h, nest + 1);
+    Value ignored;
+    eval_expr(L.args.c_str(), L.args.size(), s, h, nest + 1, ignored);
     if (!error_text.empty()) return false;
   }
   bool ok = true;
@@ -333,7 +352,7 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     copy_value(current, v);
   }
   --frame_count;
-  reset_tokenizer();
+  reset_tokenizer(L.rest.size());
   *text = L.rest.c_str();
   if (!ok) {
     fail("function %s failed", L.name.c_str());
@@ -379,7 +398,8 @@ bool reduce_one(const SepSet& s, const EvalHooks& h, int op, const Value& stored
   return true;
 }
 
-Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest) {
+// The result goes to result (the integer 0 after a failure, with error_text set).
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result) {
   error_text.clear();
   const int base = depth;
   const int frames_base = frame_count;
@@ -399,14 +419,14 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
     fail("unmatched '(' or ')'");
     goto failed;
   }
-  reset_tokenizer();
+  reset_tokenizer(len);
   for (;;) {
     int sep = s.end;
-    char* token = cut_token(text, s, true, &sep);
+    size_t n = 0;
+    char* token = cut_token(text, s, true, &sep, &n);
     if (!token) break;
-    while (is_space(*token)) ++token;
-    size_t n = std::strlen(token);
     while (n > 0 && is_space(token[n - 1])) token[--n] = 0;
+    while (is_space(*token)) ++token, --n;
     if (n && (sep == s.lparen || sep == s.lbracket)) {
       if (!call_or_index(token, sep == s.lparen, current, s, h, nest, &text)) goto failed;
       seen = true;
@@ -460,18 +480,15 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
     }
     seen = false;
   }
-  {
-    Value result;
-    zero_value(result);
-    if (depth > base) copy_value(result, operands[base]);
-    depth = base;
-    return result;
-  }
+  zero_value(result);
+  if (depth > base) copy_value(result, operands[base]);
+  depth = base;
+  return;
 failed:
+  reset_tokenizer();
   depth = base;
   frame_count = frames_base;
-  zero_value(current);
-  return current;
+  zero_value(result);
 }
 
 // ---- the statement entry ------------------------------------------------------------------
@@ -510,7 +527,8 @@ char* next_token(const char* text, const char* seps, bool quote_aware, const cha
     compile(custom_set, seps, nullptr);
   }
   int entry = -1;
-  char* token = cut_token(text, custom_set, quote_aware, &entry);
+  size_t n;
+  char* token = cut_token(text, custom_set, quote_aware, &entry, &n);
   if (token && sep) *sep = entry >= 0 ? custom_set.ops[entry].text : "";
   return token;
 }
@@ -540,8 +558,8 @@ void trim_right(char* text) {
 
 int eval(const char* text, Value& out) {
   statement_text.assign(text).append("#T");
-  Value result = eval_expr(statement_text.c_str(), eval_separators(), kHooks, 0);
-  copy_value(out, result);
+  zero_value(out);
+  eval_expr(statement_text.c_str(), statement_text.size(), eval_separators(), kHooks, 0, out);
   if (!error_text.empty()) {
     diag("eval() failed: %s\n", error_text.c_str());
     return 0;

@@ -149,7 +149,12 @@ int apply_operator(const char* name, Value& result, int count, Value* args) {
   const Value& l = args[0];
   const Value& r = args[1];
   if (name[0] && !name[1]) {
-    if (!std::strchr("!%*+-/<=>", name[0])) return call_builtin(name, &result, count, args);
+    switch (name[0]) {
+      case '!': case '%': case '*': case '+': case '-': case '/': case '<': case '=': case '>':
+        break;
+      default:
+        return call_builtin(name, &result, count, args);
+    }
     if (count < (name[0] == '!' ? 1 : 2)) return 0;
     switch (name[0]) {
       case '+':

@@ -102,7 +102,7 @@ int process_statement(char* text) {
     return 0;
   }
   for (const Declaration& d : kDeclarations) {
-    if (std::strcmp(word, d.word) == 0) return declare_list(operand, d.kind, d.array);
+    if (word[0] == 'd' && std::strcmp(word, d.word) == 0) return declare_list(operand, d.kind, d.array);
   }
   Value ignored;
   return eval(text, ignored);

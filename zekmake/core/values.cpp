@@ -80,20 +80,6 @@ size_t text_length(const Value& v) {
   return end ? static_cast<const char*>(end) - v.data.s : VALUE_TEXT_MAX;
 }
 
-void copy_value(Value& to, const Value& from) {
-  if (&to == &from) return;
-  to.kind = from.kind;
-  if (from.kind == KIND_STRING) {
-    size_t n = text_length(from);
-    std::memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
-    to.data.s[n] = 0;
-  } else {
-    std::memcpy(&to.data, &from.data, 8);
-  }
-  std::memcpy(to.name, from.name, VALUE_NAME_SIZE);
-  to.name[VALUE_NAME_MAX] = 0;
-}
-
 void clear_value(Value& v) { std::memset(&v.data, 0, 8); }
 
 int add_var(const char* name, const Value& value) {
