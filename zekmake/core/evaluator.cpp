@@ -15,6 +15,7 @@
 
 #include "core/operators.h"
 #include "core/reader.h"
+#include "core/text.h"
 
 namespace {
 
@@ -156,7 +157,9 @@ char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep, s
       int best = -1;
       for (int k = 0; k < 8 && c[k] >= 0 && best < 0; ++k) {
         const Separator& e = s.ops[c[k]];
-        if (e.len == 1 || std::strncmp(p + 1, e.text + 1, e.len - 1) == 0) best = c[k];
+        int i = 1;
+        while (i < e.len && p[i] == e.text[i]) ++i;
+        if (i == e.len) best = c[k];
       }
       if (best >= 0) {
         tok_cursor = p + s.ops[best].len;
@@ -196,8 +199,9 @@ Frame** frames = nullptr;       // each frame allocated once, so a frame never m
 int frame_count = 0;
 int frames_made = 0;
 
+// Keeps one slot free above the top: reduce_one builds its arguments there.
 bool push(int op, const Value& operand) {
-  if (depth == stack_capacity) {
+  if (depth + 1 >= stack_capacity) {
     void* grown_operands = std::realloc(operands, (stack_capacity + 16) * sizeof *operands);
     if (!grown_operands) return false;
     operands = static_cast<Value*>(grown_operands);
@@ -286,7 +290,8 @@ bool read_number(const char* t, Value& out) {
   return true;
 }
 
-void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result);
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
+               bool preloaded = false);
 
 bool append_to_frame(Frame* f, const Value& v) {
   if (f->count == FRAME_SLOTS) {
@@ -363,8 +368,11 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
 
 bool is_prefix(const SepSet& s, int op) { return op == s.neg || op == s.pos || op == s.bang; }
 
-// Applies the operator popped from the stack with its stored operand to the current operand.
-bool reduce_one(const SepSet& s, const EvalHooks& h, int op, const Value& stored, Value& current) {
+// Applies the operator popped from the stack to its stored operand (operands[at], free now) and
+// the current operand. The arguments are built in place: the stored operand and, in the slot above
+// it, a copy of the current operand; the result goes straight into the current operand.
+bool reduce_one(const SepSet& s, const EvalHooks& h, int op, int at, Value& current) {
+  Value& stored = operands[at];
   if (op == s.comma) {
     if (frame_count == 0) {
       fail("unexpected ','");
@@ -374,32 +382,31 @@ bool reduce_one(const SepSet& s, const EvalHooks& h, int op, const Value& stored
     if (f->count == 0 && !append_to_frame(f, stored)) return false;
     return append_to_frame(f, current);
   }
-  Value result;
-  zero_value(result);
   int ok;
   if (is_prefix(s, op)) {
-    ok = h.apply_operator(s.ops[op].text, result, 1, &current);
+    copy_value(stored, current);
+    zero_value(current);
+    ok = h.apply_operator(s.ops[op].text, current, 1, &stored);
   } else {
-    Value args[2];
     if (op == s.assign) {
-      zero_value(args[0]);
-      set_text(args[0], stored.name);
-    } else {
-      copy_value(args[0], stored);
+      set_text(stored, stored.name);
+      stored.name[0] = 0;
     }
-    copy_value(args[1], current);
-    ok = h.apply_operator(s.ops[op].text, result, 2, args);
+    copy_value(operands[at + 1], current);
+    zero_value(current);
+    ok = h.apply_operator(s.ops[op].text, current, 2, &stored);
   }
   if (!ok) {
     fail("operator %s failed", s.ops[op].text);
     return false;
   }
-  copy_value(current, result);
   return true;
 }
 
 // The result goes to result (the integer 0 after a failure, with error_text set).
-void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result) {
+// preloaded: text is already the tokenizer's working copy, with the cursor at its start.
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
+               bool preloaded) {
   error_text.clear();
   const int base = depth;
   const int frames_base = frame_count;
@@ -419,7 +426,7 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
     fail("unmatched '(' or ')'");
     goto failed;
   }
-  reset_tokenizer(len);
+  if (!preloaded) reset_tokenizer(len);
   for (;;) {
     int sep = s.end;
     size_t n = 0;
@@ -446,7 +453,7 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
           fail("not `integer', not `double', not variable: %s", token);
           goto failed;
         }
-        set_name(current, token);
+        set_name(current, token);   // at most 31 of its characters
       }
       seen = true;
     }
@@ -465,7 +472,7 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
           }
           continue;
         }
-        if (!reduce_one(s, h, top, operands[depth], current)) goto failed;
+        if (!reduce_one(s, h, top, depth, current)) goto failed;
       }
     }
     if (closed) continue;
@@ -511,7 +518,6 @@ const SepSet& eval_separators() {
   return set;
 }
 
-std::string statement_text;
 SepSet custom_set;
 std::string custom_list;
 
@@ -557,9 +563,24 @@ void trim_right(char* text) {
 }
 
 int eval(const char* text, Value& out) {
-  statement_text.assign(text).append("#T");
+  // The statement and its terminator go straight into the tokenizer's working copy.
+  size_t n = str_len(text);
+  if (n + 3 > tok_capacity) {
+    size_t cap = (n + 3 + 31) / 32 * 32;
+    char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
+    if (!grown) {
+      diag("eval() failed: out of memory\n");
+      return 0;
+    }
+    tok_buf = grown;
+    tok_capacity = cap;
+  }
+  copy_bytes(tok_buf, text, n);
+  copy_bytes(tok_buf + n, "#T", 3);
+  tok_cursor = tok_buf;
+  text_len_hint = 0;
   zero_value(out);
-  eval_expr(statement_text.c_str(), statement_text.size(), eval_separators(), kHooks, 0, out);
+  eval_expr(tok_buf, n + 2, eval_separators(), kHooks, 0, out, true);
   if (!error_text.empty()) {
     diag("eval() failed: %s\n", error_text.c_str());
     return 0;
