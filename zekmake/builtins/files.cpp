@@ -34,10 +34,7 @@ static void delete_listed(const char* pattern, int flags, int (*remove)(const ch
 void delete_tree(const char* directory) {
   size_t len = strlen(directory);
   if (len == 0 || len + 4 > DELTREE_PATTERN_MAX) return;  // "" would name the root of the drive
-  if (fs_is_link(directory)) {
-    fs_rmdir(directory);  // removes the link, never what it points to
-    return;
-  }
+  if (fs_is_link(directory)) return;  // a link to a tree elsewhere: nothing of it is ours
   char pattern[DELTREE_PATTERN_MAX + 1];
   memcpy(pattern, directory, len);
   memcpy(pattern + len, "\\*.*", 5);
