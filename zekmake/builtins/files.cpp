@@ -3,6 +3,7 @@
 #include "builtins/files.h"
 #include "builtins/filelist.h"
 #include "platform/fsys.h"
+#include <stdlib.h>
 #include <string.h>
 
 void make_tree(const char* base, const char* sub) {
@@ -64,10 +65,9 @@ int bi_mktree(const BuiltinCall& c) {
 // getenv and getdir write only the string data of the variable the reference designates (a value that
 // designates none is written nowhere).
 int bi_getenv(const BuiltinCall& c) {
-  char value[VALUE_TEXT_SIZE];
-  int found = fs_getenv(text_arg(c, 0), value, sizeof value);
-  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value, strlen(value));
-  c.ret_int(found);
+  const char* value = getenv(text_arg(c, 0));  // the run-time library's copy of the environment
+  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value ? value : "", value ? strlen(value) : 0);
+  c.ret_int(value != nullptr);
   return 1;
 }
 
