@@ -277,7 +277,9 @@ HRESULT OA_API SafeArrayDestroyData(SAFEARRAY* psa) {
 }
 
 // Changes descriptor entry 0 (the slowest dimension), so existing elements keep their indices.
-// The new block is taken before any element is released, so exhaustion changes nothing.
+// Removed elements are released first (a failure there changes nothing else); the block is then
+// resized in place where the heap can, and a grown part is zero-filled. Exhaustion while growing
+// changes nothing; a shrink that the heap cannot do in place keeps the larger block.
 HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
   if (!psa) return E_INVALIDARG;
   return locked_call(psa, DISP_E_EXCEPTION, [&]() -> HRESULT {
@@ -292,20 +294,24 @@ HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
     const int64_t old_count = static_cast<int64_t>(entry.cElements) * inner;
     const int64_t new_count = static_cast<int64_t>(nb.cElements) * inner;
     if (new_count != old_count) {
-      const int64_t cb = psa->cbElements;
-      void* fresh = oa_alloc_zero(new_count * cb);
-      if (new_count * cb > 0 && !fresh) return E_OUTOFMEMORY;
+      const int64_t old_bytes = old_count * psa->cbElements, new_bytes = new_count * psa->cbElements;
       if (new_count < old_count) {
         HRESULT r = release_elements(psa, new_count, old_count - new_count, true, false);
-        if (r != S_OK) {
-          oa_free(fresh);
-          return r;
-        }
+        if (r != S_OK) return r;
       }
-      if (psa->pvData && fresh)
-        memcpy(fresh, psa->pvData, static_cast<size_t>((new_count < old_count ? new_count : old_count) * cb));
-      oa_free(psa->pvData);
-      psa->pvData = fresh;
+      if (new_bytes <= 0) {
+        oa_free(psa->pvData);
+        psa->pvData = nullptr;
+      } else if (!psa->pvData) {
+        psa->pvData = oa_alloc_zero(new_bytes);
+        if (!psa->pvData) return E_OUTOFMEMORY;
+      } else if (void* resized = oa_realloc(psa->pvData, new_bytes)) {
+        if (new_bytes > old_bytes)
+          memset(static_cast<uint8_t*>(resized) + old_bytes, 0, static_cast<size_t>(new_bytes - old_bytes));
+        psa->pvData = resized;
+      } else if (new_bytes > old_bytes) {
+        return E_OUTOFMEMORY;
+      }
     }
     entry = nb;
     return S_OK;

@@ -332,15 +332,23 @@ TEST_F(SafeArray, RedimReleasesRemovedElements) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
-TEST_F(SafeArray, RedimWithoutMemoryChangesNothing) {
+// Growing without memory changes nothing; shrinking needs no memory.
+TEST_F(SafeArray, RedimWithoutMemory) {
   SAFEARRAY* psa = create1(VT_BSTR, 2);
   put_string(psa, 0, u"x");
   put_string(psa, 1, u"y");
-  SAFEARRAYBOUND nb = {1, 0};
+  SAFEARRAYBOUND nb = {3, 0};
   heap_fail_at(1);
   EXPECT_EQ(OA(SafeArrayRedim)(psa, &nb), E_OUTOFMEMORY);
   EXPECT_EQ(psa->rgsabound[0].cElements, 2u);
   EXPECT_TRUE(text_is(static_cast<BSTR*>(psa->pvData)[1], u"y"));
+  EXPECT_EQ(psa->cLocks, 0);
+  nb = {1, 0};
+  heap_fail_at(1);
+  EXPECT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);
+  EXPECT_EQ(psa->rgsabound[0].cElements, 1u);
+  EXPECT_TRUE(text_is(static_cast<BSTR*>(psa->pvData)[0], u"x"));
+  EXPECT_EQ(heap_live_blocks(), 3);
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
