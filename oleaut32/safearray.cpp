@@ -170,17 +170,31 @@ HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
   return first;
 }
 
-// Address of the element with the given indices, or DISP_E_BADINDEX.
-HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
-  uint64_t pos = 0;
-  for (unsigned i = 0; i < psa->cDims; ++i) {
-    const SAFEARRAYBOUND& b = bounds(psa)[i];
-    const int64_t offset = static_cast<int64_t>(idx[i]) - b.lLbound;
-    if (offset < 0 || offset >= static_cast<int64_t>(b.cElements)) return DISP_E_BADINDEX;
-    pos = pos * b.cElements + static_cast<uint64_t>(offset);
+// Address of the element with the given indices, or DISP_E_BADINDEX. Positions are computed in
+// the address width: for any index that passes the checks of an array with a real data block the
+// offset fits it.
+inline HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
+  const SAFEARRAYBOUND* b = bounds(psa);
+  const unsigned n = psa->cDims;
+  size_t pos = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const int64_t offset = static_cast<int64_t>(idx[i]) - b[i].lLbound;
+    if (static_cast<uint64_t>(offset) >= b[i].cElements) return DISP_E_BADINDEX;  // below 0 too
+    pos = pos * b[i].cElements + static_cast<size_t>(offset);
   }
-  *out = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(psa->pvData) + pos * psa->cbElements);
+  *out = static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
   return S_OK;
+}
+
+// Copies one plain element (the usual sizes without a call).
+inline void copy_plain(void* to, const void* from, uint32_t size) {
+  switch (size) {
+    case 1: *static_cast<uint8_t*>(to) = *static_cast<const uint8_t*>(from); break;
+    case 2: *static_cast<uint16_t*>(to) = *static_cast<const uint16_t*>(from); break;
+    case 4: *static_cast<uint32_t*>(to) = *static_cast<const uint32_t*>(from); break;
+    case 8: *static_cast<uint64_t*>(to) = *static_cast<const uint64_t*>(from); break;
+    default: memcpy(to, from, size);
+  }
 }
 
 // Releases the elements and blocks of an array built here that is not handed out after all.
@@ -407,17 +421,22 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
   return locate(psa, rgIndices, ppvData);
 }
 
+// Element access locks the array for the duration of the call. Plain and string elements involve
+// no client code while the lock would be held, so for them the lock could change nothing that
+// anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
+// call back into the library, and are handled under the lock.
+
 // Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
 // an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
 HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   if (!psa) return E_INVALIDARG;
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+  return guarded(DISP_E_EXCEPTION, [=]() -> HRESULT {
     void* e;
     HRESULT r = locate(psa, rgIndices, &e);
     if (r != S_OK) return r;
     switch (kind_of(psa)) {
-      case Kind::interface:
-        *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
+      case Kind::plain:
+        copy_plain(pv, e, psa->cbElements);
         return S_OK;
       case Kind::string: {
         bool oom = false;
@@ -426,11 +445,15 @@ HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, voi
         *static_cast<BSTR*>(pv) = s;
         return S_OK;
       }
-      case Kind::variant:
-        return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
+      case Kind::interface:
+        return locked_call(psa, DISP_E_EXCEPTION, [&] {
+          *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
+          return S_OK;
+        });
       default:
-        memcpy(pv, e, psa->cbElements);
-        return S_OK;
+        return locked_call(psa, DISP_E_EXCEPTION, [&] {
+          return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
+        });
     }
   });
 }
@@ -440,17 +463,14 @@ HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, voi
 // previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
 HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   if (!psa) return E_INVALIDARG;
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+  return guarded(DISP_E_EXCEPTION, [=]() -> HRESULT {
     void* e;
     HRESULT r = locate(psa, rgIndices, &e);
     if (r != S_OK) return r;
     switch (kind_of(psa)) {
-      case Kind::interface: {
-        IUnknown* old = *static_cast<IUnknown**>(e);
-        *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
-        oa_release_interface(&old);
+      case Kind::plain:
+        copy_plain(e, pv, psa->cbElements);
         return S_OK;
-      }
       case Kind::string: {
         bool oom = false;
         BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
@@ -459,11 +479,17 @@ HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, voi
         *static_cast<BSTR*>(e) = s;
         return S_OK;
       }
-      case Kind::variant:
-        return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+      case Kind::interface:
+        return locked_call(psa, DISP_E_EXCEPTION, [&] {
+          IUnknown* old = *static_cast<IUnknown**>(e);
+          *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
+          oa_release_interface(&old);
+          return S_OK;
+        });
       default:
-        memcpy(e, pv, psa->cbElements);
-        return S_OK;
+        return locked_call(psa, DISP_E_EXCEPTION, [&] {
+          return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+        });
     }
   });
 }
