@@ -141,7 +141,7 @@ HRESULT release_elements(SAFEARRAY* psa, int64_t first, int64_t n, bool downward
 // previous one; variants are copied with VariantCopy, every one. The first failure is the result.
 HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
   const int64_t n = element_count(src);
-  if (n == 0 || src->cbElements == 0) return S_OK;
+  if (n == 0 || src->cbElements == 0 || !src->pvData) return S_OK;  // nothing to copy
   const Kind kind = kind_of(src);
   if (kind == Kind::plain) {
     memcpy(dst->pvData, src->pvData, static_cast<size_t>(n * src->cbElements));
@@ -332,8 +332,10 @@ HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
   });
 }
 
-// A copy with the same shape, every feature bit and copies of the elements; cLocks 0. On failure
-// the partial copy is released and *ppsaOut is NULL (untouched when no descriptor could be made).
+// A copy with the same shape, the feature bits and copies of the elements; cLocks 0. The copy's
+// data block is its own, so FADF_FIXEDSIZE is not carried over (it would keep the block from ever
+// being freed). On failure the partial copy is released and *ppsaOut is NULL (untouched when no
+// descriptor could be made).
 HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   if (!psa) return E_INVALIDARG;
   SAFEARRAY* copy = nullptr;
@@ -343,7 +345,7 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
     oa_barrier();
     *ppsaOut = copy;
     copy->cDims = psa->cDims;
-    copy->fFeatures = psa->fFeatures;
+    copy->fFeatures = psa->fFeatures & ~FADF_FIXEDSIZE;
     copy->cbElements = psa->cbElements;
     memcpy(copy->rgsabound, bounds(psa), 8 * static_cast<size_t>(psa->cDims));
     r = SafeArrayAllocData(copy);
