@@ -152,20 +152,40 @@ uint8_t wide_to_oem(uint16_t u) {
   }
 }
 
-bool oem_to_char(const uint8_t* src, uint8_t* dst) {
+namespace {
+
+uint8_t oem_low(uint8_t b) { return active.low[b]; }
+
+// The string forms: element by element, up to and including a zero result.
+template <typename In, typename Out, Out (*F)(In)>
+bool convert_string(const In* src, Out* dst) {
   if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = active.low[*src++];
+  Out out;
+  do *dst++ = out = F(*src++);
   while (out);
   return true;
 }
 
-bool oem_to_char_w(const uint8_t* src, uint16_t* dst) {
+template <typename In, typename Out, Out (*F)(In)>
+bool convert_buffer(const In* src, Out* dst, uint32_t count) {
   if (!src || !dst) return false;
-  uint16_t out;
-  do *dst++ = out = active.table->code[*src++];
-  while (out);
+  for (uint32_t i = 0; i < count; ++i) dst[i] = F(src[i]);
   return true;
+}
+
+}  // namespace
+
+bool oem_to_char(const uint8_t* src, uint8_t* dst) { return convert_string<uint8_t, uint8_t, oem_low>(src, dst); }
+bool oem_to_char_w(const uint8_t* src, uint16_t* dst) { return convert_string<uint8_t, uint16_t, oem_to_wide>(src, dst); }
+bool char_to_oem(const uint8_t* src, uint8_t* dst) { return convert_string<uint8_t, uint8_t, ansi_to_oem>(src, dst); }
+bool char_to_oem_w(const uint16_t* src, uint8_t* dst) { return convert_string<uint16_t, uint8_t, wide_to_oem>(src, dst); }
+
+bool oem_to_char_buff_w(const uint8_t* src, uint16_t* dst, uint32_t count) {
+  return convert_buffer<uint8_t, uint16_t, oem_to_wide>(src, dst, count);
+}
+
+bool char_to_oem_buff_w(const uint16_t* src, uint8_t* dst, uint32_t count) {
+  return convert_buffer<uint16_t, uint8_t, wide_to_oem>(src, dst, count);
 }
 
 bool oem_to_char_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
@@ -174,37 +194,9 @@ bool oem_to_char_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
   return true;
 }
 
-bool oem_to_char_buff_w(const uint8_t* src, uint16_t* dst, uint32_t count) {
-  if (!src || !dst) return false;
-  for (uint32_t i = 0; i < count; ++i) dst[i] = active.table->code[src[i]];
-  return true;
-}
-
-bool char_to_oem(const uint8_t* src, uint8_t* dst) {
-  if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = active.ansi[*src++];
-  while (out);
-  return true;
-}
-
-bool char_to_oem_w(const uint16_t* src, uint8_t* dst) {
-  if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = wide_to_oem(*src++);
-  while (out);
-  return true;
-}
-
 bool char_to_oem_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
   if (!src || !dst) return false;
   map_bytes(active.ansi, ansi_pairs, src, dst, count);
-  return true;
-}
-
-bool char_to_oem_buff_w(const uint16_t* src, uint8_t* dst, uint32_t count) {
-  if (!src || !dst) return false;
-  for (uint32_t i = 0; i < count; ++i) dst[i] = wide_to_oem(src[i]);
   return true;
 }
 
