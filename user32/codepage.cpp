@@ -175,10 +175,21 @@ bool convert_buffer(const In* src, Out* dst, uint32_t count) {
 
 }  // namespace
 
-bool oem_to_char(const uint8_t* src, uint8_t* dst) { return convert_string<uint8_t, uint8_t, oem_low>(src, dst); }
-bool oem_to_char_w(const uint8_t* src, uint16_t* dst) { return convert_string<uint8_t, uint16_t, oem_to_wide>(src, dst); }
-bool char_to_oem(const uint8_t* src, uint8_t* dst) { return convert_string<uint8_t, uint8_t, ansi_to_oem>(src, dst); }
-bool char_to_oem_w(const uint16_t* src, uint8_t* dst) { return convert_string<uint16_t, uint8_t, wide_to_oem>(src, dst); }
+bool oem_to_char(const uint8_t* src, uint8_t* dst) {
+  return convert_string<uint8_t, uint8_t, oem_low>(src, dst);
+}
+
+bool oem_to_char_w(const uint8_t* src, uint16_t* dst) {
+  return convert_string<uint8_t, uint16_t, oem_to_wide>(src, dst);
+}
+
+bool char_to_oem(const uint8_t* src, uint8_t* dst) {
+  return convert_string<uint8_t, uint8_t, ansi_to_oem>(src, dst);
+}
+
+bool char_to_oem_w(const uint16_t* src, uint8_t* dst) {
+  return convert_string<uint16_t, uint8_t, wide_to_oem>(src, dst);
+}
 
 bool oem_to_char_buff_w(const uint8_t* src, uint16_t* dst, uint32_t count) {
   return convert_buffer<uint8_t, uint16_t, oem_to_wide>(src, dst, count);

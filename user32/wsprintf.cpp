@@ -52,7 +52,10 @@ struct DigitPairs {
 
 constexpr DigitPairs make_digit_pairs() {
   DigitPairs d{};
-  for (int i = 0; i < 100; ++i) d.text[2 * i] = static_cast<char>('0' + i / 10), d.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  for (int i = 0; i < 100; ++i) {
+    d.text[2 * i] = static_cast<char>('0' + i / 10);
+    d.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
   return d;
 }
 

@@ -28,7 +28,6 @@ double now_ns() {
 volatile int sink;
 char text[64];
 alignas(64) char src[4096];
-alignas(64) char gap[192];  // keeps the two buffers off the same 4 KB alias
 alignas(64) char dst[4096];
 
 double time_wsprintf(const Module& m, int calls) {
