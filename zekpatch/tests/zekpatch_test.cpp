@@ -44,22 +44,29 @@ std::string missing(const std::string& path) {
   return "WARNING: " + path + " DOES NOT EXIST! PATCH PROCEDURE WAS NOT SUCCESSFUL!\n";
 }
 
+ProcessResult run_in(const TempDir& folder, const std::string& args) {
+  ProcessOptions o;
+  o.cwd = folder.path();
+  o.no_input = true;
+  return run_process(quote_arg(bin_dir() + "zekpatch.exe") + (args.empty() ? "" : " " + args), o);
+}
+
+// Writes a list file of these lines, each ended by CR LF as an editor on the platform writes them.
+void write_list(const TempDir& folder, const std::vector<std::string>& lines, const std::string& name) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  write_file(folder / name, text);
+}
+
+// Each test has its folder, in which zekpatch runs, and the log of the tool's runs.
 class Zekpatch : public testing::Test {
  protected:
   void SetUp() override { SetEnvironmentVariableA("DELTATOOL_LOG", log_path.c_str()); }
   void TearDown() override { SetEnvironmentVariableA("DELTATOOL_LOG", nullptr); }
 
-  ProcessResult run(const std::string& args = "") {
-    ProcessOptions o;
-    o.cwd = dir.path();
-    o.no_input = true;
-    return run_process(quote_arg(bin_dir() + "zekpatch.exe") + (args.empty() ? "" : " " + args), o);
-  }
-  // Writes a list file of these lines, each ended by CR LF as an editor on the platform writes them.
+  ProcessResult run(const std::string& args = "") { return run_in(dir, args); }
   void list(const std::vector<std::string>& lines, const std::string& name = "zekpatch.in") {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    write_file(dir / name, text);
+    write_list(dir, lines, name);
   }
   std::string log() { return file_exists(log_path) ? read_file(log_path) : ""; }
   void expect(const ProcessResult& r, const std::string& out, int code) {
@@ -127,57 +134,64 @@ TEST_F(Zekpatch, OneGroupIsRebuiltFromOriginalAndDiff) {
   EXPECT_EQ(log(), command_line("deltatool", "r.bin", original, "d.bin") + "\nr.bin|=|" + original + "|+|d.bin\n");
 }
 
-TEST_F(Zekpatch, EmptyOriginalFolderGivesARootedOriginalAndAFailedTool) {
-  write_file(dir / "d", "x");
-  list({"deltatool", "", "o", "r", "d"});
-  ProcessResult r = run();
-  expect(r, std::string(kDeleting) + announce("deltatool", "r", "\\o", "d") + kToolFailed + kChecking + missing("r"),
-         2);
-  EXPECT_EQ(log(), "\"deltatool\" \"r\" = \"\\o\" + \"d\"\nr|=|\\o|+|d\n");
-}
-
-TEST_F(Zekpatch, SecondGroupWithTheSameResultIsSkipped) {
-  write_file(dir / "o1", "one");
-  write_file(dir / "o2", "two");
-  write_file(dir / "d", "!");
-  list({"deltatool", ".", "o1", "r", "d", "o2", "r", "d"});
-  ProcessResult r = run();
-  expect(r, std::string(kDeleting) + announce("deltatool", "r", ".\\o1", "d") + "deltatool: wrote r\n" + kChecking +
-                "OKAY\n",
-         0);
-  EXPECT_EQ(read_file(dir / "r"), "one!");
-}
-
-TEST_F(Zekpatch, FailingFirstGroupIsDeletedAndTheRunGoesOn) {
-  write_file(dir / "o", "base");
-  write_file(dir / "bad", "exit=3\n");
-  write_file(dir / "good", "+");
-  list({"deltatool", ".", "o", "r1", "bad", "o", "r2", "good"});
-  ProcessResult r = run();
-  expect(r,
-         std::string(kDeleting) + announce("deltatool", "r1", ".\\o", "bad") + kToolFailed +
-             announce("deltatool", "r2", ".\\o", "good") + "deltatool: wrote r2\n" + kChecking + missing("r1"),
-         2);
-  EXPECT_FALSE(file_exists(dir / "r1")) << "the tool's partial result is deleted";
-  EXPECT_EQ(read_file(dir / "r2"), "base+");
-}
-
-TEST_F(Zekpatch, ToolThatCannotBeStartedStopsTheRuns) {
-  write_file(dir / "r2", "old");
-  list({"no_such_deltatool", ".", "o", "r1", "d", "o", "r2", "d"});
-  ProcessResult r = run();
-  expect(r,
-         std::string(kDeleting) + announce("no_such_deltatool", "r1", ".\\o", "d") + "cannot execute deltatool\n" +
-             kChecking + missing("r1"),
-         2);
-  EXPECT_FALSE(file_exists(dir / "r2")) << "deleted before the runs, and not rebuilt";
-}
-
-TEST_F(Zekpatch, UndeletableResultIsSkippedAndPassesTheCheck) {
-  CreateDirectoryA((dir / "r").c_str(), nullptr);   // a folder: deleting it as a file fails
-  list({"deltatool", ".", "o", "r", "d"});
-  expect(run(), std::string(kDeleting) + kChecking + "OKAY\n", 0);
-  EXPECT_EQ(log(), "");
+// The procedure's cases as rows: files before, the list file, the exact output and exit code, the
+// number of tool runs, and files after ("" for a file that must not exist).
+TEST_F(Zekpatch, ProcedureCases) {
+  const std::string kDir = "<dir>";   // as file contents: make a folder instead
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::string> lines;
+    std::string out;
+    int code;
+    long runs;
+    std::vector<std::pair<std::string, std::string>> after;
+  } rows[] = {
+      {"an empty second line gives a rooted original; the tool fails on it",
+       {{"d", "x"}},
+       {"deltatool", "", "o", "r", "d"},
+       std::string(kDeleting) + announce("deltatool", "r", "\\o", "d") + kToolFailed + kChecking + missing("r"),
+       2, 1, {{"r", ""}}},
+      {"a second group with the same result is skipped",
+       {{"o1", "one"}, {"o2", "two"}, {"d", "!"}},
+       {"deltatool", ".", "o1", "r", "d", "o2", "r", "d"},
+       std::string(kDeleting) + announce("deltatool", "r", ".\\o1", "d") + "deltatool: wrote r\n" + kChecking + "OKAY\n",
+       0, 1, {{"r", "one!"}}},
+      {"a failing first group is deleted and the run goes on",
+       {{"o", "base"}, {"bad", "exit=3\n"}, {"good", "+"}},
+       {"deltatool", ".", "o", "r1", "bad", "o", "r2", "good"},
+       std::string(kDeleting) + announce("deltatool", "r1", ".\\o", "bad") + kToolFailed +
+           announce("deltatool", "r2", ".\\o", "good") + "deltatool: wrote r2\n" + kChecking + missing("r1"),
+       2, 2, {{"r1", ""}, {"r2", "base+"}}},
+      {"a tool that cannot be started stops the runs",
+       {{"r2", "old"}},
+       {"no_such_deltatool", ".", "o", "r1", "d", "o", "r2", "d"},
+       std::string(kDeleting) + announce("no_such_deltatool", "r1", ".\\o", "d") + "cannot execute deltatool\n" +
+           kChecking + missing("r1"),
+       2, 0, {{"r2", ""}}},
+      {"an undeletable result is skipped and passes the check",
+       {{"r", kDir}},
+       {"deltatool", ".", "o", "r", "d"},
+       std::string(kDeleting) + kChecking + "OKAY\n",
+       0, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir case_dir;
+    std::string log_file = case_dir / "deltatool.log";
+    SetEnvironmentVariableA("DELTATOOL_LOG", log_file.c_str());
+    for (auto& f : row.before) {
+      if (f.second == kDir) CreateDirectoryA((case_dir / f.first).c_str(), nullptr);
+      else write_file(case_dir / f.first, f.second);
+    }
+    write_list(case_dir, row.lines, "zekpatch.in");
+    expect(run_in(case_dir, ""), row.out, row.code);
+    EXPECT_EQ(lines_in(file_exists(log_file) ? read_file(log_file) : "") / 2, row.runs);
+    for (auto& f : row.after) {
+      if (f.second.empty()) EXPECT_FALSE(file_exists(case_dir / f.first)) << f.first;
+      else EXPECT_EQ(read_file(case_dir / f.first), f.second);
+    }
+  }
 }
 
 TEST_F(Zekpatch, ArgumentsAndDrootExpansion) {
