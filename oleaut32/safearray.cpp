@@ -219,7 +219,7 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
 template <class F>
 HRESULT with_element(SAFEARRAY* psa, const int32_t* rgIndices, F&& work) {
   if (!psa) return E_INVALIDARG;
-  return guarded(DISP_E_EXCEPTION, [&]() -> HRESULT {
+  return guarded(DISP_E_EXCEPTION, [=]() -> HRESULT {
     void* e;
     HRESULT r = locate(psa, rgIndices, &e);
     return r != S_OK ? r : work(e, kind_of(psa));
