@@ -87,6 +87,12 @@ uint8_t* element_at(SAFEARRAY* psa, int64_t pos) {
   return static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
 }
 
+// cLocks has no upper limit: it counts on in unsigned arithmetic (a count wrapped past the top
+// reads as negative, so the array stays undestroyable, as any locked one).
+void lock(SAFEARRAY* psa) {
+  psa->cLocks = static_cast<int32_t>(static_cast<uint32_t>(psa->cLocks) + 1);
+}
+
 void unlock(SAFEARRAY* psa) {
   if (psa->cLocks > 0) --psa->cLocks;
 }
@@ -96,7 +102,7 @@ template <class F>
 HRESULT locked_call(SAFEARRAY* psa, HRESULT on_fault, F&& work) {
   bool held = false;
   HRESULT hr = guarded(on_fault, [&] {
-    ++psa->cLocks;
+    lock(psa);
     held = true;
     oa_barrier();
     HRESULT r = work();
@@ -409,7 +415,7 @@ uint32_t OA_API SafeArrayGetElemSize(SAFEARRAY* psa) { return psa ? psa->cbEleme
 
 HRESULT OA_API SafeArrayLock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  ++psa->cLocks;
+  lock(psa);
   return S_OK;
 }
 
