@@ -112,7 +112,7 @@ const Work kWork[] = {
     {"1,000 x VT_I4: create, put each, destroy", 200, i4_array},
     {"100 x VT_BSTR: create, put each, destroy", 500, bstr_array},
 };
-constexpr unsigned kRounds = 9;
+constexpr unsigned kRounds = 15;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -148,6 +148,23 @@ void run_all(const Api& kit, const Api& peer, const char* title) {
     show(pn, ps);
     std::printf("  %-42s %12s %12s %8.1fx\n", w.name, ks, ps, pn / kn);
   }
+}
+
+// The shared heap's own cost for the block of a 16-unit string: the floor of the kit's figure.
+void heap_floor() {
+  HMODULE heap = GetModuleHandleA("cellar.dll");
+  void*(__stdcall* alloc)(unsigned) = nullptr;
+  void(__stdcall* release)(void*) = nullptr;
+  get(heap, alloc, "kiv_malloc");
+  get(heap, release, "kiv_free");
+  const unsigned reps = 200000;
+  std::vector<double> t;
+  for (unsigned round = 0; round < kRounds; ++round) {
+    const double t0 = now_ns();
+    for (unsigned i = 0; i < reps; ++i) release(alloc(42));
+    t.push_back((now_ns() - t0) / reps);
+  }
+  std::printf("  (cellar.dll alone: kiv_malloc(42) + kiv_free %.1f ns)\n", median(t));
 }
 
 std::string self_path() {
@@ -193,6 +210,7 @@ int main(int argc, char** argv) {
 
   run_all(kit, peer, child ? "\nsystem module's string cache off (OANOCACHE=1):"
                            : "system module's string cache on (default):");
+  heap_floor();
   kit.free_string(kit.element);
   peer.free_string(peer.element);
   std::fflush(stdout);
