@@ -49,8 +49,29 @@ namespace {
 
 ActiveCodePage active = make_identity_state(&kIdentityTable);
 
+// The buffer conversions map two bytes at a time through a table of all 65536 byte pairs, built
+// from a byte map on first use (128 KB each, so only a program that converts buffers pays for it).
+// Two threads that meet an unbuilt table both build it, writing the same values; the flag is
+// published after the table.
+struct PairMap {
+  bool ready;  // cleared when another table becomes active
+  uint16_t pair[65536];
+};
+
+PairMap ansi_pairs, low_pairs;
+
+const uint16_t* pairs_of(PairMap& p, const uint8_t* map) {
+  if (__atomic_load_n(&p.ready, __ATOMIC_ACQUIRE)) return p.pair;
+  for (unsigned i = 0; i < 65536; ++i)  // each half maps alike: either byte order reads it right
+    p.pair[i] = static_cast<uint16_t>(map[i & 0xFF] | map[i >> 8] << 8);
+  __atomic_store_n(&p.ready, true, __ATOMIC_RELEASE);
+  return p.pair;
+}
+
 void activate(const CodePageTable* t) {
   if (active.table == t) return;  // indexes already built: nothing changes under readers
+  __atomic_store_n(&ansi_pairs.ready, false, __ATOMIC_RELEASE);
+  __atomic_store_n(&low_pairs.ready, false, __ATOMIC_RELEASE);
   for (unsigned c = 0; c < 256; ++c) active.ansi[c] = static_cast<uint8_t>(c);
   for (unsigned b = 256; b-- > 0;) active.ansi[t->code[b] & 0xFF] = static_cast<uint8_t>(b);
   for (unsigned b = 0; b < 256; ++b) {
@@ -68,17 +89,23 @@ void activate(const CodePageTable* t) {
   active.table = t;
 }
 
-// Maps `count` bytes through `map`, four at a time. Words of ASCII bytes are copied as they are:
-// both maps leave 0x00-0x7F unchanged.
-void map_bytes(const uint8_t* map, const uint8_t* src, uint8_t* dst, uint32_t count) {
+// Maps `count` bytes through the byte map `map` (whose pairs are `pairs`), eight at a time. Runs
+// of ASCII bytes are copied as they are: both maps leave 0x00-0x7F unchanged.
+void map_bytes(const uint8_t* map, PairMap& pairs, const uint8_t* src, uint8_t* dst, uint32_t count) {
   uint32_t i = 0;
-  for (; count - i >= 4; i += 4) {
-    uint32_t w;
-    __builtin_memcpy(&w, src + i, 4);
-    if (w & 0x80808080u)
-      w = map[w & 0xFF] | map[(w >> 8) & 0xFF] << 8 | map[(w >> 16) & 0xFF] << 16 |
-          static_cast<uint32_t>(map[w >> 24]) << 24;
-    __builtin_memcpy(dst + i, &w, 4);
+  if (count >= 64) {
+    const uint16_t* pair = pairs_of(pairs, map);
+    for (; count - i >= 8; i += 8) {
+      uint32_t a, b;
+      __builtin_memcpy(&a, src + i, 4);
+      __builtin_memcpy(&b, src + i + 4, 4);
+      if ((a | b) & 0x80808080u) {
+        a = pair[a & 0xFFFF] | static_cast<uint32_t>(pair[a >> 16]) << 16;
+        b = pair[b & 0xFFFF] | static_cast<uint32_t>(pair[b >> 16]) << 16;
+      }
+      __builtin_memcpy(dst + i, &a, 4);
+      __builtin_memcpy(dst + i + 4, &b, 4);
+    }
   }
   for (; i < count; ++i) dst[i] = map[src[i]];
 }
@@ -125,59 +152,62 @@ uint8_t wide_to_oem(uint16_t u) {
   }
 }
 
-bool oem_to_char(const uint8_t* src, uint8_t* dst) {
+namespace {
+
+uint8_t oem_low(uint8_t b) { return active.low[b]; }
+
+// The string forms: element by element, up to and including a zero result.
+template <typename In, typename Out, Out (*F)(In)>
+bool convert_string(const In* src, Out* dst) {
   if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = active.low[*src++];
+  Out out;
+  do *dst++ = out = F(*src++);
   while (out);
   return true;
 }
 
-bool oem_to_char_w(const uint8_t* src, uint16_t* dst) {
+template <typename In, typename Out, Out (*F)(In)>
+bool convert_buffer(const In* src, Out* dst, uint32_t count) {
   if (!src || !dst) return false;
-  uint16_t out;
-  do *dst++ = out = active.table->code[*src++];
-  while (out);
+  for (uint32_t i = 0; i < count; ++i) dst[i] = F(src[i]);
   return true;
+}
+
+}  // namespace
+
+bool oem_to_char(const uint8_t* src, uint8_t* dst) {
+  return convert_string<uint8_t, uint8_t, oem_low>(src, dst);
+}
+
+bool oem_to_char_w(const uint8_t* src, uint16_t* dst) {
+  return convert_string<uint8_t, uint16_t, oem_to_wide>(src, dst);
+}
+
+bool char_to_oem(const uint8_t* src, uint8_t* dst) {
+  return convert_string<uint8_t, uint8_t, ansi_to_oem>(src, dst);
+}
+
+bool char_to_oem_w(const uint16_t* src, uint8_t* dst) {
+  return convert_string<uint16_t, uint8_t, wide_to_oem>(src, dst);
+}
+
+bool oem_to_char_buff_w(const uint8_t* src, uint16_t* dst, uint32_t count) {
+  return convert_buffer<uint8_t, uint16_t, oem_to_wide>(src, dst, count);
+}
+
+bool char_to_oem_buff_w(const uint16_t* src, uint8_t* dst, uint32_t count) {
+  return convert_buffer<uint16_t, uint8_t, wide_to_oem>(src, dst, count);
 }
 
 bool oem_to_char_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
   if (!src || !dst) return false;
-  map_bytes(active.low, src, dst, count);
-  return true;
-}
-
-bool oem_to_char_buff_w(const uint8_t* src, uint16_t* dst, uint32_t count) {
-  if (!src || !dst) return false;
-  for (uint32_t i = 0; i < count; ++i) dst[i] = active.table->code[src[i]];
-  return true;
-}
-
-bool char_to_oem(const uint8_t* src, uint8_t* dst) {
-  if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = active.ansi[*src++];
-  while (out);
-  return true;
-}
-
-bool char_to_oem_w(const uint16_t* src, uint8_t* dst) {
-  if (!src || !dst) return false;
-  uint8_t out;
-  do *dst++ = out = wide_to_oem(*src++);
-  while (out);
+  map_bytes(active.low, low_pairs, src, dst, count);
   return true;
 }
 
 bool char_to_oem_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
   if (!src || !dst) return false;
-  map_bytes(active.ansi, src, dst, count);
-  return true;
-}
-
-bool char_to_oem_buff_w(const uint16_t* src, uint8_t* dst, uint32_t count) {
-  if (!src || !dst) return false;
-  for (uint32_t i = 0; i < count; ++i) dst[i] = wide_to_oem(src[i]);
+  map_bytes(active.ansi, ansi_pairs, src, dst, count);
   return true;
 }
 

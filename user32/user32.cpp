@@ -12,6 +12,7 @@ namespace {
 
 typedef int BOOL;
 typedef uint8_t BYTE;
+typedef uint16_t WCHAR;
 
 uint8_t bios_video_mode() {
   uint32_t eax = 0x0F00, ebx = 0;
@@ -51,14 +52,14 @@ BOOL __stdcall DllMain(void*, unsigned long, void*) {
   return 1;
 }
 
-BOOL __stdcall OemToCharA(const BYTE* src, BYTE* dst) { return oem_to_char(src, dst); }
-BOOL __stdcall OemToCharW(const BYTE* src, uint16_t* dst) { return oem_to_char_w(src, dst); }
-BOOL __stdcall OemToCharBuffA(const BYTE* src, BYTE* dst, uint32_t n) { return oem_to_char_buff(src, dst, n); }
-BOOL __stdcall OemToCharBuffW(const BYTE* src, uint16_t* dst, uint32_t n) { return oem_to_char_buff_w(src, dst, n); }
-BOOL __stdcall CharToOemA(const BYTE* src, BYTE* dst) { return char_to_oem(src, dst); }
-BOOL __stdcall CharToOemW(const uint16_t* src, BYTE* dst) { return char_to_oem_w(src, dst); }
-BOOL __stdcall CharToOemBuffA(const BYTE* src, BYTE* dst, uint32_t n) { return char_to_oem_buff(src, dst, n); }
-BOOL __stdcall CharToOemBuffW(const uint16_t* src, BYTE* dst, uint32_t n) { return char_to_oem_buff_w(src, dst, n); }
+BOOL __stdcall OemToCharA(const BYTE* s, BYTE* d) { return oem_to_char(s, d); }
+BOOL __stdcall OemToCharW(const BYTE* s, WCHAR* d) { return oem_to_char_w(s, d); }
+BOOL __stdcall OemToCharBuffA(const BYTE* s, BYTE* d, uint32_t n) { return oem_to_char_buff(s, d, n); }
+BOOL __stdcall OemToCharBuffW(const BYTE* s, WCHAR* d, uint32_t n) { return oem_to_char_buff_w(s, d, n); }
+BOOL __stdcall CharToOemA(const BYTE* s, BYTE* d) { return char_to_oem(s, d); }
+BOOL __stdcall CharToOemW(const WCHAR* s, BYTE* d) { return char_to_oem_w(s, d); }
+BOOL __stdcall CharToOemBuffA(const BYTE* s, BYTE* d, uint32_t n) { return char_to_oem_buff(s, d, n); }
+BOOL __stdcall CharToOemBuffW(const WCHAR* s, BYTE* d, uint32_t n) { return char_to_oem_buff_w(s, d, n); }
 
 uintptr_t __stdcall CharUpperA(uintptr_t value) { return char_upper(value); }
 uintptr_t __stdcall CharLowerA(uintptr_t value) { return char_lower(value); }

@@ -45,13 +45,39 @@ constexpr Positions kPositions = make_positions();
 
 const char kNull[] = "(null)";  // written for a null string argument
 
+// "00" to "99": decimal digits two at a time.
+struct DigitPairs {
+  char text[200];
+};
+
+constexpr DigitPairs make_digit_pairs() {
+  DigitPairs d{};
+  for (int i = 0; i < 100; ++i) {
+    d.text[2 * i] = static_cast<char>('0' + i / 10);
+    d.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return d;
+}
+
+constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
+unsigned decimal_digits(uint32_t v) {
+  unsigned n = 1;
+  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+  return n;
+}
+
+// Writes v in decimal, most significant digit first, from the end backwards.
 char* put_unsigned(char* o, uint32_t v) {
-  char digits[10];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + v % 10);
-  while (v /= 10);
-  while (n) *o++ = digits[--n];
-  return o;
+  char* end = o + decimal_digits(v);
+  char* p = end;
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    __builtin_memcpy(p, kDigitPairs.text + 2 * (v % 100), 2);
+  }
+  if (v >= 10) __builtin_memcpy(p - 2, kDigitPairs.text + 2 * v, 2);
+  else p[-1] = static_cast<char>('0' + v);
+  return end;
 }
 
 char* put_hex(char* o, uint32_t v, const char* digits) {

@@ -14,8 +14,8 @@ set -euo pipefail
     line = $0; sub(/^[ \t]*\[ */, "", line); n = line + 0; sub(/^[0-9]+\] /, "", line)
     print "export " (n + base) " " line; next }
   sect == "exp" && names && /^[ \t]*$/ { names = 0 }
-  sect == "imp" && /^ [0-9a-f]+\t/ { dll = ""; next }   # a directory row ends the previous DLL
   sect == "imp" && /DLL Name:/ { dll = tolower($3); next }
-  sect == "imp" && dll != "" && /^[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^ \t]/ { print "import " dll " " $3; next }
+  sect == "imp" && /^ [0-9a-f]+[ \t]/ { dll = ""; next }  # next directory entry, not a function
+  sect == "imp" && dll != "" && NF == 3 && /^[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^ \t]/ { print "import " dll " " $3; next }
   sect == "imp" && dll != "" && /^[ \t]+[0-9a-f]+[ \t]+<none>/ { print "import " dll " ordinal"; next }
 ' | sort -u

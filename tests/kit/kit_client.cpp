@@ -2,8 +2,8 @@
 // advapi32.dll, ole32.dll (and OleAut32.dll) by module name and runs inside the emulated extender.
 //
 // It first reports whose each module is ("kit" when it lacks a function that only the system's
-// module has, else "system") and stops with exit code 2 unless every one is the kit's. Then it calls each module
-// and prints the answers, one line each, with non-printing bytes as \xNN.
+// module has, else "system") and stops with exit code 2 unless every one is the kit's. Then it
+// calls each module and prints the answers, one line each, with non-printing bytes as \xNN.
 #include "host.h"
 #include <windows.h>
 #include <objbase.h>

@@ -158,6 +158,19 @@ TEST(CodePage, BufferFormsConvertExactlyCountInPlace) {
   EXPECT_EQ(bytes(out, 4), std::string("\xC4\0\x82#", 4));
 }
 
+TEST(CodePage, BufferFormsFollowANewTable) {
+  uint8_t buf[128];
+  for (uint32_t cp : {437u, 866u, 437u}) {
+    SCOPED_TRACE(cp);
+    select_code_page(cp);
+    for (unsigned i = 0; i < sizeof buf; ++i) buf[i] = static_cast<uint8_t>(0x80 + i);
+    EXPECT_TRUE(oem_to_char_buff(buf, buf, sizeof buf));
+    for (unsigned i = 0; i < sizeof buf; ++i) ASSERT_EQ(buf[i], table_of(cp)->code[0x80 + i] & 0xFF) << i;
+    EXPECT_TRUE(char_to_oem_buff(buf, buf, sizeof buf));
+    for (unsigned i = 0; i < sizeof buf; ++i) ASSERT_EQ(buf[i], scan_ansi(*table_of(cp), table_of(cp)->code[0x80 + i] & 0xFF));
+  }
+}
+
 TEST(CodePage, NullPointersConvertNothing) {
   uint8_t out[2] = {'#', '#'};
   uint16_t wide[2] = {9, 9};
