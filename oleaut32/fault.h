@@ -11,9 +11,15 @@ typedef HRESULT (*FaultBody)(void* ctx);
 
 extern "C" HRESULT oa_guard(FaultBody body, void* ctx, HRESULT on_fault);
 
+// Compiler barrier: state that the code after a guarded call reads (a lock taken, a block made)
+// must be stored before the next access that may fault; put oa_barrier() right after it.
+inline void oa_barrier() { asm volatile("" ::: "memory"); }
+
 // guarded(on_fault, [&] { ...; return hr; })
 template <class F>
 inline HRESULT guarded(HRESULT on_fault, F&& work) {
-  return oa_guard([](void* ctx) { return (*static_cast<F*>(ctx))(); },
-                  const_cast<void*>(static_cast<const void*>(&work)), on_fault);
+  auto* p = &work;
+  using P = decltype(p);
+  return oa_guard([](void* ctx) -> HRESULT { return (*static_cast<P>(ctx))(); },
+                  const_cast<void*>(static_cast<const void*>(p)), on_fault);
 }

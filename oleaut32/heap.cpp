@@ -17,3 +17,8 @@ void* oa_alloc_zero(int64_t bytes) {
 void oa_free(void* block) {
   if (block) kiv_free(block);
 }
+
+void* oa_realloc(void* block, int64_t bytes) {
+  if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
+  return kiv_realloc(block, static_cast<uint32_t>(bytes));
+}

@@ -1,5 +1,6 @@
 // oatest.cpp -- loading the kit's OleAut32 under Wine and reaching the heap's test counters.
 // (The definitions of oatest.h, written without it: its records clash with the system headers.)
+#include "cellar_testing.h"
 #include "kitdll.h"
 
 #include <stdio.h>
@@ -21,27 +22,35 @@ bool is_kit_module(HMODULE m) {
          exp->Base == 1 && exp->NumberOfFunctions == 51;
 }
 
+// The test build of the heap, loaded first so that the kit's OleAut32 binds its cellar.dll import
+// to it (same module name).
+const TestCellar& heap() {
+  static TestCellar c = [] {
+    TestCellar t = load_test_cellar();
+    if (!t.module || !t.live_blocks || !t.fail_at) {
+      fprintf(stderr, "testheap\\cellar.dll did not load\n");
+      abort();
+    }
+    return t;
+  }();
+  return c;
+}
+
 HMODULE kit() {
   static HMODULE m = [] {
+    heap();
     HMODULE h = load_kit_dll("kit_oleaut32.dll");
     if (!h || !is_kit_module(h)) {
       fprintf(stderr, "kit_oleaut32.dll did not load as the kit's OleAut32 module\n");
       abort();
     }
+    if (GetModuleHandleA("cellar.dll") != heap().module) {
+      fprintf(stderr, "kit_oleaut32.dll is not bound to the test build of cellar.dll\n");
+      abort();
+    }
     return h;
   }();
   return m;
-}
-
-template <class F>
-F heap_fn(const char* name) {
-  kit();  // cellar.dll is loaded as the kit's import
-  F f = kit_proc<F>(GetModuleHandleA("cellar.dll"), name);
-  if (!f) {
-    fprintf(stderr, "cellar.dll lacks the test export %s\n", name);
-    abort();
-  }
-  return f;
 }
 
 }  // namespace
@@ -52,11 +61,11 @@ void* oa_export(unsigned ordinal) {
 }
 
 int heap_live_blocks() {
-  static auto f = heap_fn<int32_t(__stdcall*)()>("kiv_live_blocks");
-  return f();
+  kit();
+  return static_cast<int>(heap().live_blocks());
 }
 
 void heap_fail_at(int k) {
-  static auto f = heap_fn<void(__stdcall*)(int32_t)>("kiv_fail_at");
-  f(k);
+  kit();
+  heap().fail_at(static_cast<unsigned>(k));
 }

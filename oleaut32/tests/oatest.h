@@ -7,6 +7,8 @@
 #pragma once
 #include "oleaut.h"
 
+#include <gtest/gtest.h>
+
 // Address of an export of the kit's OleAut32 by name or by ordinal (NULL when absent). Loads the
 // module on first use and fails the test program if it is not the kit's.
 void* oa_export(const char* name);
@@ -22,3 +24,24 @@ F oa_fn(const char* name) {
 // The shared heap: blocks now live, and refusing the k-th allocation from now on (0: none).
 int heap_live_blocks();
 void heap_fail_at(int k);
+
+// Fixture for every OleAut32 test: the test must leave no block of the shared heap behind.
+class OaTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    heap_fail_at(0);
+    EXPECT_EQ(heap_live_blocks(), 0) << "blocks left in the shared heap";
+  }
+};
+
+// A counting interface object: AddRef and Release (stdcall) count their calls; Release also records
+// what the watched slot held at the time (so a test can see it was set to NULL first).
+struct FakeUnknown {
+  const IUnknownVtbl* vtbl;
+  int add_refs = 0;
+  int releases = 0;
+  IUnknown* const* watched = nullptr;
+  IUnknown* watched_at_release = nullptr;
+  FakeUnknown();
+  IUnknown* unk() { return reinterpret_cast<IUnknown*>(this); }
+};
