@@ -262,7 +262,7 @@ HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
 HRESULT convert_value(const VARIANT& s, VARTYPE vt, VARIANT* d) {
   bool to_nothing = vt == VT_EMPTY || vt == VT_NULL;
   bool to_value = is_numeric(vt) || vt == VT_BSTR;
-  if (s.vt & VT_ARRAY) return DISP_E_BADVARTYPE;
+  if ((s.vt & VT_ARRAY) || s.vt > VT_LAST_KNOWN) return DISP_E_BADVARTYPE;  // high bits kept by the copy
   switch (s.vt) {
     case VT_EMPTY: return to_nothing || to_value ? S_OK : DISP_E_TYPEMISMATCH;
     case VT_NULL: return vt == VT_NULL ? S_OK : DISP_E_TYPEMISMATCH;
