@@ -442,8 +442,15 @@ TEST_F(Convert, ExhaustedHeap) {
   EXPECT_EQ(dest.vt, VT_EMPTY);
   src.vt = VT_BSTR;
   src.bstrVal = OA(SysAllocString)(u"12");
-  heap_fail_at(1);  // the private copy of the source
-  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4), E_OUTOFMEMORY);
+  VARIANT ref;
+  OA(VariantInit)(&ref);
+  ref.vt = VT_BYREF | VT_BSTR;
+  ref.byref = &src.bstrVal;
+  heap_fail_at(1);  // the private copy of a referenced string
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &ref, 0, 0, VT_I4), E_OUTOFMEMORY);
+  heap_fail_at(1);  // a string read in place needs no block
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4), S_OK);
+  EXPECT_EQ(dest.lVal, 12);
   heap_fail_at(1);
   EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_INVALIDARG);
   OA(VariantClear)(&src);
