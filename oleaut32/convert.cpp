@@ -1,8 +1,8 @@
 // convert.cpp -- VariantChangeTypeEx / VariantChangeType: one VARIANT to another base type.
 //
 // Dispatch: a string to a byte array and a byte array to a string have their own paths; an equal
-// type code is a plain copy; everything else takes the general path: read the source through a
-// private copy (VariantCopyInd), clear the destination, convert the value, set the type. Values are
+// type code is a plain copy; everything else takes the general path: read the source (through a
+// private copy where reading needs one), clear the destination, store the value, set the type. Values are
 // read into one of four kinds (integer, boolean, real, currency) and written by the target's rule;
 // every failure names its kind and the kind names the HRESULT. No floating-point instruction is
 // used: reals are bit patterns (fpconv.h), rounded to nearest with ties to even before any range
@@ -11,7 +11,6 @@
 #include "textio.h"
 #include "textparse.h"
 
-#include <string.h>
 
 using namespace oa;
 
@@ -69,12 +68,12 @@ Value read_value(const VARIANT& v) {
     case VT_CY: return {Value::currency, v.cyVal.int64, 0, v.vt};
     case VT_R4: {
       uint32_t f;
-      memcpy(&f, v.data, 4);
+      __builtin_memcpy(&f, v.data, 4);
       return {Value::real, 0, r4_to_r8(f), v.vt};
     }
     default: {  // VT_R8, VT_DATE
       uint64_t d;
-      memcpy(&d, v.data, 8);
+      __builtin_memcpy(&d, v.data, 8);
       return {Value::real, 0, d, v.vt};
     }
   }
@@ -123,7 +122,7 @@ HRESULT to_r4(const Value& s, VARIANT* d) {
       if (!r8_to_r4(s.r, &f)) return DISP_E_OVERFLOW;
       break;
   }
-  memcpy(d->data, &f, 4);
+  __builtin_memcpy(d->data, &f, 4);
   return S_OK;
 }
 
@@ -158,7 +157,7 @@ HRESULT to_date(const Value& s, VARIANT* d) {
   if (s.kind == Value::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
     return DISP_E_TYPEMISMATCH;
   uint64_t r = as_r8(s);
-  memcpy(d->data, &r, 8);
+  __builtin_memcpy(d->data, &r, 8);
   return S_OK;
 }
 
@@ -198,7 +197,7 @@ HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
     case VT_R4: return to_r4(s, d);
     case VT_R8: {
       uint64_t r = as_r8(s);
-      memcpy(d->data, &r, 8);
+      __builtin_memcpy(d->data, &r, 8);
       return S_OK;
     }
     case VT_CY: return to_cy(s, d);
@@ -236,12 +235,12 @@ HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
     case VT_R4:
       if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
       if (!decimal_to_r4(dec, &r4)) return DISP_E_OVERFLOW;
-      memcpy(d->data, &r4, 4);
+      __builtin_memcpy(d->data, &r4, 4);
       return S_OK;
     case VT_R8:
       if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
       if (!decimal_to_r8(dec, &r8)) return DISP_E_OVERFLOW;
-      memcpy(d->data, &r8, 8);
+      __builtin_memcpy(d->data, &r8, 8);
       return S_OK;
     case VT_CY:
       if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return DISP_E_TYPEMISMATCH;
@@ -249,7 +248,7 @@ HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
       return S_OK;
     case VT_DATE:
       if (parse_date(s, n, text_current_year, &r8) != DateParse::ok) return DISP_E_TYPEMISMATCH;
-      memcpy(d->data, &r8, 8);
+      __builtin_memcpy(d->data, &r8, 8);
       return S_OK;
     default:  // VT_BOOL
       if (!parse_bool(s, n, &truth)) return DISP_E_TYPEMISMATCH;
@@ -258,11 +257,11 @@ HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
   }
 }
 
-// Step 3 of the general path: the private copy s (by value now) into the cleared destination.
+// The conversion of the general path: s (by value now) into d, whose bytes are all zero.
 HRESULT convert_value(const VARIANT& s, VARTYPE vt, VARIANT* d) {
   bool to_nothing = vt == VT_EMPTY || vt == VT_NULL;
   bool to_value = is_numeric(vt) || vt == VT_BSTR;
-  if (s.vt & VT_ARRAY) return DISP_E_BADVARTYPE;
+  if ((s.vt & VT_ARRAY) || s.vt > VT_LAST_KNOWN) return DISP_E_BADVARTYPE;  // high bits kept by the copy
   switch (s.vt) {
     case VT_EMPTY: return to_nothing || to_value ? S_OK : DISP_E_TYPEMISMATCH;
     case VT_NULL: return vt == VT_NULL ? S_OK : DISP_E_TYPEMISMATCH;
@@ -273,28 +272,40 @@ HRESULT convert_value(const VARIANT& s, VARTYPE vt, VARIANT* d) {
   if (to_nothing) return S_OK;
   if (!to_value) return DISP_E_TYPEMISMATCH;
   if (s.vt == vt && vt != VT_BSTR) {  // same base type through a reference: the value unchanged
-    memcpy(d->data, s.data, 8);
+    __builtin_memcpy(d->data, s.data, 8);
     return S_OK;
   }
   if (s.vt == VT_BSTR) return text_to(s.bstrVal, vt, d);
   return numeric_to(read_value(s), vt, d);
 }
 
+// By-value sources whose copy would own nothing new (numbers, and a string read where it is) are
+// read in place; references, interfaces, arrays and refused codes go through VariantCopyInd. The
+// value is converted before the destination is cleared, so the destination may be the source.
+bool read_in_place(VARTYPE vt) {
+  return vt <= VT_LAST_KNOWN && vt != VT_DISPATCH && vt != VT_UNKNOWN && vt != VT_VARIANT &&
+         vt != VT_DECIMAL && vt != 15;
+}
+
 HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
-  VARIANT copy;
-  VariantInit(&copy);
-  HRESULT hr = VariantCopyInd(&copy, src);
-  if (hr != S_OK) return hr;
-  hr = VariantClear(dest);
-  if (hr == S_OK) {
-    hr = convert_value(copy, vt, dest);
-    if (hr == S_OK) {
-      dest->vt = vt;
-    } else {
-      VariantClear(dest);  // zeroes any data written before the failure: the destination stays empty
-    }
+  VARIANT copy = *src, result;
+  bool owned = !read_in_place(src->vt);
+  if (owned) {
+    VariantInit(&copy);
+    HRESULT hr = VariantCopyInd(&copy, src);
+    if (hr != S_OK) return hr;  // the destination untouched
   }
-  VariantClear(&copy);
+  __builtin_memset(&result, 0, sizeof result);
+  HRESULT hr = convert_value(copy, vt, &result);
+  if (hr == S_OK) result.vt = vt;
+  HRESULT cleared = VariantClear(dest);
+  if (cleared != S_OK) {
+    VariantClear(&result);
+    hr = cleared;  // the destination as it was
+  } else if (hr == S_OK) {
+    *dest = result;
+  }  // else the destination stays empty
+  if (owned) VariantClear(&copy);
   return hr;
 }
 

@@ -21,24 +21,18 @@ struct Pow10 {
 };
 #include "pow10_table.inc"
 
+// Leading and trailing zero bits of a nonzero value, from 32-bit halves (no library call).
 int clz64(uint64_t v) {
-  int n = 0;
-  if (!(v >> 32)) { n += 32; v <<= 32; }
-  if (!(v >> 48)) { n += 16; v <<= 16; }
-  if (!(v >> 56)) { n += 8; v <<= 8; }
-  if (!(v >> 60)) { n += 4; v <<= 4; }
-  if (!(v >> 62)) { n += 2; v <<= 2; }
-  if (!(v >> 63)) n += 1;
-  return n;
+  uint32_t hi = (uint32_t)(v >> 32);
+  return hi ? __builtin_clz(hi) : 32 + __builtin_clz((uint32_t)v);
 }
 
 int ctz64(uint64_t v) {
-  int n = 0;
-  while (!(v & 1)) { v >>= 1; ++n; }
-  return n;
+  uint32_t lo = (uint32_t)v;
+  return lo ? __builtin_ctz(lo) : 32 + __builtin_ctz((uint32_t)(v >> 32));
 }
 
-U128 mul64(uint64_t a, uint64_t b) {
+inline __attribute__((always_inline)) U128 mul64(uint64_t a, uint64_t b) {
   uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
   uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
   uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
@@ -46,7 +40,7 @@ U128 mul64(uint64_t a, uint64_t b) {
 }
 
 // a (64 bits) * b (128 bits) = w[2]:w[1]:w[0].
-void mul64x128(uint64_t a, U128 b, uint64_t w[3]) {
+inline __attribute__((always_inline)) void mul64x128(uint64_t a, U128 b, uint64_t w[3]) {
   U128 lo = mul64(a, b.lo), hi = mul64(a, b.hi);
   w[0] = lo.lo;
   w[1] = lo.hi + hi.lo;
@@ -78,7 +72,7 @@ uint64_t round_shr(U128 v, int k) {
   return kept.lo;
 }
 
-// 10^q as a normalised 128-bit mantissa m with value m * 2^e; exact for 0 <= q <= 27.
+// 10^q as a normalised 128-bit mantissa m with value m * 2^e; 'exact' when it is.
 struct Power {
   U128 m;
   int e;
@@ -86,10 +80,13 @@ struct Power {
 };
 
 Power pow10(int q) {
+  if (q >= kPow10DirectMin && q <= kPow10DirectMax) {
+    const Pow10& d = kPow10Direct[q - kPow10DirectMin];
+    return {{d.hi, d.lo}, d.e, q >= 0 && q <= 55};  // 5^55 still fits 128 bits
+  }
   int k = q >= 0 ? q / 28 : -((27 - q) / 28);
   const Pow10& s = kPow10Small[q - 28 * k];
   const Pow10& b = kPow10Big[k - kPow10BigMin];
-  if (k == 0) return {{s.hi, s.lo}, s.e, true};
   if (q == 28 * k) return {{b.hi, b.lo}, b.e, false};
   // 128 x 128 bits = (s.hi * b) * 2^64 + s.lo * b; keep the top 128 bits of the sum.
   uint64_t w[3], v[3];
@@ -174,17 +171,17 @@ const int kExtendedMaxX = 16383, kExtendedZeroX = -16447;  // 2^16384 overflows;
 
 }  // namespace
 
+const uint64_t kPow10U64[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+
 int decimal_width(uint64_t v) {
   int n = 1;
-  while (v >= 10) { v /= 10; ++n; }
+  while (n < 20 && v >= kPow10U64[n]) ++n;
   return n;
 }
 
-uint64_t pow10_u64(int n) {
-  uint64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
 
 bool decimal_to_r8(const Decimal& d, uint64_t* bits) {
   Norm n;

@@ -53,7 +53,8 @@ void r8_digits(uint64_t bits, int n, uint64_t* digits, int* exp10);
 bool r8_whole_and_ticks(uint64_t bits, uint32_t per_unit, int64_t* whole, int64_t* ticks);
 
 // Decimal digit count of v (1 for 0) and 10^n for n <= 19.
+extern const uint64_t kPow10U64[20];
 int decimal_width(uint64_t v);
-uint64_t pow10_u64(int n);
+inline uint64_t pow10_u64(int n) { return kPow10U64[n]; }
 
 }  // namespace oa

@@ -2,12 +2,15 @@
 """gen_pow10.py -- writes pow10_table.inc: powers of ten as 128-bit mantissas with binary exponents.
 
 Each row {hi, lo, e} stands for (hi * 2^64 + lo) * 2^e, the mantissa rounded to nearest and
-normalised so that its top bit is set. kPow10Small holds 10^0 .. 10^27 (exact); kPow10Big holds
-10^(28 * k) for k = kPow10BigMin .. kPow10BigMax. Run: python3 gen_pow10.py > pow10_table.inc
+normalised so that its top bit is set. kPow10Direct holds 10^kPow10DirectMin .. 10^kPow10DirectMax
+(the range of doubles, one lookup); beyond it a power is composed from kPow10Small, 10^0 .. 10^27
+(exact), and kPow10Big, 10^(28 * k) for k = kPow10BigMin .. kPow10BigMax.
+Run: python3 gen_pow10.py > pow10_table.inc
 """
 from fractions import Fraction
 
 BIG_MIN, BIG_MAX, STEP = -182, 180, 28
+DIRECT_MIN, DIRECT_MAX = -350, 350
 
 
 def row(value):
@@ -30,6 +33,11 @@ print("// Generated automatically by gen_pow10.py -- do not edit.")
 print("static const Pow10 kPow10Small[%d] = {" % STEP)
 for b in range(STEP):
     print(row(Fraction(10) ** b) + "  // 1e%d" % b)
+print("};")
+print("static const int kPow10DirectMin = %d, kPow10DirectMax = %d;" % (DIRECT_MIN, DIRECT_MAX))
+print("static const Pow10 kPow10Direct[%d] = {" % (DIRECT_MAX - DIRECT_MIN + 1))
+for q in range(DIRECT_MIN, DIRECT_MAX + 1):
+    print(row(Fraction(10) ** q) + "  // 1e%d" % q)
 print("};")
 print("static const int kPow10BigMin = %d, kPow10BigMax = %d;" % (BIG_MIN, BIG_MAX))
 print("static const Pow10 kPow10Big[%d] = {" % (BIG_MAX - BIG_MIN + 1))

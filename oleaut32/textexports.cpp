@@ -1,12 +1,11 @@
 // textexports.cpp -- the text exports (Var*FromStr, VarBstrFrom*) and the operator entry points.
 //
 // Locale and flag arguments are ignored: the text settings are fixed. Values cross as bit patterns
-// (memcpy), so no floating-point instruction touches them.
+// (byte copies the compiler inlines), so no floating-point instruction touches them.
 #include "textformat.h"
 #include "textio.h"
 #include "textparse.h"
 
-#include <string.h>
 
 using namespace oa;
 
@@ -47,7 +46,7 @@ HRESULT OA_API VarR8FromStr(const OLECHAR* strIn, LCID, uint32_t, double* pdblOu
     uint64_t bits;
     if (!parse_real(s, n, &d)) return E_INVALIDARG;
     if (!decimal_to_r8(d, &bits)) return DISP_E_OVERFLOW;
-    memcpy(pdblOut, &bits, 8);
+    __builtin_memcpy(pdblOut, &bits, 8);
     return S_OK;
   });
 }
@@ -56,7 +55,7 @@ HRESULT OA_API VarDateFromStr(const OLECHAR* strIn, LCID, uint32_t, DATE* pdateO
   return with_text(strIn, pdateOut, [&](const char* s, size_t n) {
     uint64_t bits;
     DateParse r = parse_date(s, n, text_current_year, &bits);
-    if (r != DateParse::rejected) memcpy(pdateOut, &bits, 8);  // a time alone followed by text too
+    if (r != DateParse::rejected) __builtin_memcpy(pdateOut, &bits, 8);  // a time alone followed by text too
     return r == DateParse::ok ? S_OK : E_INVALIDARG;
   });
 }
@@ -87,7 +86,7 @@ HRESULT OA_API VarBstrFromCy(CY cyIn, LCID, uint32_t, BSTR* pbstrOut) {
 
 HRESULT OA_API VarBstrFromDate(DATE dateIn, LCID, uint32_t, BSTR* pbstrOut) {
   uint64_t bits;
-  memcpy(&bits, &dateIn, 8);
+  __builtin_memcpy(&bits, &dateIn, 8);
   char text[kTextMax];
   return format_out(pbstrOut, text, format_date(bits, true, text));  // 0: not a valid date
 }

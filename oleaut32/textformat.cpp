@@ -6,14 +6,21 @@
 namespace oa {
 namespace {
 
-// Appends the decimal digits of v, at least min_width of them (zero-padded).
+// Appends the decimal digits of v, at least min_width of them (zero-padded). Works in 32-bit
+// pieces of 9 digits: 64-bit division is a library call on the 32-bit target.
 int put_digits(uint64_t v, int min_width, char* out) {
-  char tmp[20];
+  char tmp[24];
   int n = 0;
+  while (v > 0xFFFFFFFFu) {
+    uint32_t piece = (uint32_t)(v % 1000000000u);
+    v /= 1000000000u;
+    for (int k = 0; k < 9; ++k, piece /= 10) tmp[n++] = (char)('0' + piece % 10);
+  }
+  uint32_t low = (uint32_t)v;
   do {
-    tmp[n++] = (char)('0' + v % 10);
-    v /= 10;
-  } while (v || n < min_width);
+    tmp[n++] = (char)('0' + low % 10);
+    low /= 10;
+  } while (low || n < min_width);
   for (int i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
   return n;
 }
@@ -51,9 +58,9 @@ int format_r8(uint64_t bits, char* out) {
   uint64_t digits;
   int e10;
   r8_digits(bits, 15, &digits, &e10);
-  while (digits % 10 == 0) digits /= 10, ++e10;
-  char d[16];
+  char d[24];
   int len = put_digits(digits, 1, d);
+  while (d[len - 1] == '0') --len, ++e10;  // trailing zeros dropped
   int E = len + e10;  // value = 0.d1d2... * 10^E
   if (neg) out[n++] = '-';
   if (E >= -3 && E <= 15) {

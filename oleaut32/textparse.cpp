@@ -53,11 +53,12 @@ bool read_hex(Cursor& c, int max_bits, uint64_t* bits) {
 
 // Decimal digits up to the end with magnitude at most limit; *mag keeps what was read.
 bool read_decimal(Cursor& c, uint64_t limit, uint64_t* mag) {
-  uint64_t v = 0;
+  uint64_t v = 0, tenth = limit / 10;
+  unsigned last = (unsigned)(limit % 10);
   bool any = false;
   for (; !c.end() && is_digit(c.at()); ++c.i) {
-    uint64_t d = (uint64_t)(c.at() - '0');
-    if (v > (limit - d) / 10) break;
+    unsigned d = (unsigned)(c.at() - '0');
+    if (v > tenth || (v == tenth && d > last)) break;
     v = v * 10 + d;
     any = true;
   }
@@ -137,20 +138,33 @@ bool parse_real(const char* s, size_t n, Decimal* value) {
   Decimal d{0, 0, c.at() == '-', false};
   if (c.at() == '-' || c.at() == '+') ++c.i;
   size_t start = c.i;
-  int64_t scale = 0;  // digits after the 19 kept (integer part) less the fraction digits kept
-  auto digit = [&](char ch, bool fraction) {
-    uint64_t v = (uint64_t)(ch - '0');
-    if (d.digits <= (UINT64_MAX - 9) / 10) {
-      if (d.digits || v) d.digits = d.digits * 10 + v;
+  int64_t scale = 0;  // integer digits beyond those kept less the fraction digits kept
+  // The first 19 significant digits are kept (they always fit 64 bits), gathered in 32-bit pieces
+  // of up to 9: 64-bit arithmetic is slow on the 32-bit target. Later digits only mark 'dropped'.
+  uint32_t piece = 0;
+  int piece_len = 0, kept = 0;
+  auto fold = [&] {
+    d.digits = d.digits * pow10_u64(piece_len) + piece;
+    piece = 0;
+    piece_len = 0;
+  };
+  auto digit = [&](unsigned v, bool fraction) {
+    if (kept == 0 && v == 0) {  // a leading zero
+      scale -= fraction;
+    } else if (kept < 19) {
+      piece = piece * 10 + v;
+      ++kept;
+      if (++piece_len == 9) fold();
       scale -= fraction;
     } else {
       d.dropped |= v != 0;
       scale += !fraction;
     }
   };
-  for (; is_digit(c.at()); ++c.i) digit(c.at(), false);
+  for (; is_digit(c.at()); ++c.i) digit((unsigned)(c.at() - '0'), false);
   if (c.take('.'))
-    for (; is_digit(c.at()); ++c.i) digit(c.at(), true);
+    for (; is_digit(c.at()); ++c.i) digit((unsigned)(c.at() - '0'), true);
+  fold();
   if (c.i == start) return false;
   int64_t exp = 0;
   if (c.at() == 'E' || c.at() == 'e') {
@@ -163,7 +177,7 @@ bool parse_real(const char* s, size_t n, Decimal* value) {
   c.skip_spaces();
   if (!c.end()) return false;
   d.exp10 = scale + exp;
-  if (decimal_beyond_extended(d)) return false;
+  if (d.exp10 > 4900 && decimal_beyond_extended(d)) return false;  // below 1e4920 it always fits
   *value = d;
   return true;
 }
