@@ -177,15 +177,15 @@ int collect_files(const char* pattern, file_list* list, int flags) {
 // a dot gets one, and so does a pattern without a dot that is more than "*" and "?" (so readme matches
 // README but not readme.txt, and "*" matches everything). "?" takes any one character; "*" followed by
 // "?" tries every position, "*" followed by a literal run jumps to the run's first occurrence only.
-// A try depends only on the two positions it starts from, so a try that failed is marked and never
-// repeated: without that, every further "*?" would multiply the work by the name's length.
+// The tries of one "*?" at pattern position q fail from some name position on exactly when they
+// fail from every later one, so the first failing start found for q is kept and the tries beyond
+// it are never repeated: without that, every further "*?" multiplied the work by the name's length.
 
 namespace {
 struct Tries {
   const char* name;
   const char* pattern;
-  size_t width;     // pattern positions per name position
-  uint8_t* failed;  // one bit per (name position, pattern position); none while no "*?" occurs
+  size_t* fails_from;  // per pattern position: a name position from which the tries all fail
 };
 }  // namespace
 
@@ -205,12 +205,11 @@ static int match_from(Tries& t, const char* n, const char* p) {
     }
     while (*p == '*') p++;
     if (*p == '?') {
-      for (; *n; n++) {
-        size_t key = static_cast<size_t>(n - t.name) * t.width + static_cast<size_t>(p - t.pattern);
-        if (t.failed[key / 8] >> (key % 8) & 1) continue;
-        if (match_from(t, n, p)) return 1;
-        t.failed[key / 8] |= static_cast<uint8_t>(1u << (key % 8));
-      }
+      size_t& fails_from = t.fails_from[p - t.pattern];
+      size_t start = static_cast<size_t>(n - t.name);
+      for (size_t i = start; t.name[i] && i < fails_from; i++)
+        if (match_from(t, t.name + i, p)) return 1;
+      if (start < fails_from) fails_from = start;
       return 0;
     }
     size_t run = strcspn(p, "*?");
@@ -246,11 +245,13 @@ int match_wildcard(const char* name, const char* pattern) {
   char* p = last_level(pattern, 1);
   int hit = 0;
   if (n && p) {
-    Tries t = {n, p, strlen(p) + 1, nullptr};
-    size_t bits = (strlen(n) + 1) * t.width;
-    if (!strstr(p, "*?") || (t.failed = static_cast<uint8_t*>(calloc(bits / 8 + 1, 1))))
+    size_t positions = strlen(p) + 1;
+    Tries t = {n, p, static_cast<size_t*>(malloc(positions * sizeof(size_t)))};
+    if (t.fails_from) {
+      for (size_t i = 0; i < positions; i++) t.fails_from[i] = SIZE_MAX;
       hit = match_from(t, n, p);
-    free(t.failed);
+    }
+    free(t.fails_from);
   }
   free(n);
   free(p);
