@@ -123,7 +123,10 @@ char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep, s
     if (n + 1 > tok_capacity) {
       size_t cap = (n + 32) / 32 * 32;
       char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
-      if (!grown) return nullptr;
+      if (!grown) {
+        fatal_flag = 1;  // no token is no end of the text: process_line fails the line
+        return nullptr;
+      }
       tok_buf = grown;
       tok_capacity = cap;
     }
