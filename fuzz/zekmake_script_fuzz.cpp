@@ -20,7 +20,7 @@ namespace {
 int script_fd = -1;
 char script_path[64];
 long lines_run = 0;
-constexpr long kLineBudget = 20000;
+constexpr long kLineBudget = 2000;
 }  // namespace
 
 // process_line, counted: the main loop's only way into a statement (linked with --wrap).
