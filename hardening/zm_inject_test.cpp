@@ -1,0 +1,172 @@
+// zm_inject_test.cpp -- zekmake with its k-th allocation failing, for every k a script reaches.
+//
+// The interpreter's allocation path is malloc and realloc; this test program links the logic with
+// both wrapped (-Wl,--wrap), so a run can refuse its k-th request. Each run is a child process
+// (fork) running zekmake_main, so a crash or a leak (LeakSanitizer fails the child at exit) shows
+// as the child's status. For every allocation point of a clean run: the exit code is 0 or 1,
+// standard error starts with one of the interpreter's memory messages (the failing statement may
+// add its own after it), the script's output is a prefix of the clean run's, and across the sweep
+// each growth path the script exercises gave its message.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "core/interpreter.h"
+
+extern "C" void* __real_malloc(size_t n);
+extern "C" void* __real_realloc(void* p, size_t n);
+
+namespace {
+
+unsigned fail_at = 0;  // the k-th request from now fails (0: none)
+unsigned* points = nullptr;  // requests counted in the child, read by the parent (shared page)
+
+// ZM_TRACE=1 prints the stack of each refused request (to find the allocation behind a failure).
+extern "C" void __sanitizer_print_stack_trace();
+bool refuse() {
+  ++*points;
+  if (fail_at && *points == fail_at && getenv("ZM_TRACE")) __sanitizer_print_stack_trace();
+  return fail_at && *points == fail_at;
+}
+
+}  // namespace
+
+extern "C" void* __wrap_malloc(size_t n) {
+  if (points && refuse()) return nullptr;
+  return __real_malloc(n);
+}
+extern "C" void* __wrap_realloc(void* p, size_t n) {
+  if (points && refuse()) return nullptr;
+  return __real_realloc(p, n);
+}
+
+namespace {
+
+struct Outcome {
+  int code;         // exit code, or 128 + signal
+  std::string out;  // standard output without the banner
+  std::string err;
+  unsigned points;  // allocation requests of the run
+};
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    fclose(f);
+  }
+  return s;
+}
+
+Outcome run(const std::string& script, unsigned k) {
+  char dir[] = "/tmp/zminjectXXXXXX";
+  if (!mkdtemp(dir)) abort();
+  std::string base = dir, path = base + "/script.zek", out = base + "/out", err = base + "/err";
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(script.data(), 1, script.size(), f);
+  fclose(f);
+  static unsigned* shared = static_cast<unsigned*>(
+      mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  *shared = 0;
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    char program[] = "zekmake";
+    char* argv[] = {program, &path[0], nullptr};
+    fail_at = k;
+    points = shared;
+    int code = zekmake_main(2, argv);
+    points = nullptr;
+    exit(code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(out);
+  r.out.erase(0, r.out.find('\n') + 1);
+  r.err = slurp(err);
+  r.points = *shared;
+  remove(path.c_str()), remove(out.c_str()), remove(err.c_str()), rmdir(dir);
+  return r;
+}
+
+// The interpreter's memory messages, one line each.
+const std::regex kMemoryLine(
+    "readln: realloc\\(\\) failed|readln: realloc\\(fbuf\\) failed|readln: strdup\\(\\) failed|"
+    "add_label: realloc\\(\\) failed|add_label: strdup\\(\\) failed|add_var: realloc\\(\\) failed at line \\d+|"
+    "eval\\(\\) failed: out of memory|process_line: memory allocation error \\(at line \\d+\\)");
+// What the failing statement adds after the first memory message: a jump whose read-ahead met the
+// reader's failure fails, and so does the call around it.
+const std::regex kConsequence(
+    "(call|jmp)\\(\\): jump to label `\\w+' failed|label \\w+ not found|eval\\(\\) failed: function \\w+ failed");
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 1; i <= n; ++i) r += std::regex_replace(s, std::regex("@"), std::to_string(i));
+  return r;
+}
+
+struct Row {
+  const char* what;
+  std::string script;
+  std::set<std::string> messages;  // must each appear at least once over the sweep
+};
+
+TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
+  const Row rows[] = {
+      {"line store and working buffer",
+       "defint n\n" + repeat("n = n + @ # a comment that makes the line long enough to grow the buffer\n", 40) +
+           "writeln(n)\n",
+       {"readln: realloc(fbuf) failed", "readln: realloc() failed", "readln: strdup() failed"}},
+      {"labels", "writeln('start')\n" + repeat(":label@\n", 40) + "writeln('end')\n",
+       {"add_label: realloc() failed", "add_label: strdup() failed"}},
+      {"variables", repeat("defint v@\n", 20) + "writeln(v20)\n", {"add_var: realloc() failed at line"}},
+      {"evaluator stacks", "writeln(" + repeat("(@+", 40) + "0" + std::string(40, ')') + ")\n",
+       {"eval() failed: out of memory"}},
+      {"value stack and calls",
+       "defint i v\n:loop\npush(i, i, i, i)\ni = i + 1\nif (i < 20) goto loop\ncall('sub')\npop(&v)\nwriteln(v)\nexit()\n"
+       ":sub\npop(&v)\nwriteln(strlen('abc'), ' ', v)\nret()\n",
+       {}},
+  };
+  for (const Row& row : rows) {
+    Outcome clean = run(row.script, 0);
+    ASSERT_EQ(clean.code, 0) << row.what << ": " << clean.err;
+    ASSERT_EQ(clean.err, "") << row.what;
+    ASSERT_GT(clean.points, 0u) << row.what;
+    std::set<std::string> seen;
+    for (unsigned k = 1; k <= clean.points; ++k) {
+      Outcome r = run(row.script, k);
+      std::string at = std::string(row.what) + ", allocation " + std::to_string(k) + ": ";
+      EXPECT_TRUE(r.code == 0 || r.code == 1) << at << "exit " << r.code << "\n" << r.err;
+      EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;
+      size_t start = 0;
+      for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = r.err.substr(start, end - start);
+        bool memory = std::regex_match(line, kMemoryLine);
+        EXPECT_TRUE(memory || (start > 0 && std::regex_match(line, kConsequence))) << at << line;
+        seen.insert(std::regex_replace(line, std::regex(" \\d+\\)?$"), ""));
+      }
+      EXPECT_EQ(start, r.err.size()) << at << "unterminated message";
+      // A failed run says so: no silent success with output missing.
+      if (r.code == 0 && r.err.empty()) {
+        EXPECT_EQ(r.out, clean.out) << at;
+      }
+    }
+    for (const std::string& m : row.messages) EXPECT_TRUE(seen.count(m)) << row.what << ": never saw " << m;
+  }
+}
+
+}  // namespace
