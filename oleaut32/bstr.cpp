@@ -71,6 +71,7 @@ BSTR OA_API SysAllocString(const OLECHAR* psz) { return make(psz, oa_units(psz),
 // The new string is built before the old one is released, so psz may point into it. When the heap
 // is exhausted the result is 0 and *pbstr keeps its old string.
 int32_t OA_API SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, uint32_t len) {
+  if (!pbstr) return 0;  // nowhere to store the string: nothing is made
   bool oom = false;
   BSTR fresh = make(psz, len, &oom);
   if (oom) return 0;

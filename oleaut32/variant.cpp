@@ -91,9 +91,13 @@ HRESULT oa_variant_copy_into(VARIANT* dest, const VARIANT* src) {
 
 extern "C" {
 
-void OA_API VariantInit(VARIANT* pvarg) { memset(pvarg, 0, sizeof *pvarg); }
+void OA_API VariantInit(VARIANT* pvarg) {
+  if (pvarg) memset(pvarg, 0, sizeof *pvarg);
+}
 
+// A null record is a bad argument for every VARIANT export (E_INVALIDARG), never a fault.
 HRESULT OA_API VariantClear(VARIANT* pvarg) {
+  if (!pvarg) return E_INVALIDARG;
   const VARTYPE vt = pvarg->vt;
   if (vt & VT_BYREF) {
     // owns nothing
@@ -119,6 +123,7 @@ HRESULT OA_API VariantClear(VARIANT* pvarg) {
 }
 
 HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
+  if (!pvargDest || !pvargSrc) return E_INVALIDARG;
   if (pvargDest == pvargSrc) return S_OK;
   HRESULT hr = VariantClear(pvargDest);
   if (hr != S_OK) return hr;
@@ -128,6 +133,7 @@ HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
 // The destination is overwritten without being read or released (the caller passes an empty one,
 // or the source itself: the referenced value is read before the data field is written).
 HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
+  if (!pvarDest || !pvargSrc) return E_INVALIDARG;
   const VARTYPE vt = pvargSrc->vt;
   if (!(vt & VT_BYREF)) return VariantCopy(pvarDest, pvargSrc);
   if (vt & VT_ARRAY) return E_INVALIDARG;
