@@ -1,0 +1,42 @@
+// pointer_client.cpp -- calls the rows of pointer_rows.h from the first given index on, in an
+// emulated extender host, and prints "index result" after each call (flushed, so a row that
+// brings the process down is the one after the last line printed).
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+
+#include "host.h"
+#include "kitdll.h"
+#include "pointer_rows.h"
+#include "stdcall.h"
+
+int main(int argc, char** argv) {
+  host::install();  // DOS output and video service for the message boxes
+  static uint8_t buffer[4096];
+  static const char text[] = "1";
+  static const char16_t wide[] = u"1";
+  void* unmapped = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+  for (unsigned i = argc > 1 ? (unsigned)atoi(argv[1]) : 0; i < kPointerRowCount; ++i) {
+    const PointerRow& r = kPointerRows[i];
+    HMODULE m = load_kit_dll(r.dll);
+    const void* fn = m ? reinterpret_cast<const void*>(GetProcAddress(m, r.name)) : nullptr;
+    if (!fn) {
+      printf("%u missing\n", i);
+      return 2;
+    }
+    uint32_t args[6];
+    for (unsigned a = 0; a < r.argc; ++a) {
+      uint32_t v = r.args[a];
+      args[a] = v == N ? 0 : v == U ? (uint32_t)(uintptr_t)unmapped : v == B ? (uint32_t)(uintptr_t)buffer
+              : v == S ? (uint32_t)(uintptr_t)text : v == W ? (uint32_t)(uintptr_t)wide : v;
+    }
+    memset(buffer, 0, sizeof buffer);
+    int32_t left = 0;
+    uint32_t result = kit_call_stdcall(fn, args, r.argc, &left);
+    printf("%u %lu\n", i, (unsigned long)result);
+    fflush(stdout);
+  }
+  return 0;
+}

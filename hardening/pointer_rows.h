@@ -1,0 +1,118 @@
+// pointer_rows.h -- the library exports that take a pointer, called with a null pointer or an
+// unmapped address in that place (shared by pointer_client.cpp, which calls them, and
+// pointers_test.cpp, which checks the answers). Arguments are 32-bit stack words: N is a null
+// pointer, U an address that faults on every access, B the address of a zero-filled 4 KB buffer,
+// S the address of the text "1", W of the wide text u"1"; anything else is the number itself.
+// Where a library documents an answer for the row, `want` holds it; kAny means that surviving the
+// call is what counts.
+#pragma once
+#include <stdint.h>
+
+enum : uint32_t { N = 0xF0000000u, U, B, S, W };
+constexpr uint64_t kAny = ~0ull;
+
+struct PointerRow {
+  const char* dll;
+  const char* name;
+  unsigned argc;
+  uint32_t args[6];
+  uint64_t want;
+};
+
+constexpr uint32_t kInvalidArg = 0x80070057u, kUnexpected = 0x8000FFFFu, kException = 0x80020009u,
+                   kNotImpl = 0x80004001u;
+
+#define OA "kit_oleaut32.dll"
+#define U32 "kit_user32.dll"
+const PointerRow kPointerRows[] = {
+    // OleAut32: strings
+    {OA, "SysAllocString", 1, {N}, 0},
+    {OA, "SysStringLen", 1, {N}, 0},
+    {OA, "SysFreeString", 1, {N}, kAny},
+    {OA, "SysReAllocStringLen", 3, {N, W, 1}, 0},
+    {OA, "SysAllocStringLen", 2, {N, 0}, 0},
+    // OleAut32: variants
+    {OA, "VariantInit", 1, {N}, kAny},
+    {OA, "VariantClear", 1, {N}, kInvalidArg},
+    {OA, "VariantCopy", 2, {N, B}, kInvalidArg},
+    {OA, "VariantCopy", 2, {B, N}, kInvalidArg},
+    {OA, "VariantCopyInd", 2, {N, B}, kInvalidArg},
+    {OA, "VariantCopyInd", 2, {B, N}, kInvalidArg},
+    {OA, "VariantChangeType", 4, {N, B, 0, 8}, kAny},
+    {OA, "VariantChangeType", 4, {B, N, 0, 3}, kAny},
+    {OA, "VariantChangeTypeEx", 5, {N, N, 0, 0, 3}, kAny},
+    // OleAut32: safe arrays -- a null descriptor is refused; faults give the documented codes
+    {OA, "SafeArrayCreate", 3, {8, 1, N}, kAny},
+    {OA, "SafeArrayAllocDescriptor", 2, {1, N}, kUnexpected},
+    {OA, "SafeArrayAllocDescriptor", 2, {1, U}, kUnexpected},
+    {OA, "SafeArrayAllocData", 1, {N}, kUnexpected},
+    {OA, "SafeArrayAllocData", 1, {U}, kUnexpected},
+    {OA, "SafeArrayDestroy", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayDestroyDescriptor", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayDestroyDescriptor", 1, {U}, kUnexpected},
+    {OA, "SafeArrayDestroyData", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayDestroyData", 1, {U}, kUnexpected},
+    {OA, "SafeArrayRedim", 2, {N, B}, kInvalidArg},
+    {OA, "SafeArrayRedim", 2, {U, B}, kException},
+    {OA, "SafeArrayCopy", 2, {N, B}, kInvalidArg},
+    {OA, "SafeArrayCopy", 2, {U, B}, kException},
+    {OA, "SafeArrayCopyData", 2, {N, N}, kInvalidArg},
+    {OA, "SafeArrayGetDim", 1, {N}, 0},
+    {OA, "SafeArrayGetElemSize", 1, {N}, 0},
+    {OA, "SafeArrayGetLBound", 3, {N, 1, B}, kInvalidArg},
+    {OA, "SafeArrayGetUBound", 3, {N, 1, B}, kInvalidArg},
+    {OA, "SafeArrayLock", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayUnlock", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayAccessData", 2, {N, B}, kInvalidArg},
+    {OA, "SafeArrayUnaccessData", 1, {N}, kInvalidArg},
+    {OA, "SafeArrayPtrOfIndex", 3, {N, B, B}, kInvalidArg},
+    {OA, "SafeArrayGetElement", 3, {N, B, B}, kInvalidArg},
+    {OA, "SafeArrayPutElement", 3, {N, B, B}, kInvalidArg},
+    // OleAut32: text
+    {OA, "VarI4FromStr", 4, {N, 0, 0, B}, kInvalidArg},
+    {OA, "VarI4FromStr", 4, {W, 0, 0, N}, kInvalidArg},
+    {OA, "VarR8FromStr", 4, {W, 0, 0, N}, kInvalidArg},
+    {OA, "VarDateFromStr", 4, {W, 0, 0, N}, kInvalidArg},
+    {OA, "VarCyFromStr", 4, {W, 0, 0, N}, kInvalidArg},
+    {OA, "VarBoolFromStr", 4, {W, 0, 0, N}, kInvalidArg},
+    {OA, "VarBstrFromBool", 4, {0xFFFF, 0, 0, N}, kInvalidArg},
+    {OA, "VarBstrFromCy", 5, {10000, 0, 0, 0, N}, kInvalidArg},
+    {OA, "VarBstrFromDate", 5, {0, 0, 0, 0, N}, kInvalidArg},
+    {OA, "VarAdd", 3, {N, N, N}, kNotImpl},
+    {OA, "VarCmp", 4, {N, N, 0, 0}, kNotImpl},
+    {OA, "VarNeg", 2, {N, N}, kNotImpl},
+    // user32: a null source or destination converts nothing (FALSE)
+    {U32, "CharToOemA", 2, {N, B}, 0},
+    {U32, "CharToOemA", 2, {S, N}, 0},
+    {U32, "CharToOemBuffA", 3, {N, B, 4}, 0},
+    {U32, "CharToOemW", 2, {N, B}, 0},
+    {U32, "CharToOemBuffW", 3, {W, N, 1}, 0},
+    {U32, "OemToCharA", 2, {N, B}, 0},
+    {U32, "OemToCharBuffA", 3, {S, N, 1}, 0},
+    {U32, "OemToCharW", 2, {S, N}, 0},
+    {U32, "OemToCharBuffW", 3, {N, B, 4}, 0},
+    {U32, "CharUpperA", 1, {N}, 0},
+    {U32, "CharLowerA", 1, {N}, 0},
+    {U32, "CharUpperBuffA", 2, {N, 4}, kAny},
+    {U32, "CharLowerBuffA", 2, {N, 4}, kAny},
+    {U32, "CharNextA", 1, {N}, 0},
+    {U32, "wsprintfA", 2, {N, S}, 0},
+    {U32, "wsprintfA", 2, {B, N}, 0},
+    {U32, "MessageBoxA", 4, {0, N, N, 0}, 1},
+    {U32, "MessageBoxExA", 5, {0, N, N, 0, 0}, 1},
+    {U32, "LoadStringA", 4, {0, 1, N, 16}, kAny},
+    {U32, "EnumThreadWindows", 3, {0, N, 0}, 1},
+    // ole32 and advapi32: fixed answers, no argument read
+    {"kit_ole32.dll", "CLSIDFromString", 2, {N, N}, kNotImpl},
+    {"kit_ole32.dll", "IIDFromString", 2, {U, U}, kNotImpl},
+    {"kit_ole32.dll", "StringFromGUID2", 3, {N, N, 39}, 0},
+    {"kit_advapi32.dll", "RegOpenKeyExA", 5, {0, N, 0, 0, N}, 0},
+    {"kit_advapi32.dll", "RegOpenKeyA", 3, {0, U, U}, 0},
+    {"kit_advapi32.dll", "RegQueryValueExA", 6, {0, N, N, N, N, N}, 0xFFFFFFFFu},
+    // cellar: freeing nothing is nothing
+    {"cellar.dll", "kiv_free", 1, {N}, kAny},
+};
+#undef OA
+#undef U32
+
+constexpr unsigned kPointerRowCount = sizeof kPointerRows / sizeof kPointerRows[0];
