@@ -124,6 +124,10 @@ TEST(Values, KindsArraysAndReferences) {
       // Names hold 31 characters; a longer one is refused.
       {"defint " + repeat("n", 31) + "\n" + repeat("n", 31) + " = 4\nwriteln(" + repeat("n", 31) + ")\n", {},
        "4\n", "", 0},
+      // An element whose name would pass 31 characters cannot be made.
+      {"definta " + repeat("e", 25) + "\nwriteln(" + repeat("e", 25) + "[99999])\n", {}, "",
+       "add_var: name " + repeat("e", 25) + "[99999] is too long (more than 31 chars), refused (at line 2)\n"
+       "eval() failed: unknown array: " + repeat("e", 25) + " (" + repeat("e", 25) + "[99999])\n", 1},
       {"defint " + repeat("n", 32) + "\nwriteln('not run')\n", {}, "",
        "add_var: name " + repeat("n", 32) + " is too long (more than 31 chars), refused (at line 1)\n", 1},
   });
