@@ -14,22 +14,24 @@
  *     arguments under the frame (for hot exports: no closure, one call).
  */
         .text
-        .globl  _oa_guard
-_oa_guard:
+
+/* Saves EBX, ESI and EDI in an EBP frame and links the registration record. */
+.macro FRAME_ENTER resume, on_fault
         push    %ebp
         mov     %esp, %ebp
         push    %ebx
         push    %esi
         push    %edi
-        pushl   $guard_exit             /* +16 resume */
-        pushl   16(%ebp)                /* +12 on_fault */
+        pushl   \resume                 /* +16 resume */
+        pushl   \on_fault               /* +12 on_fault */
         push    %ebp                    /* +8  saved EBP */
         pushl   $guard_handler          /* +4  handler */
         pushl   %fs:0                   /* +0  previous record */
         mov     %esp, %fs:0
-        pushl   12(%ebp)
-        call    *8(%ebp)
-guard_exit:                             /* EAX = result */
+.endm
+
+/* The resume point: unlinks the record, restores the registers, returns EAX. */
+.macro FRAME_EXIT ret_bytes
         mov     -32(%ebp), %ecx
         mov     %ecx, %fs:0
         lea     -12(%ebp), %esp
@@ -37,36 +39,29 @@ guard_exit:                             /* EAX = result */
         pop     %esi
         pop     %ebx
         pop     %ebp
-        ret
+        ret     $\ret_bytes
+.endm
+
+        .globl  _oa_guard
+_oa_guard:
+        FRAME_ENTER $guard_exit, 16(%ebp)
+        pushl   12(%ebp)
+        call    *8(%ebp)
+guard_exit:
+        FRAME_EXIT 0
 
 .macro GUARDED_EXPORT name, words, impl, on_fault
         .globl  \name
 \name:
-        push    %ebp
-        mov     %esp, %ebp
-        push    %ebx
-        push    %esi
-        push    %edi
-        pushl   $9f
-        pushl   $\on_fault
-        push    %ebp
-        pushl   $guard_handler
-        pushl   %fs:0
-        mov     %esp, %fs:0
+        FRAME_ENTER $9f, $\on_fault
         .set    offset, 4 + 4 * \words
         .rept   \words
         pushl   offset(%ebp)
         .set    offset, offset - 4
         .endr
         call    \impl
-9:      mov     -32(%ebp), %ecx
-        mov     %ecx, %fs:0
-        lea     -12(%ebp), %esp
-        pop     %edi
-        pop     %esi
-        pop     %ebx
-        pop     %ebp
-        ret     $(4 * \words)
+9:
+        FRAME_EXIT (4 * \words)
 .endm
 
         GUARDED_EXPORT _SafeArrayGetElement@12, 3, _oa_get_element, 0x80020009
