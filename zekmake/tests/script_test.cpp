@@ -232,6 +232,11 @@ TEST(Operators, PrintWritelnSmc) {
       // The text is stored unchanged: an " else " at its very end has no command after it.
       {"goto set\n:top\nwriteln('old')\ngoto end\n:set\nsmc(-3, 'if (1) writeln(1) else ')\ngoto top\n:end\n", {},
        "", "missing command for `else' at line 3\n", 1},
+      // Stored label lines that smc writes or overwrites are found, or no longer found, by jumps.
+      {"goto set\n:old\nwriteln('old')\ngoto end\n:set\nsmc(-3, ':fresh')\ngoto fresh\nwriteln('x')\n:end\n"
+       "writeln('end')\n", {}, "end\n", "", 0},
+      {"goto set\n:old\nwriteln('old')\n:set\nsmc(-3, 'writeln(''was old'')')\ngoto old\n", {}, "",
+       "label old not found\n", 1},
       // Strings hold 511 characters: longer results are cut.
       {"defstr s\ns = 'xxxxxxxxxxxxxxxx'\ns = s + s\ns = s + s\ns = s + s\ns = s + s\ns = s + s + 'y'\n"
        "writeln(strlen(s), getc(s, 510))\n",
