@@ -21,17 +21,18 @@ def make_tree(root, files=200, total=20 << 20):
         if i % 5 == 4:  # one file in five does not compress
             data = rng.randbytes(size)
         else:
-            line = []
-            while sum(len(w) + 1 for w in line) < size:
-                line.append(rng.choice(WORDS) + ("\n" if rng.random() < 0.1 else " "))
-            data = "".join(line).encode()[:size]
+            words = rng.choices(WORDS, k=size // 4)
+            data = " ".join(w + ("\n" if i % 11 == 0 else "") for i, w in enumerate(words)).encode()
+            data = (data * 2)[:size]
         with open(os.path.join(folder, f"f{i:03}.txt"), "wb") as f:
             f.write(data)
 
 
 def timed(cmd, cwd, env=None):
+    # Output goes to a pipe, as in a build log: the null device counts as a console for msvcrt,
+    # which then writes every line unbuffered.
     start = time.perf_counter()
-    subprocess.run(cmd, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(cmd, cwd=cwd, env=env, check=True, stdout=subprocess.PIPE)
     return time.perf_counter() - start
 
 

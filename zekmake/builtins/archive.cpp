@@ -22,6 +22,7 @@ enum {
   kBlock = 4096,      // bytes handed to and taken from minizip at a time
   kNameBuffer = 1024, // entry names read from an archive
   kPathMax = 1023,    // longest target path written
+  kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
 };
 
 #define MSG_WRITE_ERROR "write error in %s\n"
@@ -30,6 +31,18 @@ enum {
 static void path_error(const char* path) {
   const char* text = strerror(errno);
   diag("%s: %s\n", path, text);
+}
+
+// Writes prefix, text and a line break to standard output in one piece: an unbuffered stream would
+// otherwise take one system call per character.
+static void print_line(const char* prefix, const char* text) {
+  char line[kPathMax + 32];
+  int n = snprintf(line, sizeof line, "%s%s\n", prefix, text);
+  if (n >= (int)sizeof line) {  // cannot happen for paths within kPathMax; still a whole line
+    n = sizeof line - 1;
+    line[n - 1] = '\n';
+  }
+  if (n > 0) fwrite(line, 1, (size_t)n, stdout);
 }
 
 // ---- zip --------------------------------------------------------------------------------------
@@ -41,6 +54,7 @@ static int copy_into_entry(zipFile zf, const char* path) {
     path_error(path);
     return 0;
   }
+  setvbuf(in, NULL, _IOFBF, kFileBuffer);
   char block[kBlock];
   size_t got;
   int ok = 1;
@@ -92,7 +106,7 @@ int zip_pack(const char* archive, const char* pattern) {
     return 0;
   }
   fputs("zip: archiving the following files:\n", stdout);
-  for (int i = 0; i < list.count; i++) printf("%s\n", list.items[i].path);
+  for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
 
   zipFile zf = zipOpen(archive, 0);
   if (!zf) {
@@ -146,6 +160,7 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     unzCloseCurrentFile(uf);
     return 0;
   }
+  setvbuf(out, NULL, _IOFBF, kFileBuffer);
   enum { kNone, kWrite, kData } failure = kNone;
   char block[kBlock];
   int got;
@@ -214,7 +229,7 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
   if (!fs_exists(dir)) make_tree(dest, sub);
-  printf("unzip: %s\n", target);
+  print_line("unzip: ", target);
   return extract_data(uf, target, &info);
 }
 
