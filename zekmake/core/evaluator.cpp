@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/operators.h"
 #include "core/reader.h"
+#include "core/text.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Separator {
 struct SepSet {
   Separator ops[MAX_SEPARATORS + 3];
   int count = 0;               // separators; the engine's extra entries follow
-  bool starts[256] = {};       // a separator begins with this byte
+  int8_t first[256][8];        // per first byte: the separators beginning with it, longest first
   int lparen = -1, rparen = -1, comma = -1, lbracket = -1, minus = -1, plus = -1, assign = -1,
       bang = -1, neg = -1, pos = -1, end = -1;
 };
@@ -54,13 +54,22 @@ void add_entry(SepSet& s, const char* text, size_t n, const EvalHooks* h) {
   e.len = static_cast<int>(n);
   e.prec = h ? h->precedence_of(e.text) : -1;
   e.right = h ? h->groups_right(e.text) != 0 : false;
-  s.starts[static_cast<unsigned char>(text[0])] = true;
+  int8_t* c = s.first[static_cast<unsigned char>(text[0])];
+  int k = 0;
+  while (k < 8 && c[k] >= 0 && s.ops[c[k]].len >= e.len) ++k;   // after longer and earlier ones
+  if (k == 8 || c[7] >= 0) {                                     // more than 8 alike: not listed
+    --s.count;
+    return;
+  }
+  std::memmove(c + k + 1, c + k, 7 - k);
+  c[k] = static_cast<int8_t>(s.count - 1);
 }
 
 // Compiles a list of items divided by the character 7. With hooks, the engine's own entries are
 // fixed as well: "," 0, "(" and ")" 1, "#T" 2, and the prefix operators and the end of the text.
 void compile(SepSet& s, const char* list, const EvalHooks* h) {
   s = SepSet();
+  std::memset(s.first, -1, sizeof s.first);
   for (const char* p = list;;) {
     const char* q = std::strchr(p, '\x07');
     size_t n = q ? static_cast<size_t>(q - p) : std::strlen(p);
@@ -99,15 +108,17 @@ void compile(SepSet& s, const char* list, const EvalHooks* h) {
 
 char* tok_buf = nullptr;
 size_t tok_capacity = 0;
+size_t text_len_hint = 0;     // the length of the next text to cut, when the caller knows it
 char* tok_cursor = nullptr;   // nullptr: no text being cut
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Cuts the next token; *sep gets the entry that ended it, or the set's end entry (-1 without
 // hooks) at the end of the text. nullptr when nothing is left (or memory ran out).
-char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep) {
+char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep, size_t* token_len) {
   if (!tok_cursor) {
-    size_t n = std::strlen(text);
+    size_t n = text_len_hint ? text_len_hint : std::strlen(text);
+    text_len_hint = 0;
     if (n + 1 > tok_capacity) {
       size_t cap = (n + 32) / 32 * 32;
       char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
@@ -140,31 +151,37 @@ char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep) {
         return nullptr;
       }
     }
-    if (s.starts[static_cast<unsigned char>(*p)]) {
+    const int8_t* c = s.first[static_cast<unsigned char>(*p)];
+    if (c[0] >= 0) {
       int best = -1;
-      for (int i = 0; i < s.count; ++i) {
-        const Separator& e = s.ops[i];
-        if (e.text[0] == *p && (best < 0 || e.len > s.ops[best].len) &&
-            std::strncmp(p, e.text, e.len) == 0) {
-          best = i;
-        }
+      for (int k = 0; k < 8 && c[k] >= 0 && best < 0; ++k) {
+        const Separator& e = s.ops[c[k]];
+        int i = 1;
+        while (i < e.len && p[i] == e.text[i]) ++i;
+        if (i == e.len) best = c[k];
       }
       if (best >= 0) {
         tok_cursor = p + s.ops[best].len;
         *p = 0;
         *sep = best;
+        *token_len = p - start;
         return start;
       }
     }
     if (!*++p) {
       tok_cursor = p;
       *sep = s.end;
+      *token_len = p - start;
       return start;
     }
   }
 }
 
-void reset_tokenizer() { tok_cursor = nullptr; }
+// Forgets the cursor; the next text to cut may come with its length.
+void reset_tokenizer(size_t next_len = 0) {
+  tok_cursor = nullptr;
+  text_len_hint = next_len;
+}
 
 // ---- stacks and frames --------------------------------------------------------------------
 
@@ -181,8 +198,9 @@ Frame** frames = nullptr;       // each frame allocated once, so a frame never m
 int frame_count = 0;
 int frames_made = 0;
 
+// Keeps one slot free above the top: reduce_one builds its arguments there.
 bool push(int op, const Value& operand) {
-  if (depth == stack_capacity) {
+  if (depth + 1 >= stack_capacity) {
     void* grown_operands = std::realloc(operands, (stack_capacity + 16) * sizeof *operands);
     if (!grown_operands) return false;
     operands = static_cast<Value*>(grown_operands);
@@ -213,7 +231,7 @@ Frame* open_frame() {
 
 // ---- the engine ---------------------------------------------------------------------------
 
-std::string error_text;
+TextBuffer error_text;   // empty: no failure
 
 void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fail(const char* format, ...) {
@@ -223,14 +241,18 @@ void fail(const char* format, ...) {
   va_copy(again, args);
   int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  error_text.resize(n > 0 ? n : 0);
-  std::vsnprintf(&error_text[0], n + 1, format, again);
+  if (n < 0 || !error_text.reserve(n)) {
+    error_text.assign("out of memory");
+  } else {
+    std::vsnprintf(error_text.data, n + 1, format, again);
+    error_text.size = n;
+  }
   va_end(again);
 }
 
 // Buffers of one nesting level of calls: the name, the argument text, the text after the bracket.
 struct Level {
-  std::string name, args, rest, element;
+  TextBuffer name, args, rest, element;
 };
 Level levels[MAX_NEST + 1];
 
@@ -242,7 +264,10 @@ void zero_value(Value& v) {
 // Reads a literal number: only digits is an integer (saturating), a token with "." and the
 // decimal syntax digits [. digits] [e digits] is a float. False for anything else.
 bool read_number(const char* t, Value& out) {
-  if (!std::strchr(t, '.')) {
+  const char* d = t;
+  while (*d >= '0' && *d <= '9') ++d;
+  if (*d != '.' && (*d || d == t)) return false;   // neither all digits nor a candidate float
+  if (!*d) {
     if (!*t) return false;
     int64_t n = 0;
     for (const char* p = t; *p; ++p) {
@@ -268,7 +293,8 @@ bool read_number(const char* t, Value& out) {
   return true;
 }
 
-Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest);
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
+               bool preloaded = false);
 
 bool append_to_frame(Frame* f, const Value& v) {
   if (f->count == FRAME_SLOTS) {
@@ -299,18 +325,23 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     return false;
   }
   Level& L = levels[nest];
-  L.name.assign(name);
-  L.args.assign(rest, p - rest);
-  L.rest.assign(p + 1);
+  if (!L.name.assign(name) || !L.args.assign(rest, p - rest) || !L.rest.assign(p + 1)) {
+    fail("out of memory");
+    return false;
+  }
   Frame* f = open_frame();
   if (!f) {
     fail("out of memory");
     return false;
   }
   if (!L.args.empty()) {
-    L.args += ",0";
+    if (!L.args.append(",0", 2)) {
+      fail("out of memory");
+      return false;
+    }
     reset_tokenizer();
-    eval_expr(L.args.c_str(), s, h, nest + 1);
+    Value ignored;
+    eval_expr(L.args.c_str(), L.args.size, s, h, nest + 1, ignored);
     if (!error_text.empty()) return false;
   }
   bool ok = true;
@@ -322,7 +353,10 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
     char number[16];
     std::snprintf(number, sizeof number, "[%d]", index);
-    L.element.assign(L.name).append(number);
+    if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
+      fail("out of memory");
+      return false;
+    }
     Value v;
     zero_value(v);
     if (!h.resolve_operand(L.element.c_str(), v)) {
@@ -333,7 +367,7 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     copy_value(current, v);
   }
   --frame_count;
-  reset_tokenizer();
+  reset_tokenizer(L.rest.size);
   *text = L.rest.c_str();
   if (!ok) {
     fail("function %s failed", L.name.c_str());
@@ -344,8 +378,11 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
 
 bool is_prefix(const SepSet& s, int op) { return op == s.neg || op == s.pos || op == s.bang; }
 
-// Applies the operator popped from the stack with its stored operand to the current operand.
-bool reduce_one(const SepSet& s, const EvalHooks& h, int op, const Value& stored, Value& current) {
+// Applies the operator popped from the stack to its stored operand (operands[at], free now) and
+// the current operand. The arguments are built in place: the stored operand and, in the slot above
+// it, a copy of the current operand; the result goes straight into the current operand.
+bool reduce_one(const SepSet& s, const EvalHooks& h, int op, int at, Value& current) {
+  Value& stored = operands[at];
   if (op == s.comma) {
     if (frame_count == 0) {
       fail("unexpected ','");
@@ -355,31 +392,31 @@ bool reduce_one(const SepSet& s, const EvalHooks& h, int op, const Value& stored
     if (f->count == 0 && !append_to_frame(f, stored)) return false;
     return append_to_frame(f, current);
   }
-  Value result;
-  zero_value(result);
   int ok;
   if (is_prefix(s, op)) {
-    ok = h.apply_operator(s.ops[op].text, result, 1, &current);
+    copy_value(stored, current);
+    zero_value(current);
+    ok = h.apply_operator(s.ops[op].text, current, 1, &stored);
   } else {
-    Value args[2];
     if (op == s.assign) {
-      zero_value(args[0]);
-      set_text(args[0], stored.name);
-    } else {
-      copy_value(args[0], stored);
+      set_text(stored, stored.name);
+      stored.name[0] = 0;
     }
-    copy_value(args[1], current);
-    ok = h.apply_operator(s.ops[op].text, result, 2, args);
+    copy_value(operands[at + 1], current);
+    zero_value(current);
+    ok = h.apply_operator(s.ops[op].text, current, 2, &stored);
   }
   if (!ok) {
     fail("operator %s failed", s.ops[op].text);
     return false;
   }
-  copy_value(current, result);
   return true;
 }
 
-Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest) {
+// The result goes to result (the integer 0 after a failure, with error_text set).
+// preloaded: text is already the tokenizer's working copy, with the cursor at its start.
+void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
+               bool preloaded) {
   error_text.clear();
   const int base = depth;
   const int frames_base = frame_count;
@@ -399,14 +436,14 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
     fail("unmatched '(' or ')'");
     goto failed;
   }
-  reset_tokenizer();
+  if (!preloaded) reset_tokenizer(len);
   for (;;) {
     int sep = s.end;
-    char* token = cut_token(text, s, true, &sep);
+    size_t n = 0;
+    char* token = cut_token(text, s, true, &sep, &n);
     if (!token) break;
-    while (is_space(*token)) ++token;
-    size_t n = std::strlen(token);
     while (n > 0 && is_space(token[n - 1])) token[--n] = 0;
+    while (is_space(*token)) ++token, --n;
     if (n && (sep == s.lparen || sep == s.lbracket)) {
       if (!call_or_index(token, sep == s.lparen, current, s, h, nest, &text)) goto failed;
       seen = true;
@@ -426,7 +463,7 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
           fail("not `integer', not `double', not variable: %s", token);
           goto failed;
         }
-        set_name(current, token);
+        set_name(current, token);   // at most 31 of its characters
       }
       seen = true;
     }
@@ -445,7 +482,7 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
           }
           continue;
         }
-        if (!reduce_one(s, h, top, operands[depth], current)) goto failed;
+        if (!reduce_one(s, h, top, depth, current)) goto failed;
       }
     }
     if (closed) continue;
@@ -460,18 +497,15 @@ Value eval_expr(const char* text, const SepSet& s, const EvalHooks& h, int nest)
     }
     seen = false;
   }
-  {
-    Value result;
-    zero_value(result);
-    if (depth > base) copy_value(result, operands[base]);
-    depth = base;
-    return result;
-  }
+  zero_value(result);
+  if (depth > base) copy_value(result, operands[base]);
+  depth = base;
+  return;
 failed:
+  reset_tokenizer();
   depth = base;
   frame_count = frames_base;
-  zero_value(current);
-  return current;
+  zero_value(result);
 }
 
 // ---- the statement entry ------------------------------------------------------------------
@@ -480,23 +514,26 @@ const char* const kOperatorList = "+\n-\n*\n/\n==\n!=\n<\n>\n<=\n>=\n&&\n||\n!\n
 const EvalHooks kHooks = {precedence_of, groups_right, resolve_operand, apply_operator};
 
 // The separator list of eval: the operators, then the engine's "(", ")", ",", "[" and "#T".
+SepSet eval_set;
+bool eval_set_made = false;
+
 const SepSet& eval_separators() {
-  static SepSet set;
-  static bool made = false;
-  if (!made) {
-    std::string list = kOperatorList;
-    if (list.empty() || list.back() != '\n') list += '\n';
-    list += "(\n)\n,\n[\n#T";
-    for (char& c : list) c = c == '\n' ? '\x07' : c;
-    compile(set, list.c_str(), &kHooks);
-    made = true;
+  SepSet& set = eval_set;
+  if (!eval_set_made) {
+    char list[128];
+    size_t n = str_len(kOperatorList);
+    copy_bytes(list, kOperatorList, n);
+    if (n == 0 || list[n - 1] != '\n') list[n++] = '\n';
+    copy_bytes(list + n, "(\n)\n,\n[\n#T", sizeof "(\n)\n,\n[\n#T");
+    for (char* c = list; *c; ++c) *c = *c == '\n' ? '\x07' : *c;
+    compile(set, list, &kHooks);
+    eval_set_made = true;
   }
   return set;
 }
 
-std::string statement_text;
 SepSet custom_set;
-std::string custom_list;
+TextBuffer custom_list;
 
 }  // namespace
 
@@ -505,12 +542,13 @@ char* next_token(const char* text, const char* seps, bool quote_aware, const cha
     reset_tokenizer();
     return nullptr;
   }
-  if (custom_list != seps) {
-    custom_list = seps;
+  if (!custom_list.data || !str_eq(custom_list.data, seps)) {
+    if (!custom_list.assign(seps)) return nullptr;
     compile(custom_set, seps, nullptr);
   }
   int entry = -1;
-  char* token = cut_token(text, custom_set, quote_aware, &entry);
+  size_t n;
+  char* token = cut_token(text, custom_set, quote_aware, &entry, &n);
   if (token && sep) *sep = entry >= 0 ? custom_set.ops[entry].text : "";
   return token;
 }
@@ -539,9 +577,24 @@ void trim_right(char* text) {
 }
 
 int eval(const char* text, Value& out) {
-  statement_text.assign(text).append("#T");
-  Value result = eval_expr(statement_text.c_str(), eval_separators(), kHooks, 0);
-  copy_value(out, result);
+  // The statement and its terminator go straight into the tokenizer's working copy.
+  size_t n = str_len(text);
+  if (n + 3 > tok_capacity) {
+    size_t cap = (n + 3 + 31) / 32 * 32;
+    char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
+    if (!grown) {
+      diag("eval() failed: out of memory\n");
+      return 0;
+    }
+    tok_buf = grown;
+    tok_capacity = cap;
+  }
+  copy_bytes(tok_buf, text, n);
+  copy_bytes(tok_buf + n, "#T", 3);
+  tok_cursor = tok_buf;
+  text_len_hint = 0;
+  zero_value(out);
+  eval_expr(tok_buf, n + 2, eval_separators(), kHooks, 0, out, true);
   if (!error_text.empty()) {
     diag("eval() failed: %s\n", error_text.c_str());
     return 0;
@@ -559,6 +612,14 @@ void release_evaluator() {
   std::free(frames);
   frames = nullptr;
   frame_count = frames_made = 0;
+  for (Level& L : levels) {
+    L.name.release();
+    L.args.release();
+    L.rest.release();
+    L.element.release();
+  }
+  error_text.release();
+  custom_list.release();
   std::free(tok_buf);
   tok_buf = nullptr;
   tok_capacity = 0;

@@ -9,6 +9,7 @@
 
 #include "core/name_index.h"
 #include "core/reader.h"
+#include "core/text.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int add_label(const char* name, int32_t line) {
 }
 
 int jump_to_label(const char* name) {
-  size_t n = std::strlen(name);
+  size_t n = str_len(name);
   int32_t known = find_label(name, n, name_hash(name, n));
   if (known >= 0) {
     line_pos = labels[known].line;

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include "core/text.h"
 
 uint32_t name_hash(const char* s, size_t n);
 
@@ -23,7 +23,7 @@ class NameIndex {
       if (slot.pos < 0) return -1;
       if (slot.hash == h) {
         const char* name = name_at(slot.pos);
-        if (std::strncmp(name, s, n) == 0 && name[n] == 0) return slot.pos;
+        if (str_eq_n(s, n, name)) return slot.pos;
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "builtins/builtin.h"
 #include "core/reader.h"
+#include "core/text.h"
 
 namespace {
 
@@ -149,7 +150,12 @@ int apply_operator(const char* name, Value& result, int count, Value* args) {
   const Value& l = args[0];
   const Value& r = args[1];
   if (name[0] && !name[1]) {
-    if (!std::strchr("!%*+-/<=>", name[0])) return call_builtin(name, &result, count, args);
+    switch (name[0]) {
+      case '!': case '%': case '*': case '+': case '-': case '/': case '<': case '=': case '>':
+        break;
+      default:
+        return call_builtin(name, &result, count, args);
+    }
     if (count < (name[0] == '!' ? 1 : 2)) return 0;
     switch (name[0]) {
       case '+':
@@ -208,12 +214,12 @@ int apply_operator(const char* name, Value& result, int count, Value* args) {
       return 1;
     }
   }
-  if (!std::strcmp(name, "print")) return print_values(count, args, result);
-  if (!std::strcmp(name, "writeln")) {
+  if (str_eq(name, "print")) return print_values(count, args, result);
+  if (str_eq(name, "writeln")) {
     print_values(count, args, result);
     std::fputc('\n', stdout);
     return 1;
   }
-  if (!std::strcmp(name, "smc")) return self_modify(count, args, result);
+  if (str_eq(name, "smc")) return self_modify(count, args, result);
   return call_builtin(name, &result, count, args);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/name_index.h"
+#include "core/text.h"
 
 int32_t line_pos = 0;
 int stop_flag = 0;
@@ -95,7 +96,7 @@ char* readln(char** buffer, size_t* capacity) {
   if (line_pos < line_count) {
     uint32_t n = lengths[line_pos];
     if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
-    std::memcpy(*buffer, lines[line_pos], n + 1);
+    copy_bytes(*buffer, lines[line_pos], n + 1);
     ++line_pos;
     return *buffer;
   }

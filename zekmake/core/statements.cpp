@@ -7,6 +7,7 @@
 #include "core/evaluator.h"
 #include "core/labels.h"
 #include "core/reader.h"
+#include "core/text.h"
 #include "core/values.h"
 
 namespace {
@@ -62,8 +63,7 @@ int process_if(char* p) {
     return 0;
   }
   int32_t yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
-  char* otherwise = nullptr;
-  for (char* q = std::strstr(command, " else "); q; q = std::strstr(q + 1, " else ")) otherwise = q;
+  char* otherwise = find_last(command, " else ");
   if (otherwise) {
     *otherwise = 0;
     otherwise = skip_space(otherwise + 6);
@@ -96,13 +96,13 @@ int process_statement(char* text) {
   char word[WORD_MAX + 1];
   size_t n = get_word(word, text);
   char* operand = skip_space(text + n);
-  if (std::strcmp(word, "goto") == 0) {
+  if (str_eq(word, "goto")) {
     if (jump_to_label(operand)) return 1;
     diag("label %s not found\n", operand);
     return 0;
   }
   for (const Declaration& d : kDeclarations) {
-    if (std::strcmp(word, d.word) == 0) return declare_list(operand, d.kind, d.array);
+    if (word[0] == 'd' && str_eq(word, d.word)) return declare_list(operand, d.kind, d.array);
   }
   Value ignored;
   return eval(text, ignored);
@@ -115,7 +115,7 @@ int process_line(char* text) {
   } else {
     char word[WORD_MAX + 1];
     size_t n = get_word(word, text);
-    int ok = std::strcmp(word, "if") == 0 ? process_if(text + n) : process_statement(text);
+    int ok = str_eq(word, "if") ? process_if(text + n) : process_statement(text);
     if (!ok) return 0;
   }
   if (fatal_flag) {

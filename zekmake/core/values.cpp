@@ -14,6 +14,7 @@
 #include "core/evaluator.h"
 #include "core/name_index.h"
 #include "core/reader.h"
+#include "core/text.h"
 
 int type_error = 0;
 
@@ -66,12 +67,12 @@ void set_text(Value& v, const char* s, size_t n) {
   set_text_data(v, s, n);
 }
 
-void set_text(Value& v, const char* s) { set_text(v, s, std::strlen(s)); }
+void set_text(Value& v, const char* s) { set_text(v, s, str_len(s)); }
 
 void set_name(Value& v, const char* name) {
-  size_t n = std::strlen(name);
-  if (n > VALUE_NAME_MAX) n = VALUE_NAME_MAX;
-  std::memmove(v.name, name, n);
+  size_t n = 0;
+  while (n < VALUE_NAME_MAX && name[n]) ++n;
+  if (name != v.name) copy_bytes(v.name, name, n);
   v.name[n] = 0;
 }
 
@@ -80,24 +81,10 @@ size_t text_length(const Value& v) {
   return end ? static_cast<const char*>(end) - v.data.s : VALUE_TEXT_MAX;
 }
 
-void copy_value(Value& to, const Value& from) {
-  if (&to == &from) return;
-  to.kind = from.kind;
-  if (from.kind == KIND_STRING) {
-    size_t n = text_length(from);
-    std::memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
-    to.data.s[n] = 0;
-  } else {
-    std::memcpy(&to.data, &from.data, 8);
-  }
-  std::memcpy(to.name, from.name, VALUE_NAME_SIZE);
-  to.name[VALUE_NAME_MAX] = 0;
-}
-
 void clear_value(Value& v) { std::memset(&v.data, 0, 8); }
 
 int add_var(const char* name, const Value& value) {
-  size_t n = std::strlen(name);
+  size_t n = str_len(name);
   if (n > VALUE_NAME_MAX) {
     diag("add_var: name %s is too long (more than %d chars), refused (at line %d)\n", name,
          VALUE_NAME_MAX, line_pos);
@@ -106,8 +93,8 @@ int add_var(const char* name, const Value& value) {
   int32_t target = lookup(name, n);
   if (n + 3 <= VALUE_NAME_MAX) {
     char elem[VALUE_NAME_SIZE];
-    std::memcpy(elem, name, n);
-    std::memcpy(elem + n, "[0]", 4);
+    copy_bytes(elem, name, n);
+    copy_bytes(elem + n, "[0]", 4);
     int32_t e = lookup(elem, n + 3);
     if (e >= 0 && (target < 0 || e < target)) target = e;
   }
@@ -142,10 +129,10 @@ int add_var(const char* name, const Value& value) {
 }
 
 Value* find_var(const char* name, bool create) {
-  int32_t exact = lookup(name, std::strlen(name));
+  int32_t exact = lookup(name, str_len(name));
   if (exact >= 0) return &vars[exact];
   char elem[VALUE_NAME_SIZE];
-  int32_t e = element0_name(name, elem) ? lookup(elem, std::strlen(elem)) : -1;
+  int32_t e = element0_name(name, elem) ? lookup(elem, str_len(elem)) : -1;
   if (e < 0) return nullptr;
   if (!std::strchr(name, '[')) return &vars[e];
   if (!create) return nullptr;

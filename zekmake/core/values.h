@@ -37,7 +37,7 @@ void set_text(Value& v, const char* s, size_t n);     // kind string, the first 
 void set_text_data(Value& v, const char* s, size_t n);  // string data only: kind and name stay
 void set_name(Value& v, const char* name);
 size_t text_length(const Value& v);                   // length of data.s, never past 511
-void copy_value(Value& to, const Value& from);        // kind, data and name
+inline void copy_value(Value& to, const Value& from);   // kind, data and name
 void clear_value(Value& v);                           // 0, 0.0 or the empty text; kind stays
 
 // Variable table (one ordered list, first match wins, names compared byte for byte).
@@ -77,3 +77,18 @@ const char* to_text(const Value& v);
 int32_t truncate_to_int(double d);    // the one float-to-integer rule of the interpreter
 
 void release_vars();                  // shutdown: the table is empty afterwards
+
+// Copies only what a value holds: 8 data bytes for a number, the text and its zero for a string.
+inline void copy_value(Value& to, const Value& from) {
+  if (&to == &from) return;
+  to.kind = from.kind;
+  if (from.kind == KIND_STRING) {
+    size_t n = text_length(from);
+    __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
+    to.data.s[n] = 0;
+  } else {
+    __builtin_memcpy(&to.data, &from.data, 8);
+  }
+  __builtin_memcpy(to.name, from.name, VALUE_NAME_SIZE);
+  to.name[VALUE_NAME_MAX] = 0;
+}

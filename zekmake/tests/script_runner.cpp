@@ -49,6 +49,7 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
   ProcessOptions po;
   po.cwd = cwd;
   po.input = options.input;
+  for (const std::string& a : options.before) cmd += " " + quote_arg(a);
   if (options.script_on_stdin) {
     po.input = script;
   } else {
@@ -86,6 +87,7 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
   std::string cwd = options.cwd.empty() ? tmp : options.cwd;
   write_text(tmp + "/in", options.script_on_stdin ? script : options.input);
   std::vector<std::string> argv = {ZEKMAKE_BIN};
+  for (const std::string& a : options.before) argv.push_back(a);
   if (!options.script_on_stdin) {
     write_text(cwd + "/script.zek", script);
     argv.push_back("script.zek");

@@ -13,6 +13,7 @@ struct ScriptRun {
 };
 
 struct ScriptOptions {
+  std::vector<std::string> before; // before the script's path
   std::vector<std::string> args;   // after the script's path
   std::string input;               // standard input (end of file after it)
   std::string cwd;                 // working directory; empty: a fresh temporary one
@@ -24,10 +25,10 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options = {
 
 // One row: script, arguments, expected standard output (without the banner), standard error, exit code.
 struct ScriptCase {
-  const char* script;
+  std::string script;
   std::vector<std::string> args;
-  const char* out;
-  const char* err;
+  std::string out;
+  std::string err;
   int code;
 };
 
