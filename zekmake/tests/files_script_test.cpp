@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include "process.h"
 #include "script_runner.h"
@@ -208,3 +209,25 @@ TEST(GroupRows, GroupNumbersOutOfRangeFail) {
 }
 
 }  // namespace
+
+// examples/groups.zek in a folder of sources, with cmd.exe as its program.
+TEST(Examples, Groups) {
+  std::ifstream f(std::string(EXAMPLES_DIR) + "/groups.zek", std::ios::binary);
+  std::ostringstream script;
+  script << f.rdbuf();
+  ASSERT_FALSE(script.str().empty());
+  TempDir dir;
+  CreateDirectoryA((dir / "src").c_str(), nullptr);
+  for (const char* name : {"main.c", "lexer.c", "parser.c", "lexer.h"}) write_file(dir / "src" + "\\" + name, "");
+  ScriptOptions o;
+  o.cwd = dir.path();
+  ScriptRun r = run_script(script.str(), o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  for (const char* line : {"compile src\\lexer.c\nexit-code is 0\n", "compile src\\parser.c\nexit-code is 0\n",
+                           "check src\\lexer.h\nexit-code is 0\n", "made out\\obj\\debug: 1\nafter deltree: 0\n",
+                           "zekmake: executing cmd /c echo all done\nall done\nexit-code is 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  for (const char* never : {"main.c", "check src\\lexer.c", "check src\\parser.c"})
+    EXPECT_EQ(r.out.find(never), std::string::npos) << never;
+}
