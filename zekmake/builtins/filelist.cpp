@@ -133,7 +133,8 @@ int collect_files(const char* pattern, file_list* list, int flags) {
     if (attrs & (DS_HIDDEN | DS_SYSTEM)) continue;
     if (attrs & DS_DIR) {
       if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-      if ((flags & FL_RECURSE) && !((flags & FL_NO_LINKS) && (attrs & DS_LINK))) {
+      if ((flags & FL_NO_LINKS) && (attrs & DS_LINK)) continue;
+      if (flags & FL_RECURSE) {
         char* sub = join(prefix, prefix_len, name, "\\");
         char* sub_pattern = sub ? join(sub, strlen(sub), name_part, "") : nullptr;
         free(sub);

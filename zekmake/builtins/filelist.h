@@ -25,7 +25,7 @@ enum {
   FL_RECURSE = 1,   // descend into subdirectories
   FL_UNIQUE = 2,    // do not add a path the list already holds (compared without regard to case)
   FL_DIRS = 4,      // directories whose names match are listed too
-  FL_NO_LINKS = 8,  // never descend into directory links or junctions (deltree stays in its tree)
+  FL_NO_LINKS = 8,  // directory links and junctions are neither searched nor listed (for deltree)
 };
 
 // Search specs and paths beyond this length are not searched (the search is cut short there).

@@ -3,6 +3,7 @@
 #include "builtins/files.h"
 #include "builtins/filelist.h"
 #include "platform/fsys.h"
+#include <stdlib.h>
 #include <string.h>
 
 void make_tree(const char* base, const char* sub) {
@@ -34,10 +35,7 @@ static void delete_listed(const char* pattern, int flags, int (*remove)(const ch
 void delete_tree(const char* directory) {
   size_t len = strlen(directory);
   if (len == 0 || len + 4 > DELTREE_PATTERN_MAX) return;  // "" would name the root of the drive
-  if (fs_is_link(directory)) {
-    fs_rmdir(directory);  // removes the link, never what it points to
-    return;
-  }
+  if (fs_is_link(directory)) return;  // a link to a tree elsewhere: nothing of it is ours
   char pattern[DELTREE_PATTERN_MAX + 1];
   memcpy(pattern, directory, len);
   memcpy(pattern + len, "\\*.*", 5);
@@ -67,10 +65,9 @@ int bi_mktree(const BuiltinCall& c) {
 // getenv and getdir write only the string data of the variable the reference designates (a value that
 // designates none is written nowhere).
 int bi_getenv(const BuiltinCall& c) {
-  char value[VALUE_TEXT_SIZE];
-  int found = fs_getenv(text_arg(c, 0), value, sizeof value);
-  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value, strlen(value));
-  c.ret_int(found);
+  const char* value = getenv(text_arg(c, 0));  // the run-time library's copy of the environment
+  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value ? value : "", value ? strlen(value) : 0);
+  c.ret_int(value != nullptr);
   return 1;
 }
 

@@ -23,10 +23,11 @@ enum { TREE_PATH_MAX = 1023, DELTREE_PATTERN_MAX = 511 };
 // than TREE_PATH_MAX creates nothing.
 void make_tree(const char* base, const char* sub);
 
-// Deletes the directory with every file and directory below it, never descending into directory
-// links or junctions; what cannot be deleted (hidden and system files among it) stays, with the
-// directories above it. An empty name (the root of the drive), a directory that is itself a link
-// (only the link is removed) and a pattern longer than DELTREE_PATTERN_MAX delete nothing below.
+// Deletes the directory with every file and directory below it. Directory links and junctions are
+// left alone, neither searched nor removed (removing one can reach its target on some platforms),
+// so they stay with the directories above them, as hidden and system files and whatever else
+// cannot be deleted do. An empty name (it would mean the root of the drive), a directory that is
+// itself a link and a pattern longer than DELTREE_PATTERN_MAX delete nothing.
 void delete_tree(const char* directory);
 
 #define ZM_ROWS_22_30                 \

@@ -14,7 +14,6 @@ int fs_chdir(const char* path);                       // 1 on success
 // The texts below are written into out (size bytes, at least 1) and always end with a zero.
 int fs_getcwd(char* out, size_t size);                   // 1 on success; cut to fit
 int fs_fullpath(const char* path, char* out, size_t size);  // 1 on success; 0 when none or too long
-int fs_getenv(const char* name, char* out, size_t size);    // 1 when the variable exists; cut to fit
 int fs_search(const char* name, char* out, size_t size);    // 1 when found along the search path
 
 // Starts the command line as a child process (program found the platform's usual way, handles

@@ -19,14 +19,6 @@ struct HostPath {
   operator const char*() const { return p; }
 };
 
-static int copy_cut(const char* text, char* out, size_t size) {
-  size_t len = strlen(text);
-  if (len >= size) len = size - 1;
-  memcpy(out, text, len);
-  out[len] = 0;
-  return 1;
-}
-
 int fs_exists(const char* path) {
   struct stat st;
   return stat(HostPath(path), &st) == 0;
@@ -49,9 +41,9 @@ int fs_rmdir(const char* path) { return rmdir(HostPath(path)) == 0; }
 int fs_chdir(const char* path) { return chdir(HostPath(path)) == 0; }
 
 int fs_getcwd(char* out, size_t size) {
-  char buffer[4096];
-  if (!getcwd(buffer, sizeof buffer)) return out[0] = 0, 0;
-  return copy_cut(buffer, out, size);
+  if (getcwd(out, size)) return 1;
+  out[0] = 0;  // longer than the buffer: the host has no cut form
+  return 0;
 }
 
 // The absolute form without touching the file system: the current directory joined with the path,
@@ -61,7 +53,7 @@ int fs_fullpath(const char* dos_path, char* out, size_t size) {
   char joined[8192];
   out[0] = 0;
   if (path[0] == '/') {
-    copy_cut(path, joined, sizeof joined);  // never cut: a HostPath is shorter
+    snprintf(joined, sizeof joined, "%s", path.p);  // never cut: a HostPath is shorter
   } else {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd) || snprintf(joined, sizeof joined, "%s/%s", cwd, path.p) >= (int)sizeof joined)
@@ -84,12 +76,6 @@ int fs_fullpath(const char* dos_path, char* out, size_t size) {
   if (len == 0) out[len++] = '/';
   out[len] = 0;
   return 1;
-}
-
-int fs_getenv(const char* name, char* out, size_t size) {
-  const char* value = getenv(name);
-  out[0] = 0;
-  return value ? copy_cut(value, out, size) : 0;
 }
 
 int fs_search(const char* dos_name, char* out, size_t size) {

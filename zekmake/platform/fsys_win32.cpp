@@ -40,12 +40,6 @@ int fs_fullpath(const char* path, char* out, size_t size) {
   return 0;
 }
 
-int fs_getenv(const char* name, char* out, size_t size) {
-  const char* value = getenv(name);
-  out[0] = 0;
-  return value ? copy_cut(value, out, size) : 0;
-}
-
 int fs_search(const char* name, char* out, size_t size) {
   DWORD len = SearchPathA(nullptr, name, nullptr, static_cast<DWORD>(size), out, nullptr);
   if (len == 0 || len >= size) return out[0] = 0, 0;  // not found, or the path would not fit

@@ -128,9 +128,9 @@ TEST_F(Tree, DirectoryLinksAreFollowedUnlessNoLinks) {
   EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 4);
   EXPECT_GE(index_of("dir\\ln\\o.txt"), 0);
   release_file_list(&list_);
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS | FL_NO_LINKS), 8);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS | FL_NO_LINKS), 7);
   EXPECT_EQ(index_of("dir\\ln\\o.txt"), -1);
-  EXPECT_GE(index_of("dir\\ln"), 0);  // listed, not searched
+  EXPECT_EQ(index_of("dir\\ln"), -1);  // neither searched nor listed
 }
 
 TEST_F(Tree, UniqueIgnoresCaseAndKeepsTheFirst) {

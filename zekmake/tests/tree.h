@@ -63,34 +63,43 @@ inline std::string make_hidden(const std::string& dir, const std::string& name, 
 #endif
 }
 
-// A symbolic link to a directory. Under Wine the link is made on the Unix side (Wine runs Unix
-// programs through CreateProcessA, though it cannot wait for them) and shows as a directory with
-// the reparse-point attribute.
-inline void make_dir_link(const std::string& link, const std::string& target) {
 #ifdef _WIN32
+// The Unix name of a Windows path, through Wine's kernel32 (the last level need not exist).
+inline std::string unix_name(const std::string& p) {
   using UnixName = char*(__cdecl*)(const wchar_t*);
-  auto unix_name = reinterpret_cast<UnixName>(
+  auto to_unix = reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-  ASSERT_NE(unix_name, nullptr) << "directory links need Wine";
-  auto to_unix = [&](const std::string& p) {
-    char full[MAX_PATH];
-    wchar_t wide[MAX_PATH];
-    GetFullPathNameA(native(p).c_str(), MAX_PATH, full, nullptr);
-    MultiByteToWideChar(CP_ACP, 0, full, -1, wide, MAX_PATH);
-    char* u = unix_name(wide);
-    std::string out = u ? u : "";
-    HeapFree(GetProcessHeap(), 0, u);
-    return out;
-  };
-  std::string target_unix = to_unix(target), link_unix = to_unix(link);  // before the link exists
-  std::string line = "/bin/ln -s \"" + target_unix + "\" \"" + link_unix + "\"";
+  if (!to_unix) return "";
+  char full[MAX_PATH];
+  wchar_t wide[MAX_PATH];
+  GetFullPathNameA(native(p).c_str(), MAX_PATH, full, nullptr);
+  MultiByteToWideChar(CP_ACP, 0, full, -1, wide, MAX_PATH);
+  char* u = to_unix(wide);
+  std::string out = u ? u : "";
+  HeapFree(GetProcessHeap(), 0, u);
+  return out;
+}
+
+// Runs a Unix command (Wine starts Unix programs through CreateProcessA but cannot wait for them),
+// then waits until the path exists (or no longer exists) as the command should have made it.
+inline void run_unix(std::string line, const std::string& path, bool should_exist) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
   ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  for (int i = 0; i < 500 && !exists(link); i++) Sleep(10);  // Wine cannot wait for a Unix process
+  for (int i = 0; i < 500 && exists(path) != should_exist; i++) Sleep(10);
+}
+#endif
+
+// A symbolic link to a directory. Under Wine it is made on the Unix side and shows as a directory
+// with the reparse-point attribute.
+inline void make_dir_link(const std::string& link, const std::string& target) {
+#ifdef _WIN32
+  std::string target_unix = unix_name(target), link_unix = unix_name(link);
+  ASSERT_NE(target_unix, "") << "directory links need Wine";
+  run_unix("/bin/ln -s \"" + target_unix + "\" \"" + link_unix + "\"", link, true);
 #else
   char full[4096];
   ASSERT_NE(realpath(target.c_str(), full), nullptr);
@@ -110,7 +119,7 @@ inline void remove_tree(const std::string& dir) {
       if (name == "." || name == "..") continue;
       SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (!RemoveDirectoryA(p.c_str())) DeleteFileA(p.c_str());
+        run_unix("/bin/rm -f \"" + unix_name(p) + "\"", p, false);  // Wine's rmdir would reach the target
       } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         remove_tree(p);
       } else {

@@ -1,9 +1,8 @@
 // zmchild.cpp -- the child program of the exec tests: appends its command line and working directory
 // to the file named by ZMCHILD_LOG (one line: command line, "|", directory), then exits with the code
-// given as its first argument (0 without one).
+// given as its first argument (0 without one). Plain C library only, so it needs no DLL of its own.
 #include <stdio.h>
 #include <stdlib.h>
-#include <string>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -11,20 +10,19 @@
 #endif
 
 int main(int argc, char** argv) {
-  if (const char* log = getenv("ZMCHILD_LOG")) {
-    std::string line;
+  const char* log = getenv("ZMCHILD_LOG");
+  FILE* f = log && *log ? fopen(log, "ab") : nullptr;
+  if (f) {
     char cwd[4096] = "";
 #ifdef _WIN32
-    line = GetCommandLineA();
+    fputs(GetCommandLineA(), f);
     GetCurrentDirectoryA(sizeof cwd, cwd);
 #else
-    for (int i = 0; i < argc; i++) line += (i ? " " : "") + std::string(argv[i]);
+    for (int i = 0; i < argc; i++) fprintf(f, "%s%s", i ? " " : "", argv[i]);
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
 #endif
-    if (FILE* f = fopen(log, "ab")) {
-      fprintf(f, "%s|%s\n", line.c_str(), cwd);
-      fclose(f);
-    }
+    fprintf(f, "|%s\n", cwd);
+    fclose(f);
   }
   printf("child ran\n");
   return argc > 1 ? atoi(argv[1]) : 0;
