@@ -172,16 +172,19 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     }
     total += (unsigned long)got;
   }
-  if (fclose(out) != 0 && !failure) failure = kWrite;
+  if (fflush(out) != 0 && !failure) failure = kWrite;
   // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
   if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
   if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  // The times are set once everything is written, through the open file: a second open of each
+  // file costs as much as its data.
+  if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
+  if (fclose(out) != 0 && !failure) failure = kWrite;
   if (failure) {
     diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
     fs_erase(target);
     return 0;
   }
-  af_set_dos_time(target, (uint32_t)info->dosDate);
   return 1;
 }
 
