@@ -39,6 +39,7 @@ def timed(cmd, cwd, env=None):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--zekmake", required=True, help="zekmake.exe")
+    ap.add_argument("--deflate", required=True, help="bench_deflate_only.exe")
     ap.add_argument("--wine", required=True, help="scripts/wine-run.sh")
     ap.add_argument("--prefix", required=True, help="the build tree's Wine prefix")
     ap.add_argument("--rounds", type=int, default=5)
@@ -56,7 +57,8 @@ def main():
                 f.write(text)
         zek = lambda s: [a.wine, a.zekmake, s + ".zek"]
         timed(zek("zip"), work, env)  # warm-up: caches, wineserver
-        times = {k: [] for k in ("wine", "zip", "peer_zip", "unzip", "peer_unzip")}
+        files = sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(work, "tree")) for f in fs)
+        times = {k: [] for k in ("wine", "zip", "peer_zip", "unzip", "peer_unzip", "deflate")}
         for _ in range(a.rounds):
             for d in ("kout", "pout"):
                 shutil.rmtree(os.path.join(work, d), ignore_errors=True)
@@ -68,6 +70,8 @@ def main():
             times["peer_zip"].append(timed(["zip", "-r", "-6", "-q", "p.zip", "tree"], work))
             times["unzip"].append(timed(zek("unzip"), work, env))
             times["peer_unzip"].append(timed(["unzip", "-q", "-o", "p.zip", "-d", "pout"], work))
+            deflate = subprocess.run([a.wine, a.deflate, *files], env=env, check=True, capture_output=True)
+            times["deflate"].append(float(deflate.stdout))
         med = {k: statistics.median(v) for k, v in times.items()}
         sizes = {z: os.path.getsize(os.path.join(work, z)) for z in ("k.zip", "p.zip")}
         print(f"tree: 200 files, {20} MB; median of {a.rounds} rounds (seconds)")
@@ -77,6 +81,9 @@ def main():
             k, p = med[op], med["peer_" + op]
             print(f"  {op:<17} zekmake {k:10.3f}   Info-ZIP {p:10.3f}   ratio {k / p:5.2f}"
                   f"   without start-up {(k - med['wine']) / p:5.2f}")
+        d = med["deflate"]
+        print(f"  zlib deflate only {d:14.3f}   (in process, the same files; ratio to Info-ZIP zip"
+              f" {d / med['peer_zip']:5.2f})")
     finally:
         shutil.rmtree(work, ignore_errors=True)
         subprocess.run([os.path.join(os.path.dirname(a.wine), "wine-prefix.sh"), "stop", a.prefix],
