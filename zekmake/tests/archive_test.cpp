@@ -6,17 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <string>
-#ifdef _WIN32
-#include <direct.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
+
+#include "tree.h"
 
 namespace {
 
@@ -45,7 +39,7 @@ TEST(ContainedName, Table) {
 
 std::string slurp(const std::string& path) {
   std::string data;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
+  if (FILE* f = fopen(tree::native(path).c_str(), "rb")) {
     char block[4096];
     size_t n;
     while ((n = fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
@@ -54,48 +48,12 @@ std::string slurp(const std::string& path) {
   return data;
 }
 
-void spill(const std::string& path, const std::string& data) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(data.data(), 1, data.size(), f);
-  fclose(f);
-}
-
-bool exists(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
-}
+using tree::exists;
+void spill(const std::string& path, const std::string& data) { tree::make_file(path, data); }
 
 // Each test runs inside a fresh directory; archives are written there by minizip directly.
-class Unzip : public testing::Test {
+class Unzip : public tree::TempTree {
  protected:
-  void SetUp() override {
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-#ifdef _WIN32
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    root_ = std::string(base) + "zmarc" + std::to_string(GetCurrentProcessId());
-    _mkdir(root_.c_str());
-#else
-    char templ[] = "/tmp/zmarcXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-#endif
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-#ifdef _WIN32
-    std::string cmd = "cmd /c rd /s /q \"" + root_ + "\"";
-#else
-    std::string cmd = "rm -rf '" + root_ + "'";
-#endif
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
-
   // Writes an archive of deflated entries (name, data) with minizip.
   static void make_archive(const char* path, std::initializer_list<std::pair<std::string, std::string>> entries) {
     zipFile zf = zipOpen(path, 0);
@@ -119,8 +77,6 @@ class Unzip : public testing::Test {
     *err = testing::internal::GetCapturedStderr();
     return r;
   }
-
-  std::string old_cwd_, root_;
 };
 
 // Data damaged in three ways: each ends the entry with result 0, a message, and no file for it,
