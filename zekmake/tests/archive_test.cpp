@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/arcfile.h"
 #include "tree.h"
 
 namespace {
@@ -167,6 +168,18 @@ TEST_F(Unzip, PackAndUnpack) {
   EXPECT_EQ(slurp("out/text.txt"), text);
   EXPECT_TRUE(exists("out/empty.txt"));
   EXPECT_FALSE(exists("out/other.dat"));
+#ifdef _WIN32
+  // The entry's time becomes both the creation and the last-write time, to the DOS two seconds.
+  FILETIME created, written, local;
+  HANDLE h = CreateFileA("out\\text.txt", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(GetFileTime(h, &created, NULL, &written));
+  CloseHandle(h);
+  EXPECT_EQ(CompareFileTime(&created, &written), 0);
+  WORD date, time;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
+  EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
+#endif
 }
 
 }  // namespace
