@@ -22,7 +22,7 @@ actual=$("$objdump" -p "$binary" | awk '
     print "export " (n + base) " " line; next }
   sect == "exp" && names && /^[ \t]*$/ { names = 0 }
   sect == "imp" && /DLL Name:/ { dll = tolower($3); next }
-  sect == "imp" && dll != "" && /^[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^ \t]/ { print "import " dll " " $3; next }
+  sect == "imp" && dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[^ \t]/ { print "import " dll " " $3; next }
   sect == "imp" && dll != "" && /^[ \t]+[0-9a-f]+[ \t]+<none>/ { print "import " dll " ordinal"; next }
 ' | sort -u)
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/operators.h"
 #include "core/reader.h"
@@ -232,7 +231,7 @@ Frame* open_frame() {
 
 // ---- the engine ---------------------------------------------------------------------------
 
-std::string error_text;
+TextBuffer error_text;   // empty: no failure
 
 void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fail(const char* format, ...) {
@@ -242,14 +241,18 @@ void fail(const char* format, ...) {
   va_copy(again, args);
   int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  error_text.resize(n > 0 ? n : 0);
-  std::vsnprintf(&error_text[0], n + 1, format, again);
+  if (n < 0 || !error_text.reserve(n)) {
+    error_text.assign("out of memory");
+  } else {
+    std::vsnprintf(error_text.data, n + 1, format, again);
+    error_text.size = n;
+  }
   va_end(again);
 }
 
 // Buffers of one nesting level of calls: the name, the argument text, the text after the bracket.
 struct Level {
-  std::string name, args, rest, element;
+  TextBuffer name, args, rest, element;
 };
 Level levels[MAX_NEST + 1];
 
@@ -322,19 +325,23 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     return false;
   }
   Level& L = levels[nest];
-  L.name.assign(name);
-  L.args.assign(rest, p - rest);
-  L.rest.assign(p + 1);
+  if (!L.name.assign(name) || !L.args.assign(rest, p - rest) || !L.rest.assign(p + 1)) {
+    fail("out of memory");
+    return false;
+  }
   Frame* f = open_frame();
   if (!f) {
     fail("out of memory");
     return false;
   }
   if (!L.args.empty()) {
-    L.args += ",0";
+    if (!L.args.append(",0", 2)) {
+      fail("out of memory");
+      return false;
+    }
     reset_tokenizer();
     Value ignored;
-    eval_expr(L.args.c_str(), L.args.size(), s, h, nest + 1, ignored);
+    eval_expr(L.args.c_str(), L.args.size, s, h, nest + 1, ignored);
     if (!error_text.empty()) return false;
   }
   bool ok = true;
@@ -346,7 +353,10 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
     char number[16];
     std::snprintf(number, sizeof number, "[%d]", index);
-    L.element.assign(L.name).append(number);
+    if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
+      fail("out of memory");
+      return false;
+    }
     Value v;
     zero_value(v);
     if (!h.resolve_operand(L.element.c_str(), v)) {
@@ -357,7 +367,7 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
     copy_value(current, v);
   }
   --frame_count;
-  reset_tokenizer(L.rest.size());
+  reset_tokenizer(L.rest.size);
   *text = L.rest.c_str();
   if (!ok) {
     fail("function %s failed", L.name.c_str());
@@ -504,22 +514,26 @@ const char* const kOperatorList = "+\n-\n*\n/\n==\n!=\n<\n>\n<=\n>=\n&&\n||\n!\n
 const EvalHooks kHooks = {precedence_of, groups_right, resolve_operand, apply_operator};
 
 // The separator list of eval: the operators, then the engine's "(", ")", ",", "[" and "#T".
+SepSet eval_set;
+bool eval_set_made = false;
+
 const SepSet& eval_separators() {
-  static SepSet set;
-  static bool made = false;
-  if (!made) {
-    std::string list = kOperatorList;
-    if (list.empty() || list.back() != '\n') list += '\n';
-    list += "(\n)\n,\n[\n#T";
-    for (char& c : list) c = c == '\n' ? '\x07' : c;
-    compile(set, list.c_str(), &kHooks);
-    made = true;
+  SepSet& set = eval_set;
+  if (!eval_set_made) {
+    char list[128];
+    size_t n = str_len(kOperatorList);
+    copy_bytes(list, kOperatorList, n);
+    if (n == 0 || list[n - 1] != '\n') list[n++] = '\n';
+    copy_bytes(list + n, "(\n)\n,\n[\n#T", sizeof "(\n)\n,\n[\n#T");
+    for (char* c = list; *c; ++c) *c = *c == '\n' ? '\x07' : *c;
+    compile(set, list, &kHooks);
+    eval_set_made = true;
   }
   return set;
 }
 
 SepSet custom_set;
-std::string custom_list;
+TextBuffer custom_list;
 
 }  // namespace
 
@@ -528,8 +542,8 @@ char* next_token(const char* text, const char* seps, bool quote_aware, const cha
     reset_tokenizer();
     return nullptr;
   }
-  if (custom_list != seps) {
-    custom_list = seps;
+  if (!custom_list.data || !str_eq(custom_list.data, seps)) {
+    if (!custom_list.assign(seps)) return nullptr;
     compile(custom_set, seps, nullptr);
   }
   int entry = -1;
@@ -598,6 +612,14 @@ void release_evaluator() {
   std::free(frames);
   frames = nullptr;
   frame_count = frames_made = 0;
+  for (Level& L : levels) {
+    L.name.release();
+    L.args.release();
+    L.rest.release();
+    L.element.release();
+  }
+  error_text.release();
+  custom_list.release();
   std::free(tok_buf);
   tok_buf = nullptr;
   tok_capacity = 0;
