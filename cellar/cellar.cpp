@@ -1,0 +1,44 @@
+// cellar.cpp -- cellar.dll: the three stdcall exports, the entry point and the pages the heap grows
+// on, taken from the kernel's VirtualAlloc and VirtualFree.
+#include "heap.h"
+#include "kernel.h"
+#include "pages.h"
+
+namespace cellar {
+
+void* pages_reserve(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }
+bool pages_commit(void* at, size_t bytes) { return VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
+void pages_decommit(void* at, size_t bytes) { VirtualFree(at, bytes, MEM_DECOMMIT); }
+void pages_release(void* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
+
+}  // namespace cellar
+
+extern "C" {
+
+// The compiler turns block copies and clears into calls of these; there is no run-time library.
+void* memcpy(void* to, const void* from, size_t n) {
+  void* d = to;
+  __asm__ volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+  return to;
+}
+
+void* memset(void* to, int byte, size_t n) {
+  void* d = to;
+  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(byte) : "memory");
+  return to;
+}
+
+const unsigned long DLL_PROCESS_DETACH = 0;
+
+// Unloading by FreeLibrary returns every region; at process exit the system takes them anyway, and
+// modules still detaching may yet hold blocks, so they are left alone then.
+int __stdcall DllMain(void*, unsigned long reason, void* at_exit) {
+  if (reason == DLL_PROCESS_DETACH && !at_exit) cellar::heap_release_all();
+  return 1;
+}
+
+void* __stdcall kiv_malloc(unsigned size) { return cellar::heap_malloc(size); }
+void __stdcall kiv_free(void* block) { cellar::heap_free(block); }
+void* __stdcall kiv_realloc(void* block, unsigned size) { return cellar::heap_realloc(block, size); }
+
+}

@@ -1,0 +1,446 @@
+// heap.cpp -- a two-level segregated-fit heap over reserved regions committed page by page.
+//
+// Block layout (W is one machine word, 4 bytes in the 32-bit build):
+//
+//   ... | prev_phys | size+flags | payload (size bytes) ........................ | next block
+//         ^ the last word of the previous block's payload, meaningful only while that block is free
+//
+// A `Block*` points at its prev_phys word; the caller's address is two words further on, and the
+// next block starts at block + W + size, so a block in use costs one word of header. Free blocks keep
+// their list links in the first two payload words and their own address in the last one (the next
+// block's prev_phys), which is why a payload is never less than three words. Flag bit 0 marks a
+// free block, bit 1 a free predecessor.
+//
+// Every region starts with a Region record; its committed part ends in a sentinel block of size 0
+// that is always in use, so merging stops there and growth turns the old sentinel into free space.
+// Free blocks are filed by size in classes: below kSmall one class per word, above it 32 classes
+// between consecutive powers of two, with a bitmap per level, so finding and filing are O(1).
+// Requests above kNormalMax get a region of their own, given back to the system on free; every such
+// block is at least kHugeMin bytes and every other block in use is smaller, so its size tells.
+#include "heap.h"
+#include "pages.h"
+#include <stdint.h>
+
+namespace cellar {
+namespace {
+
+const size_t W = sizeof(size_t);
+const size_t kFree = 1, kPrevFree = 2, kFlags = 3;
+const size_t kMinSize = 3 * W;                        // smallest payload
+const size_t kSlLog = 5, kSlCount = 1u << kSlLog;     // second-level classes per power of two
+const size_t kFlShift = kSlLog + (W == 8 ? 3 : 2);    // log2(kSmall)
+const size_t kSmall = size_t(1) << kFlShift;          // below: one class per word
+const size_t kFlCount = 32 - kFlShift + 1;            // free blocks stay below 4 GB
+const size_t kRegionSize = 16u << 20;                 // address space reserved at a time
+const size_t kCommitStep = 16 * kPageSize;            // pages committed at a time, when there is room
+const size_t kHugeMin = 1u << 20;                     // blocks this large have a region of their own
+const size_t kNormalMax = kHugeMin - W - kMinSize;    // larger requests get one
+
+struct Block {
+  Block* prev_phys;
+  size_t size;
+  Block* next_free;   // these two exist only while the block is free
+  Block* prev_free;
+};
+
+struct Region {
+  Region* next;
+  size_t reserved;
+  size_t committed;
+};
+
+const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
+
+struct Heap {
+  uint32_t fl_map;
+  uint32_t sl_map[kFlCount];
+  Block* lists[kFlCount][kSlCount];
+  Region* regions;    // every region, newest first
+  Region* top;        // the newest shared region: the one that grows
+  size_t committed, reserved;
+#ifdef CELLAR_TEST_HOOKS
+  size_t live_blocks, allocations, fail_at, commit_limit;
+#endif
+};
+
+Heap heap;   // zero-initialised: an empty heap
+
+inline char* bytes(void* p) { return static_cast<char*>(p); }
+inline size_t block_size(const Block* b) { return b->size & ~kFlags; }
+inline bool is_free(const Block* b) { return b->size & kFree; }
+inline bool prev_is_free(const Block* b) { return b->size & kPrevFree; }
+inline void* payload(Block* b) { return bytes(b) + 2 * W; }
+inline Block* block_of(const void* p) { return reinterpret_cast<Block*>(bytes(const_cast<void*>(p)) - 2 * W); }
+inline Block* next_phys(Block* b) { return reinterpret_cast<Block*>(bytes(b) + W + block_size(b)); }
+inline Block* first_block(Region* r) { return reinterpret_cast<Block*>(bytes(r) + kHeader); }
+inline Block* sentinel_of(Region* r) { return reinterpret_cast<Block*>(bytes(r) + r->committed - 2 * W); }
+inline size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
+
+static_assert(sizeof(unsigned long) == sizeof(size_t), "fls works on size_t");
+inline unsigned fls(size_t n) { return sizeof(size_t) * 8 - 1 - __builtin_clzl(n); }
+inline unsigned ffs32(uint32_t n) { return __builtin_ctz(n); }
+
+// Class of a free block of `size` bytes.
+inline void class_of(size_t size, unsigned* fl, unsigned* sl) {
+  if (size < kSmall) {
+    *fl = 0;
+    *sl = static_cast<unsigned>(size / W);
+    return;
+  }
+  unsigned top = fls(size);
+  *sl = static_cast<unsigned>((size >> (top - kSlLog)) ^ kSlCount);
+  *fl = top - static_cast<unsigned>(kFlShift) + 1;
+}
+
+// Marks `b` free and links its successor back to it.
+inline void set_free(Block* b) {
+  b->size |= kFree;
+  Block* n = next_phys(b);
+  n->prev_phys = b;
+  n->size |= kPrevFree;
+}
+
+inline void set_used(Block* b) {
+  b->size &= ~kFree;
+  next_phys(b)->size &= ~kPrevFree;
+}
+
+void insert_free(Block* b) {
+  unsigned fl, sl;
+  class_of(block_size(b), &fl, &sl);
+  Block* head = heap.lists[fl][sl];
+  b->next_free = head;
+  b->prev_free = nullptr;
+  if (head) head->prev_free = b;
+  heap.lists[fl][sl] = b;
+  heap.fl_map |= 1u << fl;
+  heap.sl_map[fl] |= 1u << sl;
+}
+
+void remove_free(Block* b) {
+  unsigned fl, sl;
+  class_of(block_size(b), &fl, &sl);
+  if (b->next_free) b->next_free->prev_free = b->prev_free;
+  if (b->prev_free) {
+    b->prev_free->next_free = b->next_free;
+    return;
+  }
+  heap.lists[fl][sl] = b->next_free;
+  if (!b->next_free) {
+    heap.sl_map[fl] &= ~(1u << sl);
+    if (!heap.sl_map[fl]) heap.fl_map &= ~(1u << fl);
+  }
+}
+
+// The first filed block in class (fl, sl) or any larger class; NULL when there is none.
+Block* find_from(unsigned fl, unsigned sl) {
+  uint32_t sl_map = heap.sl_map[fl] & (~0u << sl);
+  if (!sl_map) {
+    uint32_t fl_map = heap.fl_map & (~0u << (fl + 1));
+    if (!fl_map) return nullptr;
+    fl = ffs32(fl_map);
+    sl_map = heap.sl_map[fl];
+  }
+  return heap.lists[fl][ffs32(sl_map)];
+}
+
+// A free block of at least `size` bytes, taken off its list; NULL when none is filed. The head of
+// the request's own class is tried first (small classes are exact); otherwise the search starts one
+// class up, where every block fits.
+Block* take_free(size_t size) {
+  unsigned fl, sl;
+  class_of(size, &fl, &sl);
+  Block* b = heap.lists[fl][sl];
+  if (!b || block_size(b) < size) {
+    if (size >= kSmall) class_of(size + (size_t(1) << (fls(size) - kSlLog)) - 1, &fl, &sl);
+    b = find_from(fl, sl);
+    if (!b) return nullptr;
+  }
+  remove_free(b);
+  return b;
+}
+
+// Cuts the tail beyond `size` off block `b` (in use or about to be) when it can stand as a block of
+// its own, merges it with a free successor and files it.
+void split_tail(Block* b, size_t size) {
+  size_t have = block_size(b);
+  if (have < size + W + kMinSize) return;
+  Block* tail = reinterpret_cast<Block*>(bytes(b) + W + size);
+  b->size = size | (b->size & kFlags);
+  tail->size = have - size - W;   // predecessor in use
+  Block* n = next_phys(tail);
+  if (is_free(n)) {
+    remove_free(n);
+    tail->size += W + block_size(n);
+  }
+  set_free(tail);
+  insert_free(tail);
+}
+
+// Merges free block `b` with free neighbours (taking them off their lists) and returns the result.
+Block* merge(Block* b) {
+  if (prev_is_free(b)) {
+    Block* p = b->prev_phys;
+    remove_free(p);
+    p->size += W + block_size(b);
+    b = p;
+  }
+  Block* n = next_phys(b);
+  if (is_free(n)) {
+    remove_free(n);
+    b->size += W + block_size(n);
+  }
+  return b;
+}
+
+// Asks the system for `n` more committed bytes at the end of region `r`.
+bool commit_more(Region* r, size_t n) {
+#ifdef CELLAR_TEST_HOOKS
+  if (heap.commit_limit && heap.committed + n > heap.commit_limit) return false;
+#endif
+  if (!pages_commit(bytes(r) + r->committed, n)) return false;
+  r->committed += n;
+  heap.committed += n;
+  return true;
+}
+
+// Commits at least `need` more bytes at the end of region `r`, in steps of kCommitStep where the
+// reservation and the system allow. The new space, merged with a free last block, is filed and
+// returned; NULL when the region cannot grow that far.
+Block* extend_region(Region* r, size_t need) {
+  size_t room = r->reserved - r->committed;
+  need = round_up(need, kPageSize);
+  if (need > room) return nullptr;
+  size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
+  Block* b = sentinel_of(r);   // the old sentinel heads the new space
+  if (!commit_more(r, step) && (step == need || !commit_more(r, need))) return nullptr;
+  b->size = (bytes(sentinel_of(r)) - bytes(b) - W) | (b->size & kPrevFree);
+  sentinel_of(r)->size = 0;
+  b = merge(b);
+  set_free(b);
+  insert_free(b);
+  return b;
+}
+
+// Reserves a region of `reserve` bytes, commits `commit` of them and lays out one free block and the
+// sentinel. NULL when the system refuses.
+Region* new_region(size_t reserve, size_t commit) {
+#ifdef CELLAR_TEST_HOOKS
+  if (heap.commit_limit && heap.committed + commit > heap.commit_limit) return nullptr;
+#endif
+  void* base = pages_reserve(reserve);
+  if (!base) return nullptr;
+  if (!pages_commit(base, commit)) {
+    pages_release(base, reserve);
+    return nullptr;
+  }
+  Region* r = static_cast<Region*>(base);
+  r->reserved = reserve;
+  r->committed = commit;
+  r->next = heap.regions;
+  heap.regions = r;
+  heap.committed += commit;
+  heap.reserved += reserve;
+  Block* b = first_block(r);
+  b->size = bytes(sentinel_of(r)) - bytes(b) - W;
+  sentinel_of(r)->size = 0;
+  set_free(b);
+  return r;
+}
+
+void drop_region(Region* r) {
+  for (Region** link = &heap.regions; *link; link = &(*link)->next) {
+    if (*link == r) {
+      *link = r->next;
+      break;
+    }
+  }
+  heap.committed -= r->committed;
+  heap.reserved -= r->reserved;
+  pages_release(r, r->reserved);
+}
+
+// Overhead of a region around a payload: the header, the block's size word and the sentinel.
+const size_t kRegionOverhead = kHeader + 3 * W;
+
+// A free block of at least `size` bytes made from new address space, not on any list. The newest
+// region grows first; when it is full, a new one is reserved and the old one's tail stays filed.
+Block* grow(size_t size) {
+  if (Region* r = heap.top) {
+    Block* s = sentinel_of(r);
+    Block* last = prev_is_free(s) ? s->prev_phys : nullptr;
+    size_t have = last ? block_size(last) : 0;
+    Block* b = have >= size ? last : extend_region(r, last ? size - have : size + W);
+    if (b) {
+      remove_free(b);
+      return b;
+    }
+  }
+  size_t commit = round_up(size + kRegionOverhead, kPageSize);
+  if (commit < kCommitStep) commit = kCommitStep;
+  Region* r = new_region(kRegionSize, commit);
+  if (!r) r = new_region(round_up(commit, kReserveGrain), commit);   // short of address space
+  if (!r) return nullptr;
+  heap.top = r;
+  return first_block(r);
+}
+
+inline bool is_huge(const Block* b) { return block_size(b) >= kHugeMin; }
+inline Region* region_of_huge(Block* b) { return reinterpret_cast<Region*>(bytes(b) - kHeader); }
+
+// Rounds a request up to a block size; 0 when the arithmetic would wrap.
+inline size_t block_size_for(size_t size) {
+  if (size > SIZE_MAX - 4 * kReserveGrain) return 0;
+  size = round_up(size, W);
+  return size < kMinSize ? kMinSize : size;
+}
+
+void* huge_malloc(size_t size) {
+  size_t commit = round_up(size + kRegionOverhead, kPageSize);
+  Region* r = new_region(round_up(commit, kReserveGrain), commit);
+  if (!r) return nullptr;
+  Block* b = first_block(r);
+  set_used(b);
+  return payload(b);
+}
+
+// Resizes the block of dedicated region `r` within its reservation; false when it does not fit.
+bool huge_resize(Region* r, size_t size) {
+  size_t want = round_up(size + kRegionOverhead, kPageSize);
+  if (want > r->reserved) return false;
+  if (want > r->committed && !commit_more(r, want - r->committed)) return false;
+  if (want < r->committed) {
+    char* end = bytes(r) + want;
+    size_t cut = r->committed - want;
+    r->committed = want;
+    sentinel_of(r)->size = 0;
+    pages_decommit(end, cut);
+    heap.committed -= cut;
+  }
+  Block* b = first_block(r);
+  b->size = bytes(sentinel_of(r)) - bytes(b) - W;
+  sentinel_of(r)->size = 0;
+  return true;
+}
+
+void* alloc_block(size_t size) {
+  if (size > kNormalMax) return huge_malloc(size);
+  Block* b = take_free(size);
+  if (!b) b = grow(size);
+  if (!b) return nullptr;
+  set_used(b);
+  split_tail(b, size);
+  return payload(b);
+}
+
+void free_block(void* p) {
+  Block* b = block_of(p);
+  if (is_huge(b)) {
+    drop_region(region_of_huge(b));
+    return;
+  }
+  b->size |= kFree;
+  b = merge(b);
+  set_free(b);
+  insert_free(b);
+}
+
+// Takes the free successor of `b` into it and cuts it back to `size` bytes.
+void absorb_next(Block* b, size_t size) {
+  Block* n = next_phys(b);
+  remove_free(n);
+  b->size += W + block_size(n);
+  set_used(b);
+  split_tail(b, size);
+}
+
+// Grows or shrinks `b` where it lies; false when its neighbours leave no room or the block must
+// change between a shared and a dedicated region.
+bool resize_in_place(Block* b, size_t size) {
+  if (is_huge(b)) return size > kNormalMax && huge_resize(region_of_huge(b), size);
+  if (size > kNormalMax) return false;
+  size_t have = block_size(b);
+  if (size <= have) {
+    split_tail(b, size);
+    return true;
+  }
+  Block* n = next_phys(b);
+  size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
+  if (reach < size) {
+    // The last block of the growing region: commit behind it.
+    Block* s = heap.top ? sentinel_of(heap.top) : nullptr;
+    if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
+    if (!extend_region(heap.top, n == s ? size - have : size - reach)) return false;
+  }
+  absorb_next(b, size);
+  return true;
+}
+
+#ifdef CELLAR_TEST_HOOKS
+// Counts an allocation point; true when it is the one armed to fail.
+bool injected_failure() {
+  ++heap.allocations;
+  if (!heap.fail_at || --heap.fail_at) return false;
+  return true;
+}
+#else
+inline bool injected_failure() { return false; }
+#endif
+
+inline void count_live(int delta) {
+#ifdef CELLAR_TEST_HOOKS
+  heap.live_blocks += delta;
+#else
+  (void)delta;
+#endif
+}
+
+}  // namespace
+
+void* heap_malloc(size_t size) {
+  if (size == 0 || injected_failure()) return nullptr;
+  size_t n = block_size_for(size);
+  if (!n) return nullptr;
+  void* p = alloc_block(n);
+  if (p) count_live(1);
+  return p;
+}
+
+void heap_free(void* block) {
+  if (!block) return;
+  count_live(-1);
+  free_block(block);
+}
+
+void* heap_realloc(void* block, size_t size) {
+  if (size == 0) {
+    heap_free(block);
+    return nullptr;
+  }
+  if (!block) return heap_malloc(size);
+  if (injected_failure()) return nullptr;
+  size_t n = block_size_for(size);
+  if (!n) return nullptr;
+  Block* b = block_of(block);
+  if (resize_in_place(b, n)) return block;
+  size_t old = block_size(b);
+  void* moved = alloc_block(n);
+  if (!moved) return nullptr;
+  __builtin_memcpy(moved, block, old < n ? old : n);
+  free_block(block);
+  return moved;
+}
+
+void heap_release_all() {
+  while (heap.regions) drop_region(heap.regions);
+  heap = Heap();
+}
+
+#ifdef CELLAR_TEST_HOOKS
+HeapStats heap_stats() { return {heap.live_blocks, heap.allocations, heap.committed, heap.reserved}; }
+void heap_fail_at(size_t k) { heap.fail_at = k; }
+void heap_set_commit_limit(size_t n) { heap.commit_limit = n; }
+size_t heap_usable_size(const void* block) { return block ? block_size(block_of(block)) : 0; }
+#endif
+
+}  // namespace cellar

@@ -1,0 +1,12 @@
+// kernel.h -- the kernel's virtual-memory service, the only thing cellar.dll imports.
+#pragma once
+
+extern "C" {
+__declspec(dllimport) void* __stdcall VirtualAlloc(void* address, unsigned long size, unsigned long type,
+                                                   unsigned long protect);
+__declspec(dllimport) int __stdcall VirtualFree(void* address, unsigned long size, unsigned long type);
+}
+
+const unsigned long MEM_COMMIT = 0x1000, MEM_RESERVE = 0x2000;
+const unsigned long MEM_DECOMMIT = 0x4000, MEM_RELEASE = 0x8000;
+const unsigned long PAGE_NOACCESS = 0x01, PAGE_READWRITE = 0x04;

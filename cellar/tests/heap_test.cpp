@@ -1,0 +1,192 @@
+// heap_test.cpp -- the heap logic natively, over fake pages that AddressSanitizer guards: every
+// byte outside committed memory is poisoned, so a write past a block or a region shows at once.
+#include "fake_pages.h"
+#include "heap.h"
+#include "trace.h"
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace cellar;
+
+namespace {
+
+const HeapApi kHeap = {heap_malloc, heap_free, heap_realloc};
+
+class Heap : public testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(heap_stats().live_blocks, 0u);
+    heap_release_all();
+    EXPECT_EQ(fake_pages.reservations, 0u) << "a region was not returned";
+    fake_pages = FakePages();
+  }
+};
+
+bool aligned(const void* p) { return reinterpret_cast<uintptr_t>(p) % 4 == 0; }
+
+TEST_F(Heap, ContractEdges) {
+  EXPECT_EQ(heap_malloc(0), nullptr);
+  heap_free(nullptr);
+  EXPECT_EQ(heap_realloc(nullptr, 0), nullptr);
+  void* p = heap_realloc(nullptr, 20);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(heap_usable_size(p), 20u);
+  EXPECT_EQ(heap_stats().live_blocks, 1u);
+  EXPECT_EQ(heap_realloc(p, 0), nullptr);
+  EXPECT_EQ(heap_stats().live_blocks, 0u);
+  for (size_t n : {1, 2, 3, 5, 11, 12, 13, 255, 4097}) {
+    void* q = heap_malloc(n);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(aligned(q));
+    EXPECT_GE(heap_usable_size(q), n < 12 ? 12 : n);
+    std::memset(q, 0x55, heap_usable_size(q));   // the whole usable size is the caller's
+    heap_free(q);
+  }
+}
+
+TEST_F(Heap, SizesThatWouldWrapFail) {
+  void* keep = heap_malloc(40);
+  ASSERT_NE(keep, nullptr);
+  std::memset(keep, 0x3C, 40);
+  for (size_t n : {SIZE_MAX, SIZE_MAX - 3, SIZE_MAX - 15, SIZE_MAX - 65536, SIZE_MAX / 2 + 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(heap_malloc(n), nullptr);
+    EXPECT_EQ(heap_realloc(keep, n), nullptr);
+  }
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(static_cast<unsigned char*>(keep)[i], 0x3C);
+  heap_free(keep);
+}
+
+TEST_F(Heap, ReallocStaysInPlaceWhereItCan) {
+  auto* a = static_cast<char*>(heap_malloc(100));
+  void* b = heap_malloc(100);
+  void* c = heap_malloc(100);
+  std::memset(a, 'a', 100);
+  heap_free(b);
+  EXPECT_EQ(heap_realloc(a, 180), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap_realloc(a, 30), a) << "shrinks where it lies";
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(a[i], 'a');
+  heap_free(a);
+  auto* last = static_cast<char*>(heap_malloc(300000));   // cut from the region's free tail
+  std::memset(last, 'z', 300000);
+  EXPECT_EQ(heap_realloc(last, 900000), last) << "commits behind the last block";
+  for (int i = 0; i < 300000; i += 997) ASSERT_EQ(last[i], 'z');
+  heap_free(last);
+  heap_free(c);
+}
+
+TEST_F(Heap, RandomTraceKeepsEveryBlockIntact) {
+  EXPECT_EQ(run_trace(kHeap, 300000, 1500, 1), "");
+  EXPECT_EQ(run_trace(kHeap, 100000, 40, 2), "");   // few slots: heavy reuse and merging
+}
+
+TEST_F(Heap, FreedMemoryIsReused) {
+  trace_detail::Rng r{7};
+  std::vector<void*> blocks;
+  size_t committed_after_first = 0;
+  for (int round = 0; round < 50; ++round) {
+    for (int i = 0; i < 2000; ++i) blocks.push_back(heap_malloc(1 + r.below(2000)));
+    while (!blocks.empty()) {   // free in random order
+      size_t i = r.below(static_cast<uint32_t>(blocks.size()));
+      heap_free(blocks[i]);
+      blocks[i] = blocks.back();
+      blocks.pop_back();
+    }
+    if (round == 0) committed_after_first = heap_stats().committed;
+  }
+  EXPECT_LE(heap_stats().committed, committed_after_first + 65536);
+}
+
+TEST_F(Heap, ExhaustionFailsCleanly) {
+  heap_set_commit_limit(1 << 20);
+  trace_detail::Rng r{3};
+  std::vector<std::pair<unsigned char*, size_t>> blocks;
+  for (;;) {
+    size_t n = 1 + r.below(3000);
+    auto* p = static_cast<unsigned char*>(heap_malloc(n));
+    if (!p) break;
+    std::memset(p, uint8_t(blocks.size()), n);
+    blocks.push_back({p, n});
+  }
+  EXPECT_GT(blocks.size(), 300u);
+  EXPECT_LE(heap_stats().committed, size_t(1) << 20);
+  EXPECT_EQ(heap_realloc(blocks[0].first, 900000), nullptr);
+  EXPECT_EQ(heap_malloc(2 << 20), nullptr);
+  for (size_t i = 0; i < blocks.size(); ++i)
+    for (size_t j = 0; j < blocks[i].second; ++j) ASSERT_EQ(blocks[i].first[j], uint8_t(i));
+  heap_free(blocks[5].first);
+  EXPECT_NE(blocks[5].first = static_cast<unsigned char*>(heap_malloc(blocks[5].second)), nullptr);
+  for (auto& b : blocks) heap_free(b.first);
+  heap_set_commit_limit(0);
+}
+
+TEST_F(Heap, RefusedAddressSpaceFailsCleanly) {
+  fake_pages.reserve_limit = 20 << 20;
+  void* small = heap_malloc(100);   // the first 16 MB region
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(heap_malloc(8 << 20), nullptr);
+  void* fits = heap_malloc(2 << 20);   // its own, smaller reservation
+  EXPECT_NE(fits, nullptr);
+  heap_free(fits);
+  heap_free(small);
+}
+
+TEST_F(Heap, FailAtCountsAllocationPoints) {
+  size_t start = heap_stats().allocations;
+  heap_fail_at(3);
+  void* a = heap_malloc(10);
+  void* b = heap_realloc(nullptr, 10);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  std::memset(a, 'q', 10);
+  EXPECT_EQ(heap_realloc(a, 5000), nullptr) << "the third point fails";
+  EXPECT_EQ(static_cast<char*>(a)[9], 'q');
+  void* c = heap_malloc(10);
+  EXPECT_NE(c, nullptr) << "once only";
+  EXPECT_EQ(heap_stats().allocations - start, 4u);
+  heap_malloc(0);
+  heap_realloc(c, 0);
+  EXPECT_EQ(heap_stats().allocations - start, 4u) << "size 0 is no allocation point";
+  heap_free(a);
+  heap_free(b);
+}
+
+TEST_F(Heap, LargeBlocksHaveRegionsOfTheirOwn) {
+  void* small = heap_malloc(10);
+  size_t reserved = heap_stats().reserved;
+  auto* big = static_cast<unsigned char*>(heap_malloc(3 << 20));
+  ASSERT_NE(big, nullptr);
+  EXPECT_GT(heap_stats().reserved, reserved);
+  std::memset(big, 0x77, 3 << 20);
+  size_t committed = heap_stats().committed;
+  EXPECT_EQ(heap_realloc(big, 2 << 20), big) << "shrinks in place";
+  EXPECT_LT(heap_stats().committed, committed) << "and gives the tail pages back";
+  EXPECT_EQ(heap_realloc(big, (2 << 20) + 10000), big) << "regrows within its reservation";
+  big = static_cast<unsigned char*>(heap_realloc(big, 6 << 20));
+  ASSERT_NE(big, nullptr);
+  for (size_t i = 0; i < (2 << 20); i += 4093) ASSERT_EQ(big[i], 0x77);
+  big = static_cast<unsigned char*>(heap_realloc(big, 100));   // back to a shared region
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(heap_stats().reserved, reserved);
+  EXPECT_EQ(big[99], 0x77);
+  heap_free(big);
+  void* again = heap_malloc(5 << 20);
+  heap_free(again);
+  EXPECT_EQ(heap_stats().reserved, reserved);
+  heap_free(small);
+}
+
+TEST_F(Heap, ReleaseAllReturnsEveryRegion) {
+  for (int i = 0; i < 12000; ++i) ASSERT_NE(heap_malloc(4000), nullptr);   // three shared regions
+  ASSERT_NE(heap_malloc(2 << 20), nullptr);
+  EXPECT_GE(fake_pages.reservations, 4u);
+  heap_release_all();
+  EXPECT_EQ(fake_pages.reservations, 0u);
+  EXPECT_EQ(heap_stats().live_blocks, 0u);
+  EXPECT_NE(heap_malloc(10), nullptr) << "and starts again empty";
+  heap_release_all();
+}
+
+}  // namespace

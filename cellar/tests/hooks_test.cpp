@@ -1,0 +1,108 @@
+// hooks_test.cpp -- the test build of cellar.dll: the live-block count, fault injection and the
+// commit limit, exact usable sizes, in-place resizing, exhaustion, and a library importing
+// cellar.dll bound to the test build.
+#include "cellar_testing.h"
+#include "kitdll.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Hooks : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { heap = new TestCellar(load_test_cellar()); }
+  void SetUp() override {
+    ASSERT_NE(heap->module, nullptr);
+    ASSERT_TRUE(heap->usable_size && heap->set_limit);
+    baseline = heap->live_blocks();
+  }
+  void TearDown() override {
+    EXPECT_EQ(heap->live_blocks(), baseline) << "a block was not freed";
+    heap->set_limit(0);
+    heap->fail_at(0);
+  }
+  static TestCellar* heap;
+  unsigned baseline = 0;
+};
+
+TestCellar* Hooks::heap = nullptr;
+
+TEST_F(Hooks, LibraryImportingCellarBindsToTheTestBuild) {
+  HMODULE client = load_kit_dll("cellar_client.dll");
+  ASSERT_NE(client, nullptr);
+  auto client_malloc = kit_proc<void*(__stdcall*)(unsigned)>(client, "client_malloc");
+  auto client_free = kit_proc<void(__stdcall*)(void*)>(client, "client_free");
+  void* p = client_malloc(10);
+  EXPECT_EQ(heap->live_blocks(), baseline + 1);
+  EXPECT_EQ(heap->usable_size(p), 12u);
+  client_free(p);
+  EXPECT_EQ(heap->live_blocks(), baseline);
+  FreeLibrary(client);
+}
+
+TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourAndAtLeastTwelve) {
+  const unsigned rows[][2] = {{1, 12}, {4, 12}, {11, 12}, {12, 12}, {13, 16}, {20, 20}, {21, 24},
+                              {255, 256}, {4093, 4096}, {65535, 65536}};
+  for (auto& r : rows) {
+    void* p = heap->malloc(r[0]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(heap->usable_size(p), r[1]) << r[0];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
+    heap->free(p);
+  }
+}
+
+TEST_F(Hooks, ReallocStaysInPlaceWhereItCan) {
+  auto* a = static_cast<char*>(heap->malloc(100));
+  void* b = heap->malloc(100);
+  void* c = heap->malloc(100);
+  std::memset(a, 'a', 100);
+  heap->free(b);
+  EXPECT_EQ(heap->realloc(a, 180), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap->usable_size(a), 180u);
+  EXPECT_EQ(heap->realloc(a, 30), a) << "shrinks where it lies";
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(a[i], 'a');
+  heap->free(a);
+  heap->free(c);
+}
+
+TEST_F(Hooks, FailAtMakesTheKthAllocationFail) {
+  unsigned start = heap->allocations();
+  heap->fail_at(2);
+  auto* a = static_cast<char*>(heap->malloc(10));
+  ASSERT_NE(a, nullptr);
+  std::memset(a, 'q', 10);
+  EXPECT_EQ(heap->realloc(a, 5000), nullptr);
+  EXPECT_EQ(a[9], 'q') << "the failed realloc left its block";
+  void* b = heap->malloc(10);
+  EXPECT_NE(b, nullptr) << "once only";
+  EXPECT_EQ(heap->allocations() - start, 3u);
+  heap->free(a);
+  heap->free(b);
+}
+
+TEST_F(Hooks, ExhaustionReturnsNullAndKeepsEveryBlock) {
+  heap->set_limit(heap->committed() + (2 << 20));
+  std::vector<std::pair<unsigned char*, unsigned>> blocks;
+  unsigned n = 1;
+  for (;;) {
+    n = n * 1103515245u + 12345u;
+    unsigned size = 1 + (n >> 16) % 5000;
+    auto* p = static_cast<unsigned char*>(heap->malloc(size));
+    if (!p) break;
+    std::memset(p, static_cast<int>(blocks.size()), size);
+    blocks.push_back({p, size});
+  }
+  ASSERT_GT(blocks.size(), 500u);
+  EXPECT_EQ(heap->malloc(3 << 20), nullptr);
+  EXPECT_EQ(heap->realloc(blocks[0].first, 1 << 20), nullptr);
+  for (size_t i = 0; i < blocks.size(); ++i)
+    for (unsigned j = 0; j < blocks[i].second; ++j) ASSERT_EQ(blocks[i].first[j], static_cast<unsigned char>(i));
+  heap->free(blocks[1].first);
+  blocks[1].first = static_cast<unsigned char*>(heap->malloc(blocks[1].second));
+  EXPECT_NE(blocks[1].first, nullptr) << "freed memory serves again";
+  for (auto& b : blocks) heap->free(b.first);
+}
+
+}  // namespace
