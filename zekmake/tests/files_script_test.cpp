@@ -205,6 +205,10 @@ TEST(GroupRows, GroupNumbersOutOfRangeFail) {
       {"exec(16, 'x')\n", {}, "", "eval() failed: function exec failed\n", 1},
       {"F()\nC()\nF(1.5, 2, 'nothing*.c')\ngexcl(0)\nwriteln('ok')\n", {}, "ok\n", "", 0},
       {"gexcl('1')\n", {}, "", "function gexcl got argument(s) of wrong type\neval() failed: function gexcl failed\n", 1},
+      // _init empties the groups; _quit also empties the exclusion list, so the file runs again.
+      {"F('script.zek')\n_init()\nexec(0, 'x')\n", {}, "", "exec: no files in group 0, skipped\n", 0},
+      {"F(1, 'script.zek')\n_quit()\nF(2, 'script.zek')\nexec(2, 'zmchild 0 $<')\n", {},
+       "zekmake: executing zmchild 0 script.zek\nchild ran\nexit-code is 0\n", "", 0},
   });
 }
 
