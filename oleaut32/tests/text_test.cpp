@@ -252,6 +252,39 @@ TEST_F(TextExports, LongTextsParse) {
   EXPECT_EQ(OA(VarI4FromStr)(text.c_str(), 0, 0, &v), E_OUTOFMEMORY);
 }
 
+#if OA_TARGET32
+// Under the control word of the library's start-up (invalid operation, division by zero and
+// overflow unmasked) conversions still answer with their results: no value passes through the
+// floating-point unit, not even a signalling NaN handed over as a DATE argument.
+TEST_F(TextExports, StrictControlWordChangesNothing) {
+  uint16_t saved, strict = 0x1332;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(strict));
+  BSTR out = nullptr;
+  uint32_t args[5] = {0x00000001u, 0x7FF00000u, 0x409, 0, (uint32_t)(uintptr_t)&out};  // SNaN
+  int32_t left = -1;
+  HRESULT snan = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  args[0] = 0, args[1] = 0x40E25F80u;  // 37628.0
+  HRESULT day = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  VARIANT src, dest;
+  memset(&src, 0, sizeof src);
+  memset(&dest, 0, sizeof dest);
+  src.vt = VT_R8;
+  uint64_t big = 0x7E37E43C8800759Cull;  // 1e300
+  memcpy(&src.dblVal, &big, 8);
+  HRESULT narrow = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_R4);
+  HRESULT rounded = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4);
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(saved));
+  EXPECT_EQ(snan, E_INVALIDARG);
+  EXPECT_EQ(day, S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(narrow_text(out), "1/7/03");
+  EXPECT_EQ(narrow, DISP_E_OVERFLOW);
+  EXPECT_EQ(rounded, E_INVALIDARG);
+  OA(SysFreeString)(out);
+}
+#endif
+
 struct Operator {
   const char* name;
   unsigned ordinal, words;
