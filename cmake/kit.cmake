@@ -8,6 +8,9 @@
 #   kit_test(target SOURCES ... [LIBS ...] [ENV VAR=value ...] [DEPENDS target ...])
 #       A GoogleTest program: under Wine in the cross build (sharing one prefix and wineserver),
 #       natively with the sanitizers in the native build.
+#   kit_fuzz(name SOURCES ... [LIBS ...])
+#       A libFuzzer target (fuzz preset only) with its corpus in fuzz/corpus/NAME: the fuzz target
+#       runs it for KIT_FUZZ_RUNS executions; ctest runs a short smoke pass over the corpus.
 #   kit_copy_as(target new_file_name)
 #       Places a copy of a built binary beside it under another name (a renamed DLL that Wine's
 #       loader does not confuse with its own module of the real name).
@@ -24,8 +27,13 @@ set(CMAKE_C_STANDARD 11)
 set(KIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(KIT_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts)
 
+option(KIT_FUZZ "With KIT_NATIVE: build the libFuzzer targets (clang) instead of the unit tests" OFF)
+
 if(KIT_NATIVE)
   set(KIT_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(KIT_FUZZ)
+    list(APPEND KIT_SANITIZE -fsanitize=fuzzer-no-link)
+  endif()
   add_compile_options(${KIT_SANITIZE} -Wall -Wextra)
   add_link_options(${KIT_SANITIZE})
 else()
@@ -48,7 +56,7 @@ function(kit_dll target)
       IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
   target_compile_options(${target} PRIVATE ${KIT_FREESTANDING_FLAGS})
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
-      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--enable-reloc-section)
   target_link_libraries(${target} PRIVATE ${A_IMPORTS} gcc)
 endfunction()
 
@@ -57,12 +65,18 @@ function(kit_exe target)
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   if(NOT KIT_NATIVE)
-    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+    # Fully static run-time support: the posix-thread compilers would otherwise import libwinpthread-1.dll.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
   endif()
 endfunction()
 
 function(kit_test target)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  if(KIT_FUZZ)
+    # The fuzz build runs fuzz targets only; the target exists (unbuilt) so its settings still apply.
+    add_executable(${target} EXCLUDE_FROM_ALL ${A_SOURCES})
+    return()
+  endif()
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} kit_gtest_main)
   if(A_DEPENDS)
@@ -81,4 +95,27 @@ endfunction()
 function(kit_copy_as target name)
   add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${KIT_BIN}/${name})
+endfunction()
+
+set(KIT_FUZZ_RUNS 10000000 CACHE STRING "Executions per fuzz target for the fuzz build target")
+set(KIT_FUZZ_SMOKE_SECONDS 10 CACHE STRING "Seconds per fuzz target in the test suite's smoke pass")
+
+function(kit_fuzz name)
+  if(NOT KIT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  # New inputs go to the build tree's corpus; the committed seeds are read, never rewritten.
+  add_custom_target(fuzz_run_${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
+      COMMAND fuzz_${name} -runs=${KIT_FUZZ_RUNS} -print_final_stats=1 ${work} ${corpus}
+      DEPENDS fuzz_${name} USES_TERMINAL)
+  add_dependencies(fuzz fuzz_run_${name})
+  add_test(NAME fuzz_smoke_${name}
+      COMMAND fuzz_${name} -max_total_time=${KIT_FUZZ_SMOKE_SECONDS} -print_final_stats=1 ${corpus})
 endfunction()

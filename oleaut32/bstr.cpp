@@ -37,11 +37,27 @@ BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
 
 }  // namespace
 
+// On the target two units are tested per aligned 32-bit word once the address is 4-aligned: the
+// word that holds the terminator lies wholly in the terminator's page, so no read can fault that a
+// unit-by-unit scan would not. (Natively the plain scan keeps the sanitizers exact.)
 uint32_t oa_units(const OLECHAR* s) {
-  uint32_t n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
+  if (!s) return 0;
+  const OLECHAR* p = s;
+#if OA_TARGET32
+  typedef uint32_t __attribute__((may_alias)) word;
+  if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
+    if (reinterpret_cast<uintptr_t>(p) & 2) {
+      if (!*p) return 0;
+      ++p;
+    }
+    for (;; p += 2) {
+      const uint32_t w = *reinterpret_cast<const word*>(p);
+      if ((w - 0x00010001u) & ~w & 0x80008000u) break;  // a zero unit in this word
+    }
+  }
+#endif
+  while (*p) ++p;
+  return static_cast<uint32_t>(p - s);
 }
 
 BSTR oa_bstr_copy(const OLECHAR* src, bool* oom) { return make(src, oa_units(src), oom); }

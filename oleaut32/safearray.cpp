@@ -87,6 +87,12 @@ uint8_t* element_at(SAFEARRAY* psa, int64_t pos) {
   return static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
 }
 
+// cLocks has no upper limit: it counts on in unsigned arithmetic (a count wrapped past the top
+// reads as negative, so the array stays undestroyable, as any locked one).
+void lock(SAFEARRAY* psa) {
+  psa->cLocks = static_cast<int32_t>(static_cast<uint32_t>(psa->cLocks) + 1);
+}
+
 void unlock(SAFEARRAY* psa) {
   if (psa->cLocks > 0) --psa->cLocks;
 }
@@ -96,7 +102,7 @@ template <class F>
 HRESULT locked_call(SAFEARRAY* psa, HRESULT on_fault, F&& work) {
   bool held = false;
   HRESULT hr = guarded(on_fault, [&] {
-    ++psa->cLocks;
+    lock(psa);
     held = true;
     oa_barrier();
     HRESULT r = work();
@@ -141,7 +147,7 @@ HRESULT release_elements(SAFEARRAY* psa, int64_t first, int64_t n, bool downward
 // previous one; variants are copied with VariantCopy, every one. The first failure is the result.
 HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
   const int64_t n = element_count(src);
-  if (n == 0 || src->cbElements == 0) return S_OK;
+  if (n == 0 || src->cbElements == 0 || !src->pvData) return S_OK;  // nothing to copy
   const Kind kind = kind_of(src);
   if (kind == Kind::plain) {
     memcpy(dst->pvData, src->pvData, static_cast<size_t>(n * src->cbElements));
@@ -170,17 +176,31 @@ HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
   return first;
 }
 
-// Address of the element with the given indices, or DISP_E_BADINDEX.
-HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
-  uint64_t pos = 0;
-  for (unsigned i = 0; i < psa->cDims; ++i) {
-    const SAFEARRAYBOUND& b = bounds(psa)[i];
-    const int64_t offset = static_cast<int64_t>(idx[i]) - b.lLbound;
-    if (offset < 0 || offset >= static_cast<int64_t>(b.cElements)) return DISP_E_BADINDEX;
-    pos = pos * b.cElements + static_cast<uint64_t>(offset);
+// Address of the element with the given indices, or DISP_E_BADINDEX. Positions are computed in
+// the address width: for any index that passes the checks of an array with a real data block the
+// offset fits it.
+inline HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
+  const SAFEARRAYBOUND* b = bounds(psa);
+  const unsigned n = psa->cDims;
+  size_t pos = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const int64_t offset = static_cast<int64_t>(idx[i]) - b[i].lLbound;
+    if (static_cast<uint64_t>(offset) >= b[i].cElements) return DISP_E_BADINDEX;  // below 0 too
+    pos = pos * b[i].cElements + static_cast<size_t>(offset);
   }
-  *out = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(psa->pvData) + pos * psa->cbElements);
+  *out = static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
   return S_OK;
+}
+
+// Copies one plain element (the usual sizes without a call).
+inline void copy_plain(void* to, const void* from, uint32_t size) {
+  switch (size) {
+    case 1: *static_cast<uint8_t*>(to) = *static_cast<const uint8_t*>(from); break;
+    case 2: *static_cast<uint16_t*>(to) = *static_cast<const uint16_t*>(from); break;
+    case 4: *static_cast<uint32_t*>(to) = *static_cast<const uint32_t*>(from); break;
+    case 8: *static_cast<uint64_t*>(to) = *static_cast<const uint64_t*>(from); break;
+    default: memcpy(to, from, size);
+  }
 }
 
 // Releases the elements and blocks of an array built here that is not handed out after all.
@@ -199,6 +219,17 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   if (a->cDims != b->cDims || a->fFeatures != b->fFeatures || a->cbElements != b->cbElements)
     return false;
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
+}
+
+// Locates the element under the fault guard and runs work(element address, element kind).
+template <class F>
+HRESULT with_element(SAFEARRAY* psa, const int32_t* rgIndices, F&& work) {
+  if (!psa) return E_INVALIDARG;
+  return guarded(DISP_E_EXCEPTION, [=]() -> HRESULT {
+    void* e;
+    HRESULT r = locate(psa, rgIndices, &e);
+    return r != S_OK ? r : work(e, kind_of(psa));
+  });
 }
 
 }  // namespace
@@ -318,8 +349,10 @@ HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
   });
 }
 
-// A copy with the same shape, every feature bit and copies of the elements; cLocks 0. On failure
-// the partial copy is released and *ppsaOut is NULL (untouched when no descriptor could be made).
+// A copy with the same shape, the feature bits and copies of the elements; cLocks 0. The copy's
+// data block is its own, so FADF_FIXEDSIZE is not carried over (it would keep the block from ever
+// being freed). On failure the partial copy is released and *ppsaOut is NULL (untouched when no
+// descriptor could be made).
 HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   if (!psa) return E_INVALIDARG;
   SAFEARRAY* copy = nullptr;
@@ -329,7 +362,7 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
     oa_barrier();
     *ppsaOut = copy;
     copy->cDims = psa->cDims;
-    copy->fFeatures = psa->fFeatures;
+    copy->fFeatures = psa->fFeatures & ~FADF_FIXEDSIZE;
     copy->cbElements = psa->cbElements;
     memcpy(copy->rgsabound, bounds(psa), 8 * static_cast<size_t>(psa->cDims));
     r = SafeArrayAllocData(copy);
@@ -382,7 +415,7 @@ uint32_t OA_API SafeArrayGetElemSize(SAFEARRAY* psa) { return psa ? psa->cbEleme
 
 HRESULT OA_API SafeArrayLock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  ++psa->cLocks;
+  lock(psa);
   return S_OK;
 }
 
@@ -407,31 +440,32 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
   return locate(psa, rgIndices, ppvData);
 }
 
+// Element access locks the array for the duration of the call. Plain and string elements involve
+// no client code while the lock would be held, so for them the lock could change nothing that
+// anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
+// call back into the library, and are handled under the lock.
+
 // Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
 // an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
 HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!psa) return E_INVALIDARG;
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
-    void* e;
-    HRESULT r = locate(psa, rgIndices, &e);
-    if (r != S_OK) return r;
-    switch (kind_of(psa)) {
-      case Kind::interface:
-        *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
-        return S_OK;
-      case Kind::string: {
-        bool oom = false;
-        BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
-        if (oom) return E_OUTOFMEMORY;
-        *static_cast<BSTR*>(pv) = s;
-        return S_OK;
-      }
-      case Kind::variant:
-        return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
-      default:
-        memcpy(pv, e, psa->cbElements);
-        return S_OK;
+  return with_element(psa, rgIndices, [=](void* e, Kind kind) -> HRESULT {
+    if (kind == Kind::plain) {
+      copy_plain(pv, e, psa->cbElements);
+      return S_OK;
     }
+    if (kind == Kind::string) {
+      bool oom = false;
+      BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
+      if (oom) return E_OUTOFMEMORY;
+      *static_cast<BSTR*>(pv) = s;
+      return S_OK;
+    }
+    return locked_call(psa, DISP_E_EXCEPTION, [&] {
+      if (kind == Kind::variant)
+        return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
+      *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
+      return S_OK;
+    });
   });
 }
 
@@ -439,32 +473,26 @@ HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, voi
 // the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
 // previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
 HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!psa) return E_INVALIDARG;
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
-    void* e;
-    HRESULT r = locate(psa, rgIndices, &e);
-    if (r != S_OK) return r;
-    switch (kind_of(psa)) {
-      case Kind::interface: {
-        IUnknown* old = *static_cast<IUnknown**>(e);
-        *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
-        oa_release_interface(&old);
-        return S_OK;
-      }
-      case Kind::string: {
-        bool oom = false;
-        BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
-        if (oom) return E_OUTOFMEMORY;
-        SysFreeString(*static_cast<BSTR*>(e));
-        *static_cast<BSTR*>(e) = s;
-        return S_OK;
-      }
-      case Kind::variant:
-        return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
-      default:
-        memcpy(e, pv, psa->cbElements);
-        return S_OK;
+  return with_element(psa, rgIndices, [=](void* e, Kind kind) -> HRESULT {
+    if (kind == Kind::plain) {
+      copy_plain(e, pv, psa->cbElements);
+      return S_OK;
     }
+    if (kind == Kind::string) {
+      bool oom = false;
+      BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
+      if (oom) return E_OUTOFMEMORY;
+      SysFreeString(*static_cast<BSTR*>(e));
+      *static_cast<BSTR*>(e) = s;
+      return S_OK;
+    }
+    return locked_call(psa, DISP_E_EXCEPTION, [&] {
+      if (kind == Kind::variant) return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+      IUnknown* old = *static_cast<IUnknown**>(e);
+      *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
+      oa_release_interface(&old);
+      return S_OK;
+    });
   });
 }
 

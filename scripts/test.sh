@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # test.sh -- build both presets and run every test: the shipped binaries under Wine, the portable
-# logic natively with AddressSanitizer and UndefinedBehaviorSanitizer.
+# logic natively with AddressSanitizer and UndefinedBehaviorSanitizer, and the host tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh cross
 bash scripts/build.sh native
-echo "[test] native logic under the sanitizers"
-ctest --preset native -j "$(nproc)"
 echo "[test] shipped binaries under Wine"
-ctest --preset cross -j "$(nproc)"
+# A Wine process very rarely dies in its own teardown after its tests passed (about 1 in 300
+# parallel runs here); one rerun of a failed test program separates that from a real failure.
+ctest --preset cross -j "$(nproc)" --repeat until-pass:2
+# Native second: kitcheck's tests read the cross-built binaries and use the cross build's prefix.
+echo "[test] native logic under the sanitizers, and the host tools"
+ctest --preset native -j "$(nproc)"

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <thread>
+
 namespace {
 
 using Bstr = OaTest;
@@ -101,6 +103,24 @@ TEST_F(Bstr, ReferenceCount) {
   int32_t* count = const_cast<int32_t*>(words_before(s)) - 2;
   *count = 2;  // a second owner
   OA(SysFreeString)(s);
+  EXPECT_EQ(*count, 1);
+  EXPECT_EQ(heap_live_blocks(), 1);
+  OA(SysFreeString)(s);
+}
+
+// Two threads releasing one string with many owners: the count goes down by one per release and
+// the block is freed once, by the last release.
+TEST_F(Bstr, ConcurrentReleasesFreeOnce) {
+  constexpr int32_t kPerThread = 200000;
+  BSTR s = OA(SysAllocString)(u"shared");
+  int32_t* count = const_cast<int32_t*>(words_before(s)) - 2;
+  *count = 2 * kPerThread + 1;
+  auto release = [s] {
+    for (int32_t i = 0; i < kPerThread; ++i) OA(SysFreeString)(s);
+  };
+  std::thread a(release), b(release);
+  a.join();
+  b.join();
   EXPECT_EQ(*count, 1);
   EXPECT_EQ(heap_live_blocks(), 1);
   OA(SysFreeString)(s);

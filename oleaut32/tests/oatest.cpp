@@ -36,10 +36,20 @@ const TestCellar& heap() {
   return c;
 }
 
+uint16_t fpu_before_load, fpu_after_load;
+
+uint16_t fpu_control_word() {
+  uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
 HMODULE kit() {
   static HMODULE m = [] {
     heap();
+    fpu_before_load = fpu_control_word();
     HMODULE h = load_kit_dll("kit_oleaut32.dll");
+    fpu_after_load = fpu_control_word();
     if (!h || !is_kit_module(h)) {
       fprintf(stderr, "kit_oleaut32.dll did not load as the kit's OleAut32 module\n");
       abort();
@@ -68,4 +78,10 @@ int heap_live_blocks() {
 void heap_fail_at(int k) {
   kit();
   heap().fail_at(static_cast<unsigned>(k));
+}
+
+void kit_load_fpu_words(uint16_t* before, uint16_t* after) {
+  kit();
+  *before = fpu_before_load;
+  *after = fpu_after_load;
 }

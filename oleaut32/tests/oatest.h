@@ -25,6 +25,11 @@ F oa_fn(const char* name) {
 int heap_live_blocks();
 void heap_fail_at(int k);
 
+#if OA_TARGET32
+// The x87 control word just before and just after the kit's module was loaded.
+void kit_load_fpu_words(uint16_t* before, uint16_t* after);
+#endif
+
 // Fixture for every OleAut32 test: the test must leave no block of the shared heap behind.
 class OaTest : public ::testing::Test {
  protected:

@@ -211,6 +211,14 @@ TEST_F(SafeArray, DescriptorFilledByTheCaller) {
   psa->cbElements = 2;
   psa->rgsabound[0] = {2, 0};
   psa->rgsabound[1] = {3, 5};
+  SAFEARRAY* copy = nullptr;  // a descriptor without data copies as one with zeroed data
+  ASSERT_EQ(OA(SafeArrayCopy)(psa, &copy), S_OK);
+  ASSERT_NE(copy->pvData, nullptr);
+  EXPECT_EQ(static_cast<uint16_t*>(copy->pvData)[5], 0);
+  EXPECT_EQ(OA(SafeArrayDestroy)(copy), S_OK);
+  psa->cbElements = 2;
+  psa->rgsabound[0] = {2, 0};
+  psa->rgsabound[1] = {3, 5};
   ASSERT_EQ(OA(SafeArrayAllocData)(psa), S_OK);
   ASSERT_NE(psa->pvData, nullptr);
   const int32_t idx[2] = {1, 7};
@@ -248,7 +256,14 @@ TEST_F(SafeArray, FixedSizeDataIsNotTheArrays) {
   psa->cbElements = sizeof(BSTR);
   psa->rgsabound[0] = {2, 0};
   psa->pvData = strings;
-  SAFEARRAYBOUND nb = {1, 0};
+  SAFEARRAY* copy = nullptr;  // the copy owns its block: resizable, and freed when destroyed
+  ASSERT_EQ(OA(SafeArrayCopy)(psa, &copy), S_OK);
+  EXPECT_EQ(copy->fFeatures, FADF_BSTR);
+  EXPECT_TRUE(text_is(static_cast<BSTR*>(copy->pvData)[1], u"b"));
+  SAFEARRAYBOUND nb = {3, 0};
+  EXPECT_EQ(OA(SafeArrayRedim)(copy, &nb), S_OK);
+  EXPECT_EQ(OA(SafeArrayDestroy)(copy), S_OK);
+  nb = {1, 0};
   EXPECT_EQ(OA(SafeArrayRedim)(psa, &nb), E_INVALIDARG);
   EXPECT_EQ(OA(SafeArrayDestroyData)(psa), S_OK);  // elements released, block kept
   EXPECT_EQ(psa->pvData, strings);

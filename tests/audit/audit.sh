@@ -10,21 +10,7 @@ objdump=$1 binary=$2 expected=$3
 
 [ -f "$binary" ] || { echo "missing binary: $binary"; exit 1; }
 
-actual=$("$objdump" -p "$binary" | awk '
-  /^The Export Tables/ { sect = "exp"; next }
-  /^The Import Tables/ { sect = "imp"; next }
-  /^The Function Table|^PE File Base Relocations|^Resource Directory/ { sect = "" }
-  sect == "exp" && /^Name[ \t]/ { print "module " $3 }
-  sect == "exp" && /^Ordinal Base/ { base = $3 }
-  sect == "exp" && /^\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
-  sect == "exp" && names && /^[ \t]*\[ *[0-9]+\] / {
-    line = $0; sub(/^[ \t]*\[ */, "", line); n = line + 0; sub(/^[0-9]+\] /, "", line)
-    print "export " (n + base) " " line; next }
-  sect == "exp" && names && /^[ \t]*$/ { names = 0 }
-  sect == "imp" && /DLL Name:/ { dll = tolower($3); next }
-  sect == "imp" && dll != "" && NF == 3 && /^[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+[^ \t]/ { print "import " dll " " $3; next }
-  sect == "imp" && dll != "" && /^[ \t]+[0-9a-f]+[ \t]+<none>/ { print "import " dll " ordinal"; next }
-' | sort -u)
+actual=$(bash "$(dirname "$0")/pe_rows.sh" "$objdump" "$binary")
 
 want=$(sed 's/#.*//; s/[ \t]*$//; /^$/d' "$expected" | sort -u)
 

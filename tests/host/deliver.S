@@ -33,6 +33,7 @@ _host_deliver_regs:
         pushfl                          /* the interrupt frame: flags, cs, eip */
         lcall   *far_target
         pushfl                          /* flags exactly as the handler's iretd left them */
+        cld                             /* the caller's code expects DF clear, whatever came back */
         push    %eax
         mov     8(%esp), %eax           /* out */
         mov     %ebx, 4(%eax)

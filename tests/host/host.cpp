@@ -12,6 +12,7 @@ struct State {
   unsigned mode_sets = 0;
   bool iflag = true;
   HostFarPtr vectors[256];
+  void (*sink)(char) = nullptr;
 };
 
 State& state() {
@@ -33,7 +34,8 @@ bool service(uint8_t n, CONTEXT* c) {
   switch (n) {
     case 0x21:
       if (ah != 0x02) return false;
-      s.dos.push_back(static_cast<char>(c->Edx & 0xFF));
+      if (s.sink) s.sink(static_cast<char>(c->Edx & 0xFF));
+      else s.dos.push_back(static_cast<char>(c->Edx & 0xFF));
       c->Eax = (c->Eax & ~0xFFu) | (c->Edx & 0xFF);  // DOS returns the character in AL
       return true;
     case 0x10:
@@ -72,28 +74,33 @@ bool service(uint8_t n, CONTEXT* c) {
 }
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* ep) {
-  CONTEXT* c = ep->ContextRecord;
-  const uint8_t* ip = reinterpret_cast<const uint8_t*>(c->Eip);
   DWORD code = ep->ExceptionRecord->ExceptionCode;
   if (code != EXCEPTION_PRIV_INSTRUCTION && code != EXCEPTION_ACCESS_VIOLATION &&
       code != EXCEPTION_ILLEGAL_INSTRUCTION)
     return EXCEPTION_CONTINUE_SEARCH;
+  const uint8_t* ip = reinterpret_cast<const uint8_t*>(ep->ContextRecord->Eip);
   if (IsBadReadPtr(ip, 2)) return EXCEPTION_CONTINUE_SEARCH;
-  State& s = state();
-  if (ip[0] == 0xFA || ip[0] == 0xFB) {  // cli / sti
-    s.iflag = ip[0] == 0xFB;
-    s.events.push_back({ip[0], c->Eax});
-    c->Eip += 1;
-    return EXCEPTION_CONTINUE_EXECUTION;
-  }
-  if (ip[0] != 0xCD) return EXCEPTION_CONTINUE_SEARCH;
-  s.events.push_back({ip[1], c->Eax});
-  if (!service(ip[1], c)) return EXCEPTION_CONTINUE_SEARCH;
-  c->Eip += 2;
-  return EXCEPTION_CONTINUE_EXECUTION;
+  return emulate(ip, ep->ContextRecord) ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
+
+bool emulate(const uint8_t code[2], CONTEXT* c) {
+  State& s = state();
+  if (code[0] == 0xFA || code[0] == 0xFB) {  // cli / sti
+    s.iflag = code[0] == 0xFB;
+    s.events.push_back({code[0], c->Eax});
+    c->Eip += 1;
+    return true;
+  }
+  if (code[0] != 0xCD) return false;
+  s.events.push_back({code[1], c->Eax});
+  if (!service(code[1], c)) return false;
+  c->Eip += 2;
+  return true;
+}
+
+void set_dos_sink(void (*sink)(char)) { state().sink = sink; }
 
 void reset() {
   State& s = state();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _CONTEXT CONTEXT;
+
 extern "C" {
 struct HostFarPtr {
   uint32_t offset;
@@ -45,6 +47,14 @@ struct Event {
 void install();          // idempotent; also resets the state below
 void reset();            // fresh state: empty output, mode 3, vectors at their counting routines
 void uninstall();
+
+// Performs the instruction whose first two bytes are `code` on the thread state `c` (advancing Eip)
+// when it is one the host answers; false otherwise. The exception handler uses it, and so does a
+// debugger that emulates the host for another process.
+bool emulate(const uint8_t code[2], CONTEXT* c);
+
+// Sends DOS character output to `sink` instead of capturing it (nullptr: capture again).
+void set_dos_sink(void (*sink)(char));
 
 std::string& dos_output();
 std::vector<Event>& events();

@@ -1,0 +1,52 @@
+// split_test.cpp -- the byte-wise split of a short path into working directory and parameter.
+#include "launch.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct Case {
+  const char* path;
+  const char* directory;
+  const char* parameters;
+};
+
+const Case kCases[] = {
+    {"C:\\TOOLS\\PROG.EXE", "C:\\TOOLS", "PROG.EXE"},
+    {"C:\\PROG.EXE", "C:\\", "PROG.EXE"},
+    {"C:PROG.EXE", "C:", "PROG.EXE"},
+    {"PROG.EXE", "", "PROG.EXE"},
+    {"\\PROG.EXE", "\\", "PROG.EXE"},                      // the first character stays
+    {"C:\\A\\\\PROG.EXE", "C:\\A\\\\", "PROG.EXE"},        // after another backslash it stays
+    {"\\\\SRV\\SHARE\\F.TXT", "\\\\SRV\\SHARE", "F.TXT"},
+    {"C:\\DIR.X\\SUB:S", "C:\\DIR.X\\SUB:", "S"},          // a colon is a delimiter anywhere
+    {"C:\\TOOLS\\", "C:\\TOOLS", ""},
+    {"", "", ""},
+    {"C:\\Long dir\\My file.txt", "C:\\Long dir", "\"My file.txt\""},  // one parameter
+    {"C:\\\x81\\\x81\\X", "C:\\\x81\\\x81", "X"},          // bytes, not multi-byte characters
+};
+
+TEST(KickoffSplit, DirectoryAndNameTable) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    LaunchParts parts;
+    memset(&parts, '#', sizeof parts);
+    split_launch_path(c.path, &parts);
+    EXPECT_STREQ(parts.directory, c.directory);
+    EXPECT_STREQ(parts.parameters, c.parameters);
+  }
+}
+
+TEST(KickoffSplit, LongestPathFitsWithItsQuotes) {
+  std::string path = "C:\\" + std::string(kShortPathSize - 1 - 6, 'd') + "\\ x";
+  ASSERT_EQ(path.size(), kShortPathSize - 1);
+  LaunchParts parts;
+  split_launch_path(path.c_str(), &parts);
+  EXPECT_EQ(std::string(parts.directory), path.substr(0, path.size() - 3));
+  EXPECT_STREQ(parts.parameters, "\" x\"");
+  std::string name_only(kShortPathSize - 1, ' ');
+  split_launch_path(name_only.c_str(), &parts);
+  EXPECT_EQ(std::string(parts.parameters), "\"" + name_only + "\"");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// kitcheck_test.cpp -- kitcheck as a process on programs built for each case, on damaged files, and
+// on programs nobody here wrote; --run on a program that uses the extender's services.
+#include "pe.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+  std::string out, err;
+  int code;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+ToolRun kitcheck(const std::string& args) {
+  std::string out = testing::TempDir() + "kc_out", err = testing::TempDir() + "kc_err";
+  std::string cmd = std::string(KITCHECK_EXE) + " --kit " KIT_CROSS_BIN " " + args + " >" + out + " 2>" + err + " </dev/null";
+  int status = std::system(cmd.c_str());
+  return {slurp(out), slurp(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string bin(const std::string& f) { return std::string(KIT_CROSS_BIN) + "/" + f; }
+
+std::string write_temp(const std::string& name, const std::string& bytes) {
+  std::string p = testing::TempDir() + name;
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+struct Case {
+  const char* file;
+  int code;
+  std::vector<const char*> lines;   // each must appear in the report
+};
+
+TEST(Kitcheck, VerdictPerProgram) {
+  const Case cases[] = {
+      {"kc_good.exe", 0,
+       {"kc_good.exe: 32-bit program, imports 3 modules", "KERNEL32.dll: provided by the extender (1 function)",
+        "ADVAPI32.dll: the kit's advapi32.dll", "RegOpenKeyExA               provided, @1",
+        "RegCloseKey                 provided, @4", "USER32.dll: the kit's user32.dll", "MessageBoxA",
+        "verdict: loads under the kit\n"}},
+      {"kc_missing_function.exe", 1,
+       {"GetWindowTextA              MISSING\n", "verdict: does not load under the kit; missing:\n  USER32.dll!GetWindowTextA\n"}},
+      {"kc_missing_module.exe", 1,
+       {"VERSION.dll: MISSING: the kit has no such module (1 function imported)",
+        "missing:\n  VERSION.dll (module)\n"}},
+      {"kc_ordinal.exe", 0,
+       {"OleAut32.dll: the kit's OleAut32.dll", "ordinal 2                   binds to SafeArrayPtrOfIndex @2; WARNING",
+        "the kit's OleAut32.dll imports:\n    cellar.dll: the kit's cellar.dll",
+        "verdict: loads under the kit (1 import by ordinal: check the warnings above)"}},
+      {"OleAut32.dll", 0, {"OleAut32.dll: 32-bit library", "cellar.dll: the kit's cellar.dll", "kiv_malloc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!exists(bin(c.file))) GTEST_SKIP() << "cross build missing: " << bin(c.file);
+    ToolRun r = kitcheck(bin(c.file));
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    for (const char* line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n---\n" << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(Kitcheck, BadInputGivesAClearMessageAndExitCode2) {
+  std::string good = slurp(bin("kc_good.exe"));
+  ASSERT_GT(good.size(), 1024u);
+  // A PE32+ header: the DOS stub pointing at "PE\0\0", machine x86-64, optional magic 0x20B.
+  std::string pe64(512, '\0');
+  pe64[0] = 'M', pe64[1] = 'Z', pe64[0x3C] = 0x40;
+  pe64.replace(0x40, 4, std::string("PE\0\0", 4));
+  pe64[0x44] = '\x64', pe64[0x45] = '\x86', pe64[0x54] = '\xF0', pe64[0x58] = '\x0B', pe64[0x59] = '\x02';
+  std::string damaged = good;
+  // Point the import directory far outside the file.
+  uint32_t lfanew = uint8_t(good[0x3C]) | uint8_t(good[0x3D]) << 8;
+  damaged.replace(lfanew + 24 + 104, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+  struct {
+    std::string path;
+    const char* message;
+  } rows[] = {
+      {testing::TempDir(), "a directory, not a file"},
+      {write_temp("truncated.exe", good.substr(0, 200)), "truncated"},
+      {write_temp("wide.exe", pe64), "a 64-bit image (PE32+), not a 32-bit program"},
+      {write_temp("text.exe", "just some text\n"), "not a PE file (no MZ header)"},
+      {write_temp("empty.exe", ""), "not a PE file"},
+      {write_temp("damaged.exe", damaged), "damaged or truncated import table"},
+      {testing::TempDir() + "no-such-file.exe", "cannot open the file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    ToolRun r = kitcheck(row.path);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(kitcheck("").code, 2);
+}
+
+TEST(Kitcheck, RunBindsToTheKitAndEmulatesTheExtender) {
+  if (!exists(bin("kitcheck_run.exe"))) GTEST_SKIP() << "cross build missing";
+  setenv("WINEPREFIX", KIT_CROSS_BIN "/../wineprefix", 1);
+  ToolRun r = kitcheck("--run " + bin("kc_emulated.exe"));
+  // The kit's advapi32 answers -1 (Wine's own would say 6, an invalid handle).
+  EXPECT_EQ(r.out, "dos output\r\nvideo mode 3, vector 08h read, registry -1\n");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(kitcheck("--run " + testing::TempDir() + "absent.exe").code, 125);
+}
+
+// Programs nobody here wrote: Wine's own hostname.exe (Debian's wine32 package, always present where
+// the tests run) and 7za.exe from the npm package 7zip-bin (fetched by the test set-up when the
+// registry can be reached; skipped otherwise).
+TEST(Kitcheck, ForeignPrograms) {
+  const std::string hostname = "/usr/lib/i386-linux-gnu/wine/i386-windows/hostname.exe";
+  if (exists(hostname)) {
+    ToolRun r = kitcheck(hostname);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("verdict: does not load under the kit"), std::string::npos) << r.out;
+  }
+  std::string sevenza = std::string(FOREIGN_DIR) + "/package/win/ia32/7za.exe";
+  if (!exists(sevenza)) {
+    std::string cmd = "mkdir -p " FOREIGN_DIR " && cd " FOREIGN_DIR
+                      " && timeout 120 npm pack --silent 7zip-bin@5.2.0 >/dev/null 2>&1"
+                      " && tar xzf 7zip-bin-5.2.0.tgz package/win/ia32/7za.exe";
+    if (std::system(cmd.c_str()) != 0 || !exists(sevenza)) GTEST_SKIP() << "7zip-bin could not be fetched with npm";
+  }
+  ToolRun r = kitcheck(sevenza);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("OLEAUT32.dll: the kit's OleAut32.dll"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("MSVCRT.dll: MISSING: the kit has no such module"), std::string::npos);
+  EXPECT_NE(r.out.find("WARNING: imported by ordinal"), std::string::npos);
+  std::ofstream(std::string(FOREIGN_DIR) + "/7za.report") << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// user32.cpp -- the exports of user32.dll and its platform calls: the entry point, the kernel's
+// GetOEMCP and FindResourceA, DOS character output and the BIOS video service.
+#include "codepage.h"
+#include "console.h"
+#include "kernel.h"
+#include "resources.h"
+#include "wsprintf.h"
+
+using namespace user32;
+
+namespace {
+
+typedef int BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WCHAR;
+
+uint8_t bios_video_mode() {
+  uint32_t eax = 0x0F00, ebx = 0;
+  __asm__ volatile("int $0x10" : "+a"(eax), "+b"(ebx) : : "cc", "memory");
+  return eax & 0xFF;
+}
+
+void bios_set_video_mode(uint8_t mode) {
+  uint32_t eax = mode;  // AH=00h
+  __asm__ volatile("int $0x10" : "+a"(eax) : : "cc", "memory");
+}
+
+void dos_put(uint8_t ch) {
+  uint32_t eax = 0x0200;
+  __asm__ volatile("int $0x21" : "+a"(eax) : "d"(static_cast<uint32_t>(ch)) : "cc", "memory");
+}
+
+const Console kDos = {bios_video_mode, bios_set_video_mode, dos_put};
+
+// The record FindResourceA answers with: the data's offset from the module base and its size.
+struct ResourceDataEntry {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t code_page;
+  uint32_t reserved;
+};
+
+const char* const kStringType = reinterpret_cast<const char*>(6);  // RT_STRING
+constexpr uint32_t kLastBlock = 0xFFFF;  // resource numbers are 16-bit
+
+}  // namespace
+
+extern "C" {
+
+BOOL __stdcall DllMain(void*, unsigned long, void*) {
+  select_code_page(GetOEMCP());
+  return 1;
+}
+
+BOOL __stdcall OemToCharA(const BYTE* s, BYTE* d) { return oem_to_char(s, d); }
+BOOL __stdcall OemToCharW(const BYTE* s, WCHAR* d) { return oem_to_char_w(s, d); }
+BOOL __stdcall OemToCharBuffA(const BYTE* s, BYTE* d, uint32_t n) { return oem_to_char_buff(s, d, n); }
+BOOL __stdcall OemToCharBuffW(const BYTE* s, WCHAR* d, uint32_t n) { return oem_to_char_buff_w(s, d, n); }
+BOOL __stdcall CharToOemA(const BYTE* s, BYTE* d) { return char_to_oem(s, d); }
+BOOL __stdcall CharToOemW(const WCHAR* s, BYTE* d) { return char_to_oem_w(s, d); }
+BOOL __stdcall CharToOemBuffA(const BYTE* s, BYTE* d, uint32_t n) { return char_to_oem_buff(s, d, n); }
+BOOL __stdcall CharToOemBuffW(const WCHAR* s, BYTE* d, uint32_t n) { return char_to_oem_buff_w(s, d, n); }
+
+uintptr_t __stdcall CharUpperA(uintptr_t value) { return char_upper(value); }
+uintptr_t __stdcall CharLowerA(uintptr_t value) { return char_lower(value); }
+uint32_t __stdcall CharUpperBuffA(BYTE* text, uint32_t n) { return char_upper_buff(text, n); }
+uint32_t __stdcall CharLowerBuffA(BYTE* text, uint32_t n) { return char_lower_buff(text, n); }
+BOOL __stdcall IsCharAlphaNumericA(uint32_t ch) { return is_alphanumeric(ch); }
+const char* __stdcall CharNextA(const char* p) { return char_next(p); }
+
+// The variable arguments lie on the caller's stack as consecutive 32-bit slots.
+int __cdecl wsprintfA(char* out, const char* fmt, ...) {
+  __builtin_va_list ap;
+  __builtin_va_start(ap, fmt);
+  int n = format(out, fmt, reinterpret_cast<const uintptr_t*>(ap));
+  __builtin_va_end(ap);
+  return n;
+}
+
+int __stdcall MessageBoxA(void*, const char* text, const char* caption, uint32_t) {
+  return message_box(kDos, text, caption);
+}
+
+int __stdcall MessageBoxExA(void* window, const char* text, const char* caption, uint32_t style, uint16_t) {
+  return MessageBoxA(window, text, caption, style);
+}
+
+// The block's data lies at the module base plus the offset in the resource's data record; it is
+// read in place, neither loaded nor locked. Without a module there is no base to read from.
+int __stdcall LoadStringA(void* module, uint32_t number, char* buffer, uint32_t size) {
+  uint32_t block = number / 16 + 1;
+  if (!module || !buffer || block > kLastBlock) return 0;
+  const char* name = reinterpret_cast<const char*>(static_cast<uintptr_t>(block));
+  auto* entry = static_cast<const ResourceDataEntry*>(FindResourceA(module, name, kStringType));
+  if (!entry) return 0;
+  const uint8_t* data = static_cast<const uint8_t*>(module) + entry->offset;
+  return static_cast<int>(load_string(data, entry->size, number % 16, buffer, size));
+}
+
+int __stdcall GetKeyboardType(int query) { return (query & 0xFF) == 2 ? 12 : 4; }
+int __stdcall GetSystemMetrics(int) { return 0; }
+BOOL __stdcall MessageBeep(uint32_t) { return 1; }
+BOOL __stdcall EnumThreadWindows(uint32_t, void*, uintptr_t) { return 1; }
+BOOL __stdcall DestroyWindow(void*) { return 1; }
+
+}

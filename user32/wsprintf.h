@@ -1,0 +1,13 @@
+// wsprintf.h -- the formatter behind wsprintfA: a fixed letter list, two size prefixes, no width,
+// precision or flags.
+#pragma once
+#include <stdint.h>
+
+namespace user32 {
+
+// Formats `format` into `out` (which must hold the whole result), taking one argument slot per
+// conversion that uses an argument. Writes the terminating zero and gives the count before it. A
+// null `out` writes nothing and gives 0; a null format is an empty one.
+int format(char* out, const char* format, const uintptr_t* args);
+
+}  // namespace user32
