@@ -113,6 +113,7 @@ const ParseRow kParseRows[] = {
     {Parser::boolean, u"yes", BADARG, U},
     {Parser::boolean, u" True", BADARG, U},
     {Parser::boolean, u"True ", BADARG, U},
+    {Parser::boolean, u"Tru\u00e9", BADARG, U},  // not ASCII: the 8-bit form, compared by the platform
     {Parser::date, u"13/1/2003", BADARG, U},
     {Parser::date, u"2/29/2003", BADARG, U},
     {Parser::date, u"2/29/2004", S_OK, bits(38046)},
@@ -150,30 +151,27 @@ TEST_F(TextExports, ParsersAsRows) {
   }
 }
 
-// Years written with one or two digits, and dates without a year, follow the current year.
+std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Years written with one or two digits, and dates without a year, follow the current year: a
+// two-digit year lands in the 100 years that start 50 years back.
 TEST_F(TextExports, TwoDigitYearsFollowTheClock) {
   time_t now = time(nullptr);
-  int year = localtime(&now)->tm_year + 1900;
-  HRESULT hr;
-  int64_t jan2 = run_parser(Parser::date, u"1/2", &hr);
-  EXPECT_EQ(hr, S_OK);
-  char16_t text[16] = u"1/2/";
-  std::string y = std::to_string(year);
-  for (size_t i = 0; i < y.size(); ++i) text[4 + i] = (char16_t)y[i];
-  EXPECT_EQ(jan2, run_parser(Parser::date, text, &hr));
-  int64_t short_form = run_parser(Parser::date, u"1/2/03", &hr);
-  int64_t expected = run_parser(Parser::date, year >= 1954 && year <= 2053 ? u"1/2/2003" : u"1/2/2103", &hr);
-  if (year > 2053) expected = run_parser(Parser::date, u"1/2/2103", &hr);
-  EXPECT_EQ(short_form, expected);
-  // The window: the 100 years from 50 years back. yy = (year - 50) % 100 is its first year.
-  int first = year - 50;
-  char16_t edge[16] = u"1/1/";
-  edge[4] = (char16_t)('0' + first / 10 % 10);
-  edge[5] = (char16_t)('0' + first % 10);
-  char16_t full[16] = u"1/1/";
-  std::string f = std::to_string(first);
-  for (size_t i = 0; i < f.size(); ++i) full[4 + i] = (char16_t)f[i];
-  EXPECT_EQ(run_parser(Parser::date, edge, &hr), run_parser(Parser::date, full, &hr));
+  int year = localtime(&now)->tm_year + 1900, low = year - 50;
+  auto date = [](const std::string& text) {
+    HRESULT hr;
+    int64_t v = run_parser(Parser::date, wide(text).c_str(), &hr);
+    EXPECT_EQ(hr, S_OK) << text;
+    return v;
+  };
+  EXPECT_EQ(date("1/2"), date("1/2/" + std::to_string(year)));
+  for (int yy : {0, 3, 49, 50, 99, low % 100, (low + 99) % 100}) {
+    int full = low - low % 100 + yy;
+    if (full < low) full += 100;
+    char two[3] = {(char)('0' + yy / 10), (char)('0' + yy % 10), 0};
+    EXPECT_EQ(date("1/2/" + std::string(two)), date("1/2/" + std::to_string(full))) << yy;
+    EXPECT_EQ(date("1/2/" + std::to_string(yy)), date("1/2/" + std::to_string(full))) << yy;
+  }
 }
 
 std::string narrow_text(BSTR s) {
