@@ -6,6 +6,7 @@
 #include "stdcall.h"
 #endif
 
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
@@ -221,6 +222,39 @@ TEST_F(TextExports, FormattersAsRows) {
     EXPECT_EQ(narrow_text(out), r.text);
     OA(SysFreeString)(out);
   }
+}
+
+// Every day from 1 January 100 to 31 December 9999 through the exports: VarBstrFromDate gives
+// m/d/yy, and the date written with its full year reads back to the same serial. (The native
+// build, slower under the sanitizers, takes every 13th day; its logic test takes every day.)
+TEST_F(TextExports, EveryDayThroughTheExports) {
+  const int step = OA_TARGET32 ? 1 : 13;
+  auto to_text = OA(VarBstrFromDate);
+  auto from_text = OA(VarDateFromStr);
+  int failures = 0;
+  std::string first;
+  int y = 100, m = 1, d = 1;
+  for (int serial = -657434; y < 10000; ++serial) {
+    if ((serial - -657434) % step == 0) {
+      char want[16], full[16];
+      int n = snprintf(want, sizeof want, "%d/%d/%02d", m, d, y % 100);
+      snprintf(full, sizeof full, "%d/%d/%d", m, d, y);
+      char16_t wide_full[16];
+      for (int i = 0; i < 16; ++i) wide_full[i] = (char16_t)full[i];
+      BSTR text = nullptr;
+      double back = 0;
+      bool ok = to_text((double)serial, 0, 0, &text) == S_OK && OA(SysStringLen)(text) == (uint32_t)n;
+      for (int i = 0; ok && i < n; ++i) ok = text[i] == want[i];
+      ok = ok && from_text(wide_full, 0, 0, &back) == S_OK && back == serial;
+      if (!ok && !failures++) first = want;
+      OA(SysFreeString)(text);
+    }
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int month_days = m == 2 ? 28 + leap : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+    if (++d > month_days) d = 1, ++m;
+    if (m > 12) m = 1, ++y;
+  }
+  EXPECT_EQ(failures, 0) << "first at " << first;
 }
 
 TEST_F(TextExports, FormattersRejectWhatTheyCannotStore) {
