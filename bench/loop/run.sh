@@ -17,6 +17,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for n in $big $small; do
   printf 'defint i\n:loop\ni = i + 1\nif (i < %d) goto loop\n' "$n" > "$work/loop$n.zek"
+  cp "$work/loop$n.zek" "$work/mem$n.zek"
+  echo 'pause()' >> "$work/mem$n.zek"     # holds the process at the end for the memory reading
 done
 for n in $cmd_big $cmd_small; do
   printf '@echo off\r\nset /a i=0\r\n:loop\r\nset /a i+=1\r\nif %%i%% lss %d goto loop\r\n' "$n" > "$work/loop$n.cmd"
@@ -52,7 +54,6 @@ for r in $(seq "$rounds"); do
   d=$(rate $((big - small)) "$db" "$ds")
   printf '%-6s %14s %14s %14s %14s\n' "$r" "$z" "$c" "$b" "$d"
   echo "$z $c $b $d" >> "$work/rates"
-  echo "$zs" > "$work/mem_small"; echo "$zb" > "$work/mem_big"
 done
 awk '
   function median(col,   n, i, j, t, v) {
@@ -67,7 +68,7 @@ awk '
     printf "zekmake/cmd.exe %.0fx (goal 500x)   zekmake/bash %.2fx (goal 4x)   zekmake/dash %.2fx (goal 1.5x)   (median of per-round ratios)\n",
       median(12), median(13), median(14)
   }' "$work/rates"
-read -r _ ws_small priv_small _ < "$work/mem_small"
-read -r _ ws_big priv_big _ < "$work/mem_big"
-echo "zekmake peak memory: after $small iterations ${ws_small} KB working set, ${priv_small} KB private;" \
-     "after $big iterations ${ws_big} KB working set, ${priv_big} KB private"
+read -r _ ws_small priv_small _ < <(wine_ms -pause "$zekmake" "$wdir\\mem$small.zek")
+read -r _ ws_big priv_big _ < <(wine_ms -pause "$zekmake" "$wdir\\mem$big.zek")
+echo "zekmake peak memory after the loop (peak working set / peak private bytes):" \
+     "$small iterations ${ws_small} KB / ${priv_small} KB, $big iterations ${ws_big} KB / ${priv_big} KB"

@@ -60,3 +60,11 @@ struct TextBuffer {
   const char* c_str() const { return data ? data : ""; }
   void release();
 };
+
+// The next capacity of a growing table: at least one more step of the table's fixed size, and
+// half the current capacity once that is more, so that filling a large table copies it a few
+// times instead of once per step. Capacities stay multiples of the step.
+inline size_t next_capacity(size_t capacity, size_t step) {
+  size_t half = capacity / 2 / step * step;
+  return capacity + (half > step ? half : step);
+}
