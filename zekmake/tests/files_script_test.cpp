@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include "process.h"
 #include "script_runner.h"
@@ -216,16 +215,14 @@ TEST(GroupRows, GroupNumbersOutOfRangeFail) {
 
 // examples/groups.zek in a folder of sources, with cmd.exe as its program.
 TEST(Examples, Groups) {
-  std::ifstream f(std::string(EXAMPLES_DIR) + "/groups.zek", std::ios::binary);
-  std::ostringstream script;
-  script << f.rdbuf();
-  ASSERT_FALSE(script.str().empty());
+  std::string script = read_text(std::string(EXAMPLES_DIR) + "/groups.zek");
+  ASSERT_FALSE(script.empty());
   TempDir dir;
   CreateDirectoryA((dir / "src").c_str(), nullptr);
   for (const char* name : {"main.c", "lexer.c", "parser.c", "lexer.h"}) write_file(dir / "src" + "\\" + name, "");
   ScriptOptions o;
   o.cwd = dir.path();
-  ScriptRun r = run_script(script.str(), o);
+  ScriptRun r = run_script(script, o);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
   for (const char* line : {"compile src\\lexer.c\nexit-code is 0\n", "compile src\\parser.c\nexit-code is 0\n",
