@@ -68,6 +68,18 @@ TEST_F(Kickoff, LongPathWithBlanksReachesTheToolAsShortNameInShortDirectory) {
   EXPECT_EQ(logged(), expected_log(short_dir, name_part(short_file)));
 }
 
+// Quotes around parts of the path are dropped; a backslash before a quote is just a backslash.
+TEST_F(Kickoff, QuotedStretchesJoinIntoOneArgument) {
+  std::string dir = tmp / "Long Folder Name";
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  std::string file = dir + "\\My Long File.text";
+  write_file(file, "x");
+  std::string short_file = short_path(file);
+  ASSERT_FALSE(short_file.empty());
+  kickoff("\"" + tmp.path() + "\"\\\"Long Folder Name\"\\\"My Long File.text\" ignored");
+  EXPECT_EQ(logged(), expected_log(short_path(dir), name_part(short_file)));
+}
+
 TEST_F(Kickoff, FileInADriveRootRunsInTheRootWithItsBackslash) {
   std::string file = "C:\\kickoff root " + std::to_string(GetCurrentProcessId()) + ".text";
   write_file(file, "x");
