@@ -45,9 +45,10 @@ class Kickoff : public testing::Test {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
   }
-  // What the tool recorded: its arguments and working directory, and whether it finished.
+  // What the tool recorded: its arguments, working directory and show state (SW_SHOWNORMAL), and
+  // whether it finished.
   std::string expected_log(const std::string& cwd, const std::string& param) const {
-    return "argc=1\ncwd=" + cwd + "\narg=" + param + "\nend\n";
+    return "argc=1\ncwd=" + cwd + "\nshow=1\narg=" + param + "\nend\n";
   }
   std::string logged() const { return file_exists(log) ? read_file(log) : "(not started)"; }
 
