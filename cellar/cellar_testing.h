@@ -23,6 +23,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <type_traits>
 
 struct TestCellar {
   HMODULE module = nullptr;

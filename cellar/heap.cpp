@@ -47,7 +47,6 @@ struct Region {
   Region* next;
   size_t reserved;
   size_t committed;
-  size_t reserved_word;   // keeps the header a whole number of words on every target
 };
 
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
@@ -56,8 +55,8 @@ struct Heap {
   uint32_t fl_map;
   uint32_t sl_map[kFlCount];
   Block* lists[kFlCount][kSlCount];
-  Region* regions;    // newest first; the first shared region grows in place
-  Region* top;        // the newest shared region
+  Region* regions;    // every region, newest first
+  Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
 #ifdef CELLAR_TEST_HOOKS
   size_t live_blocks, allocations, fail_at, commit_limit;
@@ -76,8 +75,6 @@ inline Block* next_phys(Block* b) { return reinterpret_cast<Block*>(bytes(b) + W
 inline Block* first_block(Region* r) { return reinterpret_cast<Block*>(bytes(r) + kHeader); }
 inline Block* sentinel_of(Region* r) { return reinterpret_cast<Block*>(bytes(r) + r->committed - 2 * W); }
 inline size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
-
-inline bool add_ok(size_t a, size_t b, size_t* sum) { return !__builtin_add_overflow(a, b, sum); }
 
 static_assert(sizeof(unsigned long) == sizeof(size_t), "fls works on size_t");
 inline unsigned fls(size_t n) { return sizeof(size_t) * 8 - 1 - __builtin_clzl(n); }

@@ -56,7 +56,7 @@ function(kit_dll target)
       IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
   target_compile_options(${target} PRIVATE ${KIT_FREESTANDING_FLAGS})
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
-      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase)
+      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--enable-reloc-section)
   target_link_libraries(${target} PRIVATE ${A_IMPORTS} gcc)
 endfunction()
 

@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh cross
 bash scripts/build.sh native
 echo "[test] shipped binaries under Wine"
-ctest --preset cross -j "$(nproc)"
+# A Wine process very rarely dies in its own teardown after its tests passed (about 1 in 300
+# parallel runs here); one rerun of a failed test program separates that from a real failure.
+ctest --preset cross -j "$(nproc)" --repeat until-pass:2
 # Native second: kitcheck's tests read the cross-built binaries and use the cross build's prefix.
 echo "[test] native logic under the sanitizers, and the host tools"
 ctest --preset native -j "$(nproc)"

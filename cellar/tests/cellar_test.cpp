@@ -25,7 +25,9 @@ class Cellar : public testing::Test {
     ASSERT_TRUE(dll.malloc && dll.free && dll.realloc);
     current = &dll;
   }
-  void TearDown() override { FreeLibrary(module); }
+  void TearDown() override {
+    if (module) FreeLibrary(module);
+  }
 
   static Exports* current;
   static const HeapApi api;
@@ -123,15 +125,12 @@ TEST_F(Cellar, UnloadingReturnsEveryRegion) {
   blocks.push_back(dll.malloc(3 << 20));                               // and one of its own
   for (void* b : blocks) ASSERT_NE(b, nullptr);
   ASSERT_TRUE(FreeLibrary(module));
-  module = load_kit_dll("cellar.dll");   // for TearDown; a fresh heap elsewhere or in the same place
-  FreeLibrary(module);
   module = nullptr;
   for (void* b : blocks) {
     MEMORY_BASIC_INFORMATION info;
     ASSERT_EQ(VirtualQuery(b, &info, sizeof info), sizeof info);
     ASSERT_EQ(info.State, static_cast<DWORD>(MEM_FREE)) << b;
   }
-  module = load_kit_dll("cellar.dll");
 }
 
 }  // namespace

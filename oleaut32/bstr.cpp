@@ -1,0 +1,91 @@
+// bstr.cpp -- BSTR strings: counted blocks of UTF-16 units on the shared heap.
+//
+// Block layout (the BSTR addresses the first unit):
+//   +0 signed 32  reference count: 1 for every string made here; 0 or below: never freed
+//   +4 unsigned   length in bytes (twice the units); this, not the terminator, is the length
+//   +8 units      then one zero unit; 2n + 10 bytes in all
+// The library never makes a string of length 0: an empty result is NULL, and NULL reads as empty.
+#include "heap.h"
+
+#include <string.h>
+
+namespace {
+
+BstrHeader* header_of(BSTR s) { return reinterpret_cast<BstrHeader*>(s) - 1; }
+
+// New block of len units copied from src (left unset when src is NULL). NULL for len 0; NULL with *oom set
+// for a length whose byte count does not fit a positive 32-bit value or when the heap is exhausted.
+BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
+  if (len == 0) return nullptr;
+  if (len >= 0x40000000u) {  // 2 * len would not fit a positive 32-bit count
+    if (oom) *oom = true;
+    return nullptr;
+  }
+  const int64_t bytes = 2 * static_cast<int64_t>(len);
+  BstrHeader* h = static_cast<BstrHeader*>(oa_alloc(bytes + sizeof(BstrHeader) + 2));
+  if (!h) {
+    if (oom) *oom = true;
+    return nullptr;
+  }
+  h->refs = 1;
+  h->bytes = static_cast<uint32_t>(bytes);
+  BSTR s = reinterpret_cast<BSTR>(h + 1);
+  if (src) memcpy(s, src, static_cast<size_t>(bytes));
+  s[len] = 0;
+  return s;
+}
+
+}  // namespace
+
+// On the target two units are tested per aligned 32-bit word once the address is 4-aligned: the
+// word that holds the terminator lies wholly in the terminator's page, so no read can fault that a
+// unit-by-unit scan would not. (Natively the plain scan keeps the sanitizers exact.)
+uint32_t oa_units(const OLECHAR* s) {
+  if (!s) return 0;
+  const OLECHAR* p = s;
+#if OA_TARGET32
+  typedef uint32_t __attribute__((may_alias)) word;
+  if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
+    if (reinterpret_cast<uintptr_t>(p) & 2) {
+      if (!*p) return 0;
+      ++p;
+    }
+    for (;; p += 2) {
+      const uint32_t w = *reinterpret_cast<const word*>(p);
+      if ((w - 0x00010001u) & ~w & 0x80008000u) break;  // a zero unit in this word
+    }
+  }
+#endif
+  while (*p) ++p;
+  return static_cast<uint32_t>(p - s);
+}
+
+BSTR oa_bstr_copy(const OLECHAR* src, bool* oom) { return make(src, oa_units(src), oom); }
+
+extern "C" {
+
+BSTR OA_API SysAllocStringLen(const OLECHAR* psz, uint32_t len) { return make(psz, len, nullptr); }
+
+BSTR OA_API SysAllocString(const OLECHAR* psz) { return make(psz, oa_units(psz), nullptr); }
+
+// The new string is built before the old one is released, so psz may point into it. When the heap
+// is exhausted the result is 0 and *pbstr keeps its old string.
+int32_t OA_API SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, uint32_t len) {
+  bool oom = false;
+  BSTR fresh = make(psz, len, &oom);
+  if (oom) return 0;
+  SysFreeString(*pbstr);
+  *pbstr = fresh;
+  return -1;
+}
+
+void OA_API SysFreeString(BSTR bstr) {
+  if (!bstr) return;
+  BstrHeader* h = header_of(bstr);
+  if (__atomic_load_n(&h->refs, __ATOMIC_RELAXED) <= 0) return;  // a string that is never freed
+  if (__atomic_sub_fetch(&h->refs, 1, __ATOMIC_ACQ_REL) == 0) oa_free(h);
+}
+
+uint32_t OA_API SysStringLen(BSTR bstr) { return bstr ? header_of(bstr)->bytes >> 1 : 0; }
+
+}

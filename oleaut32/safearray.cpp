@@ -1,0 +1,503 @@
+// safearray.cpp -- safe arrays: descriptors, data blocks, bounds, locks, elements, copy and redim.
+//
+// Descriptor: cDims, fFeatures, cbElements, cLocks, pvData, then cDims bounds {cElements, lLbound}
+// in reverse order of creation: entry 0 is the caller's last bound and varies slowest. The element
+// with indices rgIndices[i] (one per entry) lies at position sum((idx_i - lb_i) * prod(count_k, k > i)).
+// The element kind comes from fFeatures: interface (FADF_DISPATCH/FADF_UNKNOWN), else string
+// (FADF_BSTR), else variant (FADF_VARIANT), else plain bytes. cLocks guards against destruction only.
+//
+// Where a client pointer may be bad, the work runs under the fault guard: exhaustion of the heap
+// gives E_OUTOFMEMORY, any other fault the HRESULT of the operation (E_UNEXPECTED for allocating and
+// freeing, DISP_E_EXCEPTION for elements, copies and redim). A lock taken for the duration of a
+// call is given back even when the work faulted.
+#include "fault.h"
+#include "heap.h"
+#include "variant.h"
+
+#include <string.h>
+
+namespace {
+
+// SafeArrayCreate's element types, by vt: element size (0: cannot be created) and feature bits.
+struct ElemType {
+  uint8_t size;
+  uint16_t features;
+};
+constexpr ElemType kElemTypes[] = {
+    {0, 0},                       // 0  VT_EMPTY
+    {0, 0},                       // 1  VT_NULL
+    {2, 0},                       // 2  VT_I2
+    {4, 0},                       // 3  VT_I4
+    {4, 0},                       // 4  VT_R4
+    {8, 0},                       // 5  VT_R8
+    {8, 0},                       // 6  VT_CY
+    {8, 0},                       // 7  VT_DATE
+    {sizeof(BSTR), FADF_BSTR},    // 8  VT_BSTR
+    {sizeof(void*), FADF_DISPATCH},  // 9  VT_DISPATCH
+    {4, 0},                       // 10 VT_ERROR
+    {2, 0},                       // 11 VT_BOOL
+    {sizeof(VARIANT), FADF_VARIANT},  // 12 VT_VARIANT
+    {sizeof(void*), FADF_UNKNOWN},   // 13 VT_UNKNOWN
+    {0, 0},                       // 14 VT_DECIMAL
+    {0, 0},                       // 15
+    {1, 0},                       // 16 VT_I1
+    {1, 0},                       // 17 VT_UI1
+    {2, 0},                       // 18 VT_UI2
+    {4, 0},                       // 19 VT_UI4
+    {0, 0},                       // 20
+    {0, 0},                       // 21
+};
+static_assert(sizeof(kElemTypes) / sizeof(kElemTypes[0]) == 22, "vt 0..21; 22 and above are refused");
+
+constexpr int64_t kCountCap = int64_t(1) << 31;  // no data block can hold more elements
+
+SAFEARRAYBOUND* bounds(SAFEARRAY* psa) { return psa->rgsabound; }
+
+int64_t descriptor_bytes(uint32_t dims) {
+  return static_cast<int64_t>(offsetof(SAFEARRAY, rgsabound)) + 8 * static_cast<int64_t>(dims);
+}
+
+// Elements in the array (1 for no dimensions), capped where no block could hold them.
+int64_t element_count(SAFEARRAY* psa) {
+  int64_t n = 1;
+  for (unsigned i = 0; i < psa->cDims; ++i) {
+    n *= bounds(psa)[i].cElements;
+    if (n > kCountCap) n = kCountCap;
+  }
+  return n;
+}
+
+// The kind of the elements; a kind whose records do not fit cbElements counts as plain bytes, so
+// that no element access reaches past its slot.
+Kind kind_of(const SAFEARRAY* psa) {
+  const uint16_t f = psa->fFeatures;
+  Kind k = Kind::plain;
+  size_t need = 0;
+  if (f & (FADF_DISPATCH | FADF_UNKNOWN)) {
+    k = Kind::interface, need = sizeof(void*);
+  } else if (f & FADF_BSTR) {
+    k = Kind::string, need = sizeof(BSTR);
+  } else if (f & FADF_VARIANT) {
+    k = Kind::variant, need = sizeof(VARIANT);
+  }
+  return psa->cbElements >= need ? k : Kind::plain;
+}
+
+uint8_t* element_at(SAFEARRAY* psa, int64_t pos) {
+  return static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
+}
+
+// cLocks has no upper limit: it counts on in unsigned arithmetic (a count wrapped past the top
+// reads as negative, so the array stays undestroyable, as any locked one).
+void lock(SAFEARRAY* psa) {
+  psa->cLocks = static_cast<int32_t>(static_cast<uint32_t>(psa->cLocks) + 1);
+}
+
+void unlock(SAFEARRAY* psa) {
+  if (psa->cLocks > 0) --psa->cLocks;
+}
+
+// Runs work with psa locked, under the fault guard. The lock is given back however the work ends.
+template <class F>
+HRESULT locked_call(SAFEARRAY* psa, HRESULT on_fault, F&& work) {
+  bool held = false;
+  HRESULT hr = guarded(on_fault, [&] {
+    lock(psa);
+    held = true;
+    oa_barrier();
+    HRESULT r = work();
+    oa_barrier();
+    held = false;
+    unlock(psa);
+    return r;
+  });
+  if (held) unlock(psa);
+  return hr;
+}
+
+// Element release of n elements from position first, upwards or (for redim) downwards. Interface
+// slots are set to NULL before the Release; strings are freed and set to NULL; variants are
+// cleared, every one, and the result is that of the last one cleared; plain bytes are zero-filled
+// when zero_plain is set. An array without a data block has nothing to release.
+HRESULT release_elements(SAFEARRAY* psa, int64_t first, int64_t n, bool downward, bool zero_plain) {
+  if (!psa->pvData || n <= 0) return S_OK;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    if (zero_plain) memset(element_at(psa, first), 0, static_cast<size_t>(n * psa->cbElements));
+    return S_OK;
+  }
+  HRESULT last = S_OK;
+  for (int64_t k = 0; k < n; ++k) {
+    uint8_t* e = element_at(psa, downward ? first + n - 1 - k : first + k);
+    if (kind == Kind::interface) {
+      oa_release_interface(reinterpret_cast<IUnknown**>(e));
+    } else if (kind == Kind::string) {
+      BSTR* s = reinterpret_cast<BSTR*>(e);
+      SysFreeString(*s);
+      *s = nullptr;
+    } else {
+      last = VariantClear(reinterpret_cast<VARIANT*>(e));
+    }
+  }
+  return last;
+}
+
+// Element copy of every element of src into dst (same shape). Interface slots take the source
+// pointer after AddRef and release their previous one; strings take a new copy and release the
+// previous one; variants are copied with VariantCopy, every one. The first failure is the result.
+HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
+  const int64_t n = element_count(src);
+  if (n == 0 || src->cbElements == 0 || !src->pvData) return S_OK;  // nothing to copy
+  const Kind kind = kind_of(src);
+  if (kind == Kind::plain) {
+    memcpy(dst->pvData, src->pvData, static_cast<size_t>(n * src->cbElements));
+    return S_OK;
+  }
+  HRESULT first = S_OK;
+  for (int64_t i = 0; i < n; ++i) {
+    uint8_t* from = element_at(src, i);
+    uint8_t* to = element_at(dst, i);
+    if (kind == Kind::interface) {
+      IUnknown* p = oa_add_ref(*reinterpret_cast<IUnknown**>(from));
+      IUnknown* old = *reinterpret_cast<IUnknown**>(to);
+      *reinterpret_cast<IUnknown**>(to) = p;
+      oa_release_interface(&old);
+    } else if (kind == Kind::string) {
+      bool oom = false;
+      BSTR s = oa_bstr_copy(*reinterpret_cast<BSTR*>(from), &oom);
+      if (oom) return E_OUTOFMEMORY;
+      SysFreeString(*reinterpret_cast<BSTR*>(to));
+      *reinterpret_cast<BSTR*>(to) = s;
+    } else {
+      HRESULT hr = VariantCopy(reinterpret_cast<VARIANT*>(to), reinterpret_cast<VARIANT*>(from));
+      if (hr != S_OK && first == S_OK) first = hr;
+    }
+  }
+  return first;
+}
+
+// Address of the element with the given indices, or DISP_E_BADINDEX. Positions are computed in
+// the address width: for any index that passes the checks of an array with a real data block the
+// offset fits it.
+inline HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
+  const SAFEARRAYBOUND* b = bounds(psa);
+  const unsigned n = psa->cDims;
+  size_t pos = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const int64_t offset = static_cast<int64_t>(idx[i]) - b[i].lLbound;
+    if (static_cast<uint64_t>(offset) >= b[i].cElements) return DISP_E_BADINDEX;  // below 0 too
+    pos = pos * b[i].cElements + static_cast<size_t>(offset);
+  }
+  *out = static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
+  return S_OK;
+}
+
+// Copies one plain element (the usual sizes without a call).
+inline void copy_plain(void* to, const void* from, uint32_t size) {
+  switch (size) {
+    case 1: *static_cast<uint8_t*>(to) = *static_cast<const uint8_t*>(from); break;
+    case 2: *static_cast<uint16_t*>(to) = *static_cast<const uint16_t*>(from); break;
+    case 4: *static_cast<uint32_t*>(to) = *static_cast<const uint32_t*>(from); break;
+    case 8: *static_cast<uint64_t*>(to) = *static_cast<const uint64_t*>(from); break;
+    default: memcpy(to, from, size);
+  }
+}
+
+// Releases the elements and blocks of an array built here that is not handed out after all.
+void discard(SAFEARRAY* psa) {
+  release_elements(psa, 0, element_count(psa), false, false);
+  oa_free(psa->pvData);
+  oa_free(psa);
+}
+
+HRESULT check_unlocked(SAFEARRAY* psa) {
+  if (!psa) return E_INVALIDARG;
+  return psa->cLocks == 0 ? S_OK : DISP_E_ARRAYISLOCKED;
+}
+
+bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
+  if (a->cDims != b->cDims || a->fFeatures != b->fFeatures || a->cbElements != b->cbElements)
+    return false;
+  return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBOUND* rgsabound) {
+  if (vt >= sizeof(kElemTypes) / sizeof(kElemTypes[0]) || kElemTypes[vt].size == 0) return nullptr;
+  if (cDims > 0xFFFF || (cDims > 0 && !rgsabound)) return nullptr;  // cDims is a 16-bit field
+  SAFEARRAY* psa = nullptr;
+  if (SafeArrayAllocDescriptor(cDims, &psa) != S_OK) return nullptr;
+  psa->cDims = static_cast<uint16_t>(cDims);
+  psa->cbElements = kElemTypes[vt].size;
+  psa->fFeatures = kElemTypes[vt].features;
+  for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
+  if (SafeArrayAllocData(psa) != S_OK) {
+    oa_free(psa);
+    return nullptr;
+  }
+  return psa;
+}
+
+// A zero-filled descriptor for cDims bounds; no field is set, the caller fills it in.
+HRESULT OA_API SafeArrayAllocDescriptor(uint32_t cDims, SAFEARRAY** ppsaOut) {
+  SAFEARRAY* psa = static_cast<SAFEARRAY*>(oa_alloc_zero(descriptor_bytes(cDims)));
+  if (!psa) return E_OUTOFMEMORY;
+  HRESULT hr = guarded(E_UNEXPECTED, [&] {
+    *ppsaOut = psa;
+    return S_OK;
+  });
+  if (hr != S_OK) oa_free(psa);
+  return hr;
+}
+
+// A new zero-filled data block for the descriptor's shape (NULL when it holds no bytes). A data
+// address already present is replaced, not freed: it may not be the array's own.
+HRESULT OA_API SafeArrayAllocData(SAFEARRAY* psa) {
+  if (!psa) return E_UNEXPECTED;
+  return guarded(E_UNEXPECTED, [&] {
+    const int64_t bytes = element_count(psa) * psa->cbElements;
+    void* data = oa_alloc_zero(bytes);
+    if (bytes > 0 && !data) return E_OUTOFMEMORY;
+    psa->pvData = data;
+    return S_OK;
+  });
+}
+
+HRESULT OA_API SafeArrayDestroy(SAFEARRAY* psa) {
+  HRESULT hr = guarded(E_UNEXPECTED, [&] { return check_unlocked(psa); });
+  if (hr == S_OK) hr = SafeArrayDestroyData(psa);
+  if (hr == S_OK) hr = SafeArrayDestroyDescriptor(psa);
+  return hr;
+}
+
+HRESULT OA_API SafeArrayDestroyDescriptor(SAFEARRAY* psa) {
+  return guarded(E_UNEXPECTED, [&] {
+    HRESULT r = check_unlocked(psa);
+    if (r == S_OK) oa_free(psa);
+    return r;
+  });
+}
+
+// Releases the elements; the block is freed (and pvData cleared) only when that succeeded and the
+// block is the array's own (FADF_FIXEDSIZE clear).
+HRESULT OA_API SafeArrayDestroyData(SAFEARRAY* psa) {
+  return guarded(E_UNEXPECTED, [&] {
+    HRESULT r = check_unlocked(psa);
+    if (r != S_OK) return r;
+    r = release_elements(psa, 0, element_count(psa), false, false);
+    if (r == S_OK && !(psa->fFeatures & FADF_FIXEDSIZE)) {
+      oa_free(psa->pvData);
+      psa->pvData = nullptr;
+    }
+    return r;
+  });
+}
+
+// Changes descriptor entry 0 (the slowest dimension), so existing elements keep their indices.
+// Removed elements are released first (a failure there changes nothing else); the block is then
+// resized in place where the heap can, and a grown part is zero-filled. Exhaustion while growing
+// changes nothing; a shrink that the heap cannot do in place keeps the larger block.
+HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
+  if (!psa) return E_INVALIDARG;
+  return locked_call(psa, DISP_E_EXCEPTION, [&]() -> HRESULT {
+    if ((psa->fFeatures & FADF_FIXEDSIZE) || psa->cDims == 0) return E_INVALIDARG;
+    const SAFEARRAYBOUND nb = *psaboundNew;
+    SAFEARRAYBOUND& entry = bounds(psa)[0];
+    int64_t inner = 1;  // elements per step of entry 0
+    for (unsigned i = 1; i < psa->cDims; ++i) {
+      inner *= bounds(psa)[i].cElements;
+      if (inner > kCountCap) inner = kCountCap;
+    }
+    const int64_t old_count = static_cast<int64_t>(entry.cElements) * inner;
+    const int64_t new_count = static_cast<int64_t>(nb.cElements) * inner;
+    if (new_count != old_count) {
+      const int64_t old_bytes = old_count * psa->cbElements, new_bytes = new_count * psa->cbElements;
+      if (new_count < old_count) {
+        HRESULT r = release_elements(psa, new_count, old_count - new_count, true, false);
+        if (r != S_OK) return r;
+      }
+      if (new_bytes <= 0) {
+        oa_free(psa->pvData);
+        psa->pvData = nullptr;
+      } else if (!psa->pvData) {
+        psa->pvData = oa_alloc_zero(new_bytes);
+        if (!psa->pvData) return E_OUTOFMEMORY;
+      } else if (void* resized = oa_realloc(psa->pvData, new_bytes)) {
+        if (new_bytes > old_bytes)
+          memset(static_cast<uint8_t*>(resized) + old_bytes, 0, static_cast<size_t>(new_bytes - old_bytes));
+        psa->pvData = resized;
+      } else if (new_bytes > old_bytes) {
+        return E_OUTOFMEMORY;
+      }
+    }
+    entry = nb;
+    return S_OK;
+  });
+}
+
+// A copy with the same shape, the feature bits and copies of the elements; cLocks 0. The copy's
+// data block is its own, so FADF_FIXEDSIZE is not carried over (it would keep the block from ever
+// being freed). On failure the partial copy is released and *ppsaOut is NULL (untouched when no
+// descriptor could be made).
+HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
+  if (!psa) return E_INVALIDARG;
+  SAFEARRAY* copy = nullptr;
+  HRESULT hr = locked_call(psa, DISP_E_EXCEPTION, [&] {
+    HRESULT r = SafeArrayAllocDescriptor(psa->cDims, &copy);
+    if (r != S_OK) return r;
+    oa_barrier();
+    *ppsaOut = copy;
+    copy->cDims = psa->cDims;
+    copy->fFeatures = psa->fFeatures & ~FADF_FIXEDSIZE;
+    copy->cbElements = psa->cbElements;
+    memcpy(copy->rgsabound, bounds(psa), 8 * static_cast<size_t>(psa->cDims));
+    r = SafeArrayAllocData(copy);
+    return r == S_OK ? copy_elements(psa, copy) : r;
+  });
+  if (hr != S_OK && copy) {
+    guarded(DISP_E_EXCEPTION, [&] {
+      discard(copy);
+      return S_OK;
+    });
+    guarded(DISP_E_EXCEPTION, [&] {
+      *ppsaOut = nullptr;
+      return S_OK;
+    });
+  }
+  return hr;
+}
+
+// Replaces the target's elements by copies of the source's; both must have the same shape.
+HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
+  if (!psaSource) return E_INVALIDARG;
+  return locked_call(psaSource, DISP_E_EXCEPTION, [&] {
+    if (!psaTarget) return E_INVALIDARG;
+    return locked_call(psaTarget, DISP_E_EXCEPTION, [&] {
+      if (!same_shape(psaSource, psaTarget)) return E_INVALIDARG;
+      release_elements(psaTarget, 0, element_count(psaTarget), false, true);
+      return copy_elements(psaSource, psaTarget);
+    });
+  });
+}
+
+HRESULT OA_API SafeArrayGetLBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
+  if (!psa) return E_INVALIDARG;
+  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
+  *plLbound = bounds(psa)[nDim - 1].lLbound;
+  return S_OK;
+}
+
+HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
+  if (!psa) return E_INVALIDARG;
+  if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
+  const SAFEARRAYBOUND& b = bounds(psa)[nDim - 1];
+  *plUbound = static_cast<int32_t>(static_cast<uint32_t>(b.lLbound) + b.cElements - 1);
+  return S_OK;
+}
+
+uint32_t OA_API SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+
+uint32_t OA_API SafeArrayGetElemSize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+
+HRESULT OA_API SafeArrayLock(SAFEARRAY* psa) {
+  if (!psa) return E_INVALIDARG;
+  lock(psa);
+  return S_OK;
+}
+
+HRESULT OA_API SafeArrayUnlock(SAFEARRAY* psa) {
+  if (!psa) return E_INVALIDARG;
+  unlock(psa);
+  return S_OK;
+}
+
+HRESULT OA_API SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+  *ppvData = nullptr;
+  HRESULT hr = SafeArrayLock(psa);
+  if (hr == S_OK) *ppvData = psa->pvData;
+  return hr;
+}
+
+HRESULT OA_API SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
+
+HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, void** ppvData) {
+  *ppvData = nullptr;
+  if (!psa) return E_INVALIDARG;
+  return locate(psa, rgIndices, ppvData);
+}
+
+// Element access locks the array for the duration of the call. Plain and string elements involve
+// no client code while the lock would be held, so for them the lock could change nothing that
+// anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
+// call back into the library, and are handled under the lock.
+
+// Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
+// an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
+HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  void* e;
+  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
+  if (r != S_OK) return r;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    copy_plain(pv, e, psa->cbElements);
+    return S_OK;
+  }
+  if (kind == Kind::string) {
+    bool oom = false;
+    BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
+    if (oom) return E_OUTOFMEMORY;
+    *static_cast<BSTR*>(pv) = s;
+    return S_OK;
+  }
+  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+    if (kind == Kind::variant)
+      return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
+    *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
+    return S_OK;
+  });
+}
+
+// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
+// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
+// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
+HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  void* e;
+  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
+  if (r != S_OK) return r;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    copy_plain(e, pv, psa->cbElements);
+    return S_OK;
+  }
+  if (kind == Kind::string) {
+    bool oom = false;
+    BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
+    if (oom) return E_OUTOFMEMORY;
+    SysFreeString(*static_cast<BSTR*>(e));
+    *static_cast<BSTR*>(e) = s;
+    return S_OK;
+  }
+  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+    if (kind == Kind::variant) return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+    IUnknown* old = *static_cast<IUnknown**>(e);
+    *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
+    oa_release_interface(&old);
+    return S_OK;
+  });
+}
+
+// On the target the two exports are stubs in fault_i386.S that run these under the fault guard
+// (DISP_E_EXCEPTION); natively they call them directly.
+#if !OA_TARGET32
+HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  return oa_get_element(psa, rgIndices, pv);
+}
+HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  return oa_put_element(psa, rgIndices, pv);
+}
+#endif
+
+}

@@ -1,0 +1,163 @@
+// variant.cpp -- VARIANT records: the type table, VariantInit, VariantClear, VariantCopy(Ind).
+//
+// A VARIANT is 16 bytes: vt (base type in the low 12 bits, VT_ARRAY 0x2000, VT_BYREF 0x4000),
+// three reserved words, 8 data bytes. By value it owns its string, interface reference or array;
+// by reference (VT_BYREF) it owns nothing and its data is the address of the value.
+#include "heap.h"
+#include "variant.h"
+
+#include <string.h>
+
+namespace {
+
+// Base types 0..19: the bytes a by-reference read takes, and what clearing and copying do.
+constexpr VarTypeInfo kTypes[] = {
+    {0, Kind::none},                    // 0  VT_EMPTY
+    {0, Kind::none},                    // 1  VT_NULL
+    {2, Kind::plain},                   // 2  VT_I2
+    {4, Kind::plain},                   // 3  VT_I4
+    {4, Kind::plain},                   // 4  VT_R4
+    {8, Kind::plain},                   // 5  VT_R8
+    {8, Kind::plain},                   // 6  VT_CY
+    {8, Kind::plain},                   // 7  VT_DATE
+    {sizeof(BSTR), Kind::string},       // 8  VT_BSTR
+    {sizeof(void*), Kind::interface},   // 9  VT_DISPATCH
+    {4, Kind::plain},                   // 10 VT_ERROR
+    {2, Kind::plain},                   // 11 VT_BOOL
+    {0, Kind::refused},                 // 12 VT_VARIANT (only meaningful by reference)
+    {sizeof(void*), Kind::interface},   // 13 VT_UNKNOWN
+    {0, Kind::refused},                 // 14 VT_DECIMAL (not supported)
+    {0, Kind::refused},                 // 15 unassigned
+    {1, Kind::plain},                   // 16 VT_I1
+    {1, Kind::plain},                   // 17 VT_UI1
+    {2, Kind::plain},                   // 18 VT_UI2
+    {4, Kind::plain},                   // 19 VT_UI4
+};
+static_assert(sizeof(kTypes) / sizeof(kTypes[0]) == VT_LAST_KNOWN + 1, "one row per base type 0..19");
+
+constexpr VarTypeInfo kForeign = {0, Kind::refused};
+
+}  // namespace
+
+const VarTypeInfo& oa_type_info(unsigned vt) { return vt <= VT_LAST_KNOWN ? kTypes[vt] : kForeign; }
+
+void oa_release_interface(IUnknown** slot) {
+  IUnknown* p = *slot;
+  if (!p) return;
+  *slot = nullptr;
+  p->lpVtbl->Release(p);
+}
+
+IUnknown* oa_add_ref(IUnknown* p) {
+  if (p) p->lpVtbl->AddRef(p);
+  return p;
+}
+
+// VariantCopy from step 3 on: src's value and vt into *dest, which is written only on success.
+HRESULT oa_variant_copy_into(VARIANT* dest, const VARIANT* src) {
+  VARIANT v = {};
+  const VARTYPE vt = src->vt;
+  if (vt & VT_BYREF) {
+    v.byref = src->byref;  // the referenced value is shared, not copied
+  } else if (vt & VT_ARRAY) {
+    HRESULT hr = SafeArrayCopy(src->parray, &v.parray);
+    if (hr != S_OK) return hr;
+  } else {
+    switch (oa_type_info(vt & VT_TYPEMASK).kind) {
+      case Kind::refused:
+        return DISP_E_BADVARTYPE;
+      case Kind::none:
+        break;
+      case Kind::plain:
+        v = *src;
+        break;
+      case Kind::string: {
+        bool oom = false;
+        v.bstrVal = oa_bstr_copy(src->bstrVal, &oom);
+        if (oom) return E_OUTOFMEMORY;
+        break;
+      }
+      case Kind::interface:
+        v.punkVal = oa_add_ref(src->punkVal);
+        break;
+      default:
+        break;
+    }
+  }
+  v.vt = vt;
+  *dest = v;
+  return S_OK;
+}
+
+extern "C" {
+
+void OA_API VariantInit(VARIANT* pvarg) { memset(pvarg, 0, sizeof *pvarg); }
+
+HRESULT OA_API VariantClear(VARIANT* pvarg) {
+  const VARTYPE vt = pvarg->vt;
+  if (vt & VT_BYREF) {
+    // owns nothing
+  } else if (vt & VT_ARRAY) {
+    HRESULT hr = SafeArrayDestroy(pvarg->parray);
+    if (hr != S_OK) return hr;
+  } else {
+    switch (oa_type_info(vt).kind) {  // the whole vt: any high bit makes it foreign
+      case Kind::refused:
+        return DISP_E_BADVARTYPE;
+      case Kind::string:
+        SysFreeString(pvarg->bstrVal);
+        break;
+      case Kind::interface:
+        oa_release_interface(&pvarg->punkVal);
+        break;
+      default:
+        break;
+    }
+  }
+  VariantInit(pvarg);
+  return S_OK;
+}
+
+HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
+  if (pvargDest == pvargSrc) return S_OK;
+  HRESULT hr = VariantClear(pvargDest);
+  if (hr != S_OK) return hr;
+  return oa_variant_copy_into(pvargDest, pvargSrc);
+}
+
+// The destination is overwritten without being read or released (the caller passes an empty one,
+// or the source itself: the referenced value is read before the data field is written).
+HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
+  const VARTYPE vt = pvargSrc->vt;
+  if (!(vt & VT_BYREF)) return VariantCopy(pvarDest, pvargSrc);
+  if (vt & VT_ARRAY) return E_INVALIDARG;
+  const VARTYPE base = vt & VT_TYPEMASK;
+  if (base == VT_VARIANT) return E_INVALIDARG;
+  const VarTypeInfo& t = oa_type_info(base);
+  switch (t.kind) {
+    case Kind::refused:
+      return DISP_E_BADVARTYPE;
+    case Kind::plain: {
+      uint8_t value[8];
+      memcpy(value, pvargSrc->byref, t.size);
+      memcpy(pvarDest->data, value, t.size);  // only the bytes of the type are written
+      break;
+    }
+    case Kind::string: {
+      bool oom = false;
+      BSTR copy = oa_bstr_copy(*static_cast<BSTR*>(pvargSrc->byref), &oom);
+      if (oom) return E_OUTOFMEMORY;
+      pvarDest->bstrVal = copy;
+      break;
+    }
+    case Kind::interface:
+      pvarDest->punkVal = oa_add_ref(*static_cast<IUnknown**>(pvargSrc->byref));
+      break;
+    default:
+      break;
+  }
+  pvarDest->vt = base;
+  return S_OK;
+}
+
+}

@@ -1,0 +1,46 @@
+/* listfile.h -- the list file "zekpatch.in" and the model read from it.
+ *
+ * Line 1 is the tool line, taken unchanged; line 2 the folder of the originals, after
+ * expand_variables; every further three lines are one group: the original (relative to that
+ * folder), the result to rebuild, and the difference file. There are no comments and no skipped
+ * lines; one or two lines left over at the end form an incomplete group, never used. The file is
+ * read in text mode, lines end at a line feed and may be of any length.
+ */
+#pragma once
+#include "text.h"
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct {
+  char* original;
+  char* result;
+  char* diff;
+} PatchGroup;
+
+typedef struct {
+  char* tool_line;      /* NULL when the file has no first line */
+  char* original_dir;   /* NULL when it has no second line */
+  PatchGroup* groups;   /* the complete groups, in list order */
+  size_t count;
+} PatchList;
+
+enum { LINE_NONE = 0, LINE_READ = 1, LINE_NO_MEMORY = -1 };
+
+/* Reads the next line into `line` (replacing its contents) without its line feed. LINE_NONE at
+ * the end of the file or on a read error, which differs from an empty line. */
+int read_list_line(FILE* f, Text* line);
+
+/* Copies `text`, replacing each "$(DROOT)" by `droot` and dropping every other "$(name)"; a
+ * reference without ')' runs to the end. A malloc'd string, NULL when memory runs out. */
+char* expand_variables(const char* text, const char* droot);
+
+/* Reads a whole list file; 0 when memory runs out (the list is then empty). */
+int read_list(FILE* f, const char* droot, PatchList* list);
+void free_list(PatchList* list);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,50 @@
+/* procedure.h -- zekpatch's command line and patch procedure, over a small platform interface.
+ *
+ * Arguments are taken left to right: "--version" prints the banner and ends the run at once;
+ * "-droot=VALUE" sets the value of $(DROOT) (a later one wins); any other argument beginning with
+ * '-' is ignored; anything else names the list file (default "zekpatch.in", a later one wins).
+ *
+ * The procedure deletes every result, runs deltatool once per group whose result is then absent,
+ * deletes the result of a failed run, and checks that every result exists. Exit codes: 0 done,
+ * nothing to patch or version shown; 1 list file not opened (or memory exhausted); 2 a result
+ * missing at the end.
+ */
+#pragma once
+#include "listfile.h"
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern const char zekpatch_banner[];
+
+typedef struct {
+  int show_version;
+  const char* droot;
+  const char* list_name;
+} Options;
+
+void parse_args(int argc, char** argv, Options* options);
+
+typedef struct {
+  /* True when the path names an existing file or directory. */
+  int (*file_exists)(const char* path);
+  /* Deletes a file; failures are ignored. */
+  void (*delete_file)(const char* path);
+  /* Runs a command line and waits for it; 0 when it could not be started, else 1 and *code. */
+  int (*run_and_wait)(const char* command_line, unsigned long* code);
+  FILE* out;   /* messages */
+  FILE* err;   /* the report of an unopenable list file */
+} Platform;
+
+/* The command line for one group whose original is already joined to its folder:
+ * "TOOL" "RESULT" = "ORIGINAL" + "DIFF", built to its full length. NULL when memory runs out. */
+char* build_command_line(const char* tool_line, const PatchGroup* group);
+
+/* The whole program after its arguments; returns the exit code. */
+int run_zekpatch(int argc, char** argv, const Platform* platform);
+
+#ifdef __cplusplus
+}
+#endif

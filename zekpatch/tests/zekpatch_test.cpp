@@ -1,0 +1,246 @@
+// zekpatch_test.cpp -- zekpatch.exe as a process under Wine, with the test suite's deltatool beside
+// it: exact standard output, standard error and exit codes, the command lines the tool received,
+// and the files left on disk.
+#include "process.h"
+#include "tempdir.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kBanner[] = "this is zekpatch v20030909 by the dosxkit developers\n";
+const char kDeleting[] = "Deleting destination files if exist...\n";
+const char kChecking[] = "Checking if all destination files exist...\n";
+const char kToolFailed[] =
+    "deltatool returned with error, maybe the original file was not found\n"
+    "or THE FILE AND THE DIFF DO NOT MATCH\n"
+    "Maybe you have an unsupported Update Pack installed?\n\n";
+
+// Standard output is in text mode: every line feed reaches the file as CR LF.
+std::string crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+std::string command_line(const std::string& tool, const std::string& result, const std::string& original,
+                         const std::string& diff) {
+  return "\"" + tool + "\" \"" + result + "\" = \"" + original + "\" + \"" + diff + "\"";
+}
+
+// What zekpatch prints before one run of the tool.
+std::string announce(const std::string& tool, const std::string& result, const std::string& original,
+                     const std::string& diff) {
+  return "original=" + original + ",result=" + result + ",diff=" + diff + "\n" +
+         command_line(tool, result, original, diff) + "\nExecuting deltatool...\n";
+}
+
+long lines_in(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
+
+std::string missing(const std::string& path) {
+  return "WARNING: " + path + " DOES NOT EXIST! PATCH PROCEDURE WAS NOT SUCCESSFUL!\n";
+}
+
+ProcessResult run_in(const TempDir& folder, const std::string& args) {
+  ProcessOptions o;
+  o.cwd = folder.path();
+  o.no_input = true;
+  return run_process(quote_arg(bin_dir() + "zekpatch.exe") + (args.empty() ? "" : " " + args), o);
+}
+
+// Writes a list file of these lines, each ended by CR LF as an editor on the platform writes them.
+void write_list(const TempDir& folder, const std::vector<std::string>& lines, const std::string& name) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  write_file(folder / name, text);
+}
+
+// Each test has its folder, in which zekpatch runs, and the log of the tool's runs.
+class Zekpatch : public testing::Test {
+ protected:
+  void SetUp() override { SetEnvironmentVariableA("DELTATOOL_LOG", log_path.c_str()); }
+  void TearDown() override { SetEnvironmentVariableA("DELTATOOL_LOG", nullptr); }
+
+  ProcessResult run(const std::string& args = "") { return run_in(dir, args); }
+  void list(const std::vector<std::string>& lines, const std::string& name = "zekpatch.in") {
+    write_list(dir, lines, name);
+  }
+  std::string log() { return file_exists(log_path) ? read_file(log_path) : ""; }
+  void expect(const ProcessResult& r, const std::string& out, int code) {
+    EXPECT_EQ(r.out, crlf(out));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, code);
+  }
+
+  TempDir dir;
+  std::string log_path = dir / "deltatool.log";
+};
+
+TEST_F(Zekpatch, VersionAndListFileEnds) {
+  list({"deltatool", "orig", "o", "r", "d"});
+  struct Row {
+    const char* args;
+    std::vector<std::string> lines;   // the list file, or none
+    std::string out;
+    int code;
+  } rows[] = {
+      {"--version", {}, kBanner, 0},
+      {"b.in --version -droot=x", {}, kBanner, 0},
+      {"-x --version", {}, kBanner, 0},
+      {"", {""}, "nothing to patch\n", 0},
+      {"", {"deltatool"}, "nothing to patch\n", 0},
+      {"", {"deltatool", "orig"}, "nothing to patch\n", 0},
+      {"", {"deltatool", "orig", "o", "r"}, "nothing to patch\n", 0},
+      {"", {"deltatool", "orig", "o", "r", "d", "o2", "r2"}, "", -1},   // one group, one left over
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    if (!row.lines.empty()) list(row.lines, "zekpatch.in");
+    ProcessResult r = run(row.args);
+    if (row.code >= 0) expect(r, row.out, row.code);
+    else EXPECT_EQ(lines_in(log()), 2) << "one run for one complete group";
+  }
+  write_file(dir / "zekpatch.in", "");
+  expect(run(), "nothing to patch\n", 0);
+  EXPECT_EQ(log().find("o2"), std::string::npos);
+}
+
+TEST_F(Zekpatch, UnopenableListFileIsReportedOnStandardError) {
+  ProcessResult r = run();
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, crlf("zekpatch.in: No such file or directory\n"));
+  EXPECT_EQ(r.code, 1);
+  r = run("-q missing.in");
+  EXPECT_EQ(r.err, crlf("missing.in: No such file or directory\n"));
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(Zekpatch, OneGroupIsRebuiltFromOriginalAndDiff) {
+  CreateDirectoryA((dir / "orig").c_str(), nullptr);
+  write_file(dir / "orig\\o.bin", "ORIGINAL");
+  write_file(dir / "d.bin", "+DIFF");
+  write_file(dir / "r.bin", "stale");   // deleted first, so the group runs
+  list({"deltatool", "$(DROOT)\\orig", "o.bin", "r.bin", "d.bin"});
+  ProcessResult r = run("-droot=" + quote_arg(dir.path()));
+  std::string original = dir.path() + "\\orig\\o.bin";
+  expect(r,
+         std::string(kDeleting) + announce("deltatool", "r.bin", original, "d.bin") + "deltatool: wrote r.bin\n" +
+             kChecking + "OKAY\n",
+         0);
+  EXPECT_EQ(read_file(dir / "r.bin"), "ORIGINAL+DIFF");
+  EXPECT_EQ(log(), command_line("deltatool", "r.bin", original, "d.bin") + "\nr.bin|=|" + original + "|+|d.bin\n");
+}
+
+// The procedure's cases as rows: files before, the list file, the exact output and exit code, the
+// number of tool runs, and files after ("" for a file that must not exist).
+TEST_F(Zekpatch, ProcedureCases) {
+  const std::string kDir = "<dir>";   // as file contents: make a folder instead
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::string> lines;
+    std::string out;
+    int code;
+    long runs;
+    std::vector<std::pair<std::string, std::string>> after;
+  } rows[] = {
+      {"an empty second line gives a rooted original; the tool fails on it",
+       {{"d", "x"}},
+       {"deltatool", "", "o", "r", "d"},
+       std::string(kDeleting) + announce("deltatool", "r", "\\o", "d") + kToolFailed + kChecking + missing("r"),
+       2, 1, {{"r", ""}}},
+      {"a second group with the same result is skipped",
+       {{"o1", "one"}, {"o2", "two"}, {"d", "!"}},
+       {"deltatool", ".", "o1", "r", "d", "o2", "r", "d"},
+       std::string(kDeleting) + announce("deltatool", "r", ".\\o1", "d") + "deltatool: wrote r\n" + kChecking + "OKAY\n",
+       0, 1, {{"r", "one!"}}},
+      {"a failing first group is deleted and the run goes on",
+       {{"o", "base"}, {"bad", "exit=3\n"}, {"good", "+"}},
+       {"deltatool", ".", "o", "r1", "bad", "o", "r2", "good"},
+       std::string(kDeleting) + announce("deltatool", "r1", ".\\o", "bad") + kToolFailed +
+           announce("deltatool", "r2", ".\\o", "good") + "deltatool: wrote r2\n" + kChecking + missing("r1"),
+       2, 2, {{"r1", ""}, {"r2", "base+"}}},
+      {"a tool that cannot be started stops the runs",
+       {{"r2", "old"}},
+       {"no_such_deltatool", ".", "o", "r1", "d", "o", "r2", "d"},
+       std::string(kDeleting) + announce("no_such_deltatool", "r1", ".\\o", "d") + "cannot execute deltatool\n" +
+           kChecking + missing("r1"),
+       2, 0, {{"r2", ""}}},
+      {"an undeletable result is skipped and passes the check",
+       {{"r", kDir}},
+       {"deltatool", ".", "o", "r", "d"},
+       std::string(kDeleting) + kChecking + "OKAY\n",
+       0, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir case_dir;
+    std::string log_file = case_dir / "deltatool.log";
+    SetEnvironmentVariableA("DELTATOOL_LOG", log_file.c_str());
+    for (auto& f : row.before) {
+      if (f.second == kDir) CreateDirectoryA((case_dir / f.first).c_str(), nullptr);
+      else write_file(case_dir / f.first, f.second);
+    }
+    write_list(case_dir, row.lines, "zekpatch.in");
+    expect(run_in(case_dir, ""), row.out, row.code);
+    EXPECT_EQ(lines_in(file_exists(log_file) ? read_file(log_file) : "") / 2, row.runs);
+    for (auto& f : row.after) {
+      if (f.second.empty()) EXPECT_FALSE(file_exists(case_dir / f.first)) << f.first;
+      else EXPECT_EQ(read_file(case_dir / f.first), f.second);
+    }
+  }
+}
+
+TEST_F(Zekpatch, ArgumentsAndDrootExpansion) {
+  struct Row {
+    const char* args;
+    const char* line2;
+    const char* original_dir;
+  } rows[] = {
+      {"", "$(DROOT)\\orig", "\\orig"},
+      {"-droot=C:\\base", "$(DROOT)\\orig", "C:\\base\\orig"},
+      {"-droot=D", "$(HOME)x$(DROOT)", "xD"},
+      {"-DROOT=x", "$(DROOT)y", "y"},
+      {"-droot=A -droot=", "[$(DROOT)]", "[]"},
+      {"-droot=X a.in b.in", "$(DROOT)", "X"},   // the later name wins
+      {"-droot=X", "a$b$(DROOT", "a$bX"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    list({"no_such_deltatool", row.line2, "o", "r", "d"}, "b.in");
+    list({"no_such_deltatool", "WRONG", "o", "r", "d"});
+    std::string args = row.args;
+    if (args.find(".in") == std::string::npos) args += " b.in";
+    ProcessResult r = run(args);
+    std::string original = std::string(row.original_dir) + "\\o";
+    EXPECT_EQ(r.out, crlf(std::string(kDeleting) + announce("no_such_deltatool", "r", original, "d") +
+                          "cannot execute deltatool\n" + kChecking + missing("r")));
+    EXPECT_EQ(r.code, 2);
+  }
+}
+
+// Lines longer than one read piece (127) and command lines longer than 511 characters are used whole.
+TEST_F(Zekpatch, LongLinesAndCommandLinesAreUsedWhole) {
+  std::string folder(90, 'f'), name(110, 'n');   // full paths stay within the platform's 260
+  CreateDirectoryA((dir / folder).c_str(), nullptr);
+  std::string original = folder + "\\o" + name, result = folder + "\\r" + name, diff = folder + "\\d" + name;
+  write_file(dir / original, "long");
+  write_file(dir / diff, "!");
+  std::string junk = "$(" + std::string(290, 'J') + ")";   // a 300-character second line
+  list({"deltatool", junk + ".", original, result, diff});
+  std::string joined = ".\\" + original;
+  std::string command = command_line("deltatool", result, joined, diff);
+  ASSERT_GT(command.size(), 511u);
+  ProcessResult r = run();
+  expect(r,
+         std::string(kDeleting) + announce("deltatool", result, joined, diff) + "deltatool: wrote " + result + "\n" +
+             kChecking + "OKAY\n",
+         0);
+  EXPECT_EQ(read_file(dir / result), "long!");
+  EXPECT_EQ(log().substr(0, command.size() + 1), command + "\n");
+}
+
+}  // namespace
