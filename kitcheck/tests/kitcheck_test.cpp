@@ -146,7 +146,8 @@ TEST(Kitcheck, ForeignPrograms) {
   if (exists(hostname)) {
     ToolRun r = kitcheck(hostname);
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.out.find("verdict: does not load under the kit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("verdict: does not load under the kit; missing:\n  ucrtbase.dll (module)\n"),
+              std::string::npos) << r.out;
   }
   std::string sevenza = std::string(FOREIGN_DIR) + "/package/win/ia32/7za.exe";
   if (!exists(sevenza)) {
