@@ -136,6 +136,26 @@ static int parent_level(const char* s, const char* end) {
   return dots >= 2;
 }
 
+// 1 when the level [s, end) names a device wherever it stands ("aux", "Com1.txt", "nul .log"):
+// Windows opens the device, not a file in the destination.
+static int device_level(const char* s, const char* end) {
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
+                                         "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+                                         "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
+                                         "lpt6", "lpt7", "lpt8", "lpt9"};
+  const char* stem = s;
+  while (stem < end && *stem != '.' && *stem != ':') stem++;
+  while (stem > s && stem[-1] == ' ') stem--;
+  for (const char* device : kDevices) {
+    size_t len = strlen(device);
+    if ((size_t)(stem - s) != len) continue;
+    size_t i = 0;
+    while (i < len && (s[i] | 0x20) == device[i]) i++;
+    if (i == len) return 1;
+  }
+  return 0;
+}
+
 const char* contained_name(const char* name) {
   for (;;) {  // "C:\x", "\\host\x", "\C:x" all end up as a name below the destination
     if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') name += 2;
@@ -145,7 +165,7 @@ const char* contained_name(const char* name) {
   for (const char* level = name;;) {
     const char* end = strchr(level, '\\');
     if (!end) end = level + strlen(level);
-    if (parent_level(level, end)) return NULL;
+    if (parent_level(level, end) || device_level(level, end)) return NULL;
     if (!*end) return name;
     level = end + 1;
   }

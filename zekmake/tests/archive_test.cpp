@@ -28,6 +28,10 @@ const NameRow kNames[] = {
     {"a\\.. \\x", nullptr},          {"..a\\x", "..a\\x"},          {"a..\\x", "a..\\x"},
     {".\\x", ".\\x"},                {"a.\\x", "a.\\x"},            {"x\\", "x\\"},
     {"", ""},                        {"C:", ""},                    {"1:x", "1:x"},
+    {"aux", nullptr},                {"d\\Con.txt", nullptr},       {"nul .log", nullptr},
+    {"com1\\x", nullptr},            {"LPT9.a.b", nullptr},         {"conout$", nullptr},
+    {"com10", "com10"},              {"auxiliary.txt", "auxiliary.txt"}, {"x.aux", "x.aux"},
+    {"lpt", "lpt"},
 };
 
 TEST(ContainedName, Table) {
