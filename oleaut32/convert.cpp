@@ -38,14 +38,10 @@ bool is_int(VARTYPE vt) { return vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || v
 bool is_real(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE; }
 bool is_numeric(VARTYPE vt) { return is_int(vt) || is_real(vt) || vt == VT_BOOL || vt == VT_CY; }
 
-// VT_DATE holds 1 January 100 up to the end of 31 December 9999.
-const uint64_t kDateMin = 0xC124103400000000ull;  // -657434.0
-const uint64_t kDateEnd = 0x4146924100000000ull;  // 2958466.0
+// The VT_DATE range in ten-thousandths of a day.
 const int64_t kCyDateMin = -6574340000LL, kCyDateEnd = 29584660000LL;
 const uint64_t kR8MinusOne = 0xBFF0000000000000ull;
 const uint32_t kR4MinusOne = 0xBF800000u;
-
-bool date_in_range(uint64_t r8) { return !r8_less(r8, kDateMin) && r8_less(r8, kDateEnd); }
 
 // A source value after reading: the integer (or boolean, or raw currency) in i, a real's double
 // bits in r; vt says where it came from.

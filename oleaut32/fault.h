@@ -3,7 +3,8 @@
 //
 // On the 32-bit target oa_guard registers a structured-exception frame through FS:[0] by hand; its
 // handler unwinds the frames above it (RtlUnwind) and resumes in oa_guard, which returns on_fault.
-// What the work had done before the fault stays done. Natively the work simply runs.
+// What the work had done before the fault stays done. Natively the work simply runs. The two hot
+// element exports use the same frame through stubs of their own (fault_i386.S).
 #pragma once
 #include "oleaut.h"
 

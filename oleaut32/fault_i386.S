@@ -1,38 +1,71 @@
-/* fault_i386.S -- oa_guard: call a piece of work under a hand-registered exception frame.
- *
- * HRESULT oa_guard(FaultBody body, void* ctx, HRESULT on_fault)   (cdecl)
+/* fault_i386.S -- the fault guard: work run under a hand-registered exception frame.
  *
  * The registration record lies on the stack and is linked at FS:[0]:
- *   +0 previous record   +4 handler   +8 saved EBP of oa_guard   +12 on_fault
+ *   +0 previous record   +4 handler   +8 saved EBP   +12 result on a fault   +16 resume address
  * The handler ignores unwinding passes; for an exception it lets RtlUnwind call the handlers of the
- * frames registered inside the work, then drops back onto the record with EBP restored and resumes
- * at the common exit with EAX = on_fault. EBX, ESI and EDI come back from oa_guard's own frame.
+ * frames registered inside the work, then drops back onto the record with EBP restored and jumps
+ * to the resume address with EAX = the fault result. Both users restore EBX, ESI and EDI from
+ * their own frame there, so the work may have left them in any state.
+ *
+ * HRESULT oa_guard(FaultBody body, void* ctx, HRESULT on_fault)   (cdecl)
+ *     calls body(ctx) under the frame.
+ * GUARDED_EXPORT name, words, impl, on_fault
+ *     a stdcall export of `words` argument words that calls the cdecl function impl with the same
+ *     arguments under the frame (for hot exports: no closure, one call).
  */
         .text
-        .globl  _oa_guard
-_oa_guard:
+
+/* Saves EBX, ESI and EDI in an EBP frame and links the registration record. */
+.macro FRAME_ENTER resume, on_fault
         push    %ebp
         mov     %esp, %ebp
         push    %ebx
         push    %esi
         push    %edi
-        pushl   16(%ebp)                /* +12 on_fault */
+        pushl   \resume                 /* +16 resume */
+        pushl   \on_fault               /* +12 on_fault */
         push    %ebp                    /* +8  saved EBP */
         pushl   $guard_handler          /* +4  handler */
         pushl   %fs:0                   /* +0  previous record */
         mov     %esp, %fs:0
-        pushl   12(%ebp)
-        call    *8(%ebp)
-        add     $4, %esp
-guard_exit:                             /* ESP at the record, EAX = result */
-        mov     (%esp), %ecx
+.endm
+
+/* The resume point: unlinks the record, restores the registers, returns EAX. */
+.macro FRAME_EXIT ret_bytes
+        mov     -32(%ebp), %ecx
         mov     %ecx, %fs:0
         lea     -12(%ebp), %esp
         pop     %edi
         pop     %esi
         pop     %ebx
         pop     %ebp
-        ret
+        ret     $\ret_bytes
+.endm
+
+        .globl  _oa_guard
+_oa_guard:
+        FRAME_ENTER $guard_exit, 16(%ebp)
+        pushl   12(%ebp)
+        call    *8(%ebp)
+guard_exit:
+        FRAME_EXIT 0
+
+.macro GUARDED_EXPORT name, words, impl, on_fault
+        .globl  \name
+\name:
+        FRAME_ENTER $9f, $\on_fault
+        .set    offset, 4 + 4 * \words
+        .rept   \words
+        pushl   offset(%ebp)
+        .set    offset, offset - 4
+        .endr
+        call    \impl
+9:
+        FRAME_EXIT (4 * \words)
+.endm
+
+        GUARDED_EXPORT _SafeArrayGetElement@12, 3, _oa_get_element, 0x80020009
+        GUARDED_EXPORT _SafeArrayPutElement@12, 3, _oa_put_element, 0x80020009
 
 /* EXCEPTION_DISPOSITION guard_handler(record, frame, context, dispatcher)   (cdecl) */
 guard_handler:
@@ -48,6 +81,6 @@ guard_handler:
 2:      mov     %ebx, %esp
         mov     8(%ebx), %ebp
         mov     12(%ebx), %eax
-        jmp     guard_exit
+        jmp     *16(%ebx)
 1:      mov     $1, %eax                /* ExceptionContinueSearch */
         ret

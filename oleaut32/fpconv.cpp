@@ -2,8 +2,8 @@
 //
 // Decimal to binary: the digits (at most 19, normalised to 64 bits) are multiplied by a 128-bit
 // approximation of 10^q from pow10_table.inc; the top 64 bits of the product, with a sticky bit for
-// everything below, are rounded once to the target format. Powers 10^0 .. 10^27 are exact, so
-// short texts round exactly, ties included; otherwise the error is far below half a unit in the
+// everything below, are rounded once to the target format. Powers 10^0 .. 10^55 are exact, so
+// such texts round exactly, ties included; otherwise the error is far below half a unit in the
 // last place. Binary to decimal works the same way in reverse, with an exact integer path for
 // every value whose decimal expansion is short enough to hold a tie.
 #include "fpconv.h"
@@ -295,9 +295,9 @@ Rounded r8_round_scaled(uint64_t bits, uint32_t scale, int64_t* out) {
   Split s = r8_split(bits);
   U128 p = mul64(s.m, scale);  // |value| * scale = p * 2^e
   uint64_t mag;
-  if (s.e >= 0) {
-    if (s.e >= 64 || (s.e && shr128(p, 64 - s.e).hi) || shl128(p, s.e).hi) return Rounded::too_big;
-    mag = shl128(p, s.e).lo;
+  if (s.e >= 0) {  // an integer already: it must fit 63 bits after the shift
+    if (s.e >= 64 || p.hi || (s.e && (p.lo >> (64 - s.e)))) return Rounded::too_big;
+    mag = p.lo << s.e;
   } else {
     if (-s.e < 64 && shr128(p, -s.e).hi) return Rounded::too_big;
     mag = round_shr(p, -s.e);

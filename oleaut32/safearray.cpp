@@ -221,17 +221,6 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
 }
 
-// Locates the element under the fault guard and runs work(element address, element kind).
-template <class F>
-HRESULT with_element(SAFEARRAY* psa, const int32_t* rgIndices, F&& work) {
-  if (!psa) return E_INVALIDARG;
-  return guarded(DISP_E_EXCEPTION, [=]() -> HRESULT {
-    void* e;
-    HRESULT r = locate(psa, rgIndices, &e);
-    return r != S_OK ? r : work(e, kind_of(psa));
-  });
-}
-
 }  // namespace
 
 extern "C" {
@@ -447,53 +436,68 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
 
 // Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
 // an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
-HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return with_element(psa, rgIndices, [=](void* e, Kind kind) -> HRESULT {
-    if (kind == Kind::plain) {
-      copy_plain(pv, e, psa->cbElements);
-      return S_OK;
-    }
-    if (kind == Kind::string) {
-      bool oom = false;
-      BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
-      if (oom) return E_OUTOFMEMORY;
-      *static_cast<BSTR*>(pv) = s;
-      return S_OK;
-    }
-    return locked_call(psa, DISP_E_EXCEPTION, [&] {
-      if (kind == Kind::variant)
-        return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
-      *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
-      return S_OK;
-    });
+HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  void* e;
+  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
+  if (r != S_OK) return r;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    copy_plain(pv, e, psa->cbElements);
+    return S_OK;
+  }
+  if (kind == Kind::string) {
+    bool oom = false;
+    BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
+    if (oom) return E_OUTOFMEMORY;
+    *static_cast<BSTR*>(pv) = s;
+    return S_OK;
+  }
+  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+    if (kind == Kind::variant)
+      return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
+    *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
+    return S_OK;
   });
 }
 
 // Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
 // the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
 // previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
-HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return with_element(psa, rgIndices, [=](void* e, Kind kind) -> HRESULT {
-    if (kind == Kind::plain) {
-      copy_plain(e, pv, psa->cbElements);
-      return S_OK;
-    }
-    if (kind == Kind::string) {
-      bool oom = false;
-      BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
-      if (oom) return E_OUTOFMEMORY;
-      SysFreeString(*static_cast<BSTR*>(e));
-      *static_cast<BSTR*>(e) = s;
-      return S_OK;
-    }
-    return locked_call(psa, DISP_E_EXCEPTION, [&] {
-      if (kind == Kind::variant) return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
-      IUnknown* old = *static_cast<IUnknown**>(e);
-      *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
-      oa_release_interface(&old);
-      return S_OK;
-    });
+HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  void* e;
+  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
+  if (r != S_OK) return r;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    copy_plain(e, pv, psa->cbElements);
+    return S_OK;
+  }
+  if (kind == Kind::string) {
+    bool oom = false;
+    BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
+    if (oom) return E_OUTOFMEMORY;
+    SysFreeString(*static_cast<BSTR*>(e));
+    *static_cast<BSTR*>(e) = s;
+    return S_OK;
+  }
+  return locked_call(psa, DISP_E_EXCEPTION, [&] {
+    if (kind == Kind::variant) return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+    IUnknown* old = *static_cast<IUnknown**>(e);
+    *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
+    oa_release_interface(&old);
+    return S_OK;
   });
 }
+
+// On the target the two exports are stubs in fault_i386.S that run these under the fault guard
+// (DISP_E_EXCEPTION); natively they call them directly.
+#if !OA_TARGET32
+HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  return oa_get_element(psa, rgIndices, pv);
+}
+HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  return oa_put_element(psa, rgIndices, pv);
+}
+#endif
 
 }

@@ -85,8 +85,10 @@ HRESULT OA_API VarBstrFromCy(CY cyIn, LCID, uint32_t, BSTR* pbstrOut) {
 }
 
 HRESULT OA_API VarBstrFromDate(DATE dateIn, LCID, uint32_t, BSTR* pbstrOut) {
-  uint64_t bits;
-  __builtin_memcpy(&bits, &dateIn, 8);
+  // Two 32-bit reads of the argument slot: a floating-point load would quieten a signalling NaN
+  // (or fault on it under the control word a client may have set).
+  const volatile uint32_t* words = reinterpret_cast<const volatile uint32_t*>(&dateIn);
+  uint64_t bits = words[0] | (uint64_t)words[1] << 32;
   char text[kTextMax];
   return format_out(pbstrOut, text, format_date(bits, true, text));  // 0: not a valid date
 }

@@ -36,6 +36,10 @@ const uint64_t kDateEnd = 0x4146924100000000ull;  // 2958466.0
 
 }  // namespace
 
+bool date_in_range(uint64_t bits) {
+  return !r8_is_nan(bits) && !r8_less(bits, kDateMin) && r8_less(bits, kDateEnd);
+}
+
 int format_uint(uint64_t v, char* out) { return put_digits(v, 1, out); }
 
 int format_int(int64_t v, char* out) {
@@ -105,7 +109,7 @@ int format_cy(int64_t raw, char* out) {
 int format_bool(int32_t v, char* out) { return put_text(v ? "-1" : "0", out); }
 
 int format_date(uint64_t bits, bool with_date, char* out) {
-  if (r8_is_nan(bits) || r8_less(bits, kDateMin) || !r8_less(bits, kDateEnd)) return 0;
+  if (!date_in_range(bits)) return 0;
   int64_t day, ms;
   r8_whole_and_ticks(bits, (uint32_t)kMsPerDay, &day, &ms);
   bool no_day = day == 0;

@@ -19,6 +19,9 @@ int format_cy(int64_t raw, char* out);
 // "-1" or "0".
 int format_bool(int32_t v, char* out);
 
+// A DATE of 1 January 100 up to the end of 31 December 9999: -657434.0 <= v < 2958466.0.
+bool date_in_range(uint64_t bits);
+
 // Date-and-time text "m/d/yy h:mm:ss AMPM". with_date: always the date, the time only when not
 // midnight; otherwise a value without day part gives the time alone. Returns 0 for a NaN or a
 // value outside the dates 1 January 100 .. 31 December 9999.

@@ -37,7 +37,14 @@ bool match_word(const Cursor& c, const char* word, size_t len) {
   return c.n - c.i >= len && text_word_equal(c.s + c.i, len, word, len);
 }
 
-// Hexadecimal digits up to the end, at most max_digits significant ones; *bits keeps what was read.
+// "0x" or "0X" at the cursor, consumed.
+bool take_0x(Cursor& c) {
+  if (c.at() != '0' || c.i + 1 >= c.n || (c.s[c.i + 1] != 'x' && c.s[c.i + 1] != 'X')) return false;
+  c.i += 2;
+  return true;
+}
+
+// Hexadecimal digits up to the end forming at most max_bits; *bits keeps what was read.
 bool read_hex(Cursor& c, int max_bits, uint64_t* bits) {
   uint64_t v = 0;
   bool any = false;
@@ -91,15 +98,7 @@ bool text_word_equal(const char* s, size_t n, const char* word, size_t len) {
 bool parse_i32(const char* s, size_t n, int32_t* value) {
   Cursor c{s, n, 0};
   c.skip_spaces();
-  char first = c.at();
-  bool hex = first == '$' || first == 'x' || first == 'X';
-  if (hex) {
-    ++c.i;
-  } else if (first == '0' && (c.i + 1 < n) && (s[c.i + 1] == 'x' || s[c.i + 1] == 'X')) {
-    c.i += 2;
-    hex = true;
-  }
-  if (hex) {
+  if (c.take('$') || c.take('x') || c.take('X') || take_0x(c)) {
     uint64_t bits;
     bool ok = read_hex(c, 32, &bits);
     *value = (int32_t)(uint32_t)bits;
@@ -117,12 +116,7 @@ bool parse_i64(const char* s, size_t n, int64_t* value) {
   size_t sign_at = c.i;
   bool neg = c.at() == '-';
   if (neg || c.at() == '+') ++c.i;
-  bool hex = c.take('$');
-  if (!hex && c.at() == '0' && c.i + 1 < n && (s[c.i + 1] == 'x' || s[c.i + 1] == 'X')) {
-    c.i += 2;
-    hex = true;
-  }
-  if (hex) {
+  if (c.take('$') || take_0x(c)) {
     uint64_t bits;
     bool ok = read_hex(c, 64, &bits);
     *value = (int64_t)(neg ? 0 - bits : bits);

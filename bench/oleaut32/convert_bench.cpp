@@ -114,74 +114,47 @@ Texts make_texts(const Api& a) {
 
 volatile long g_sink;
 
-// One conversion of input i through VariantChangeType; the result is cleared by the same module.
-void change(const Api& a, Variant& src, unsigned short to) {
-  Variant dst = {};
-  g_sink += a.change(&dst, &src, 0, to);
-  a.clear(&dst);
-}
-
-void i4_to_bstr(const Api& a, const Texts&, unsigned i) {
+// Input i as a source of type vt: integers, reals and dates from the shared values, strings from
+// the module's own copies of their texts (the date texts for a VT_DATE target).
+Variant source(unsigned short vt, unsigned short to, const Texts& t, unsigned i) {
   Variant v = {};
-  v.vt = kI4;
-  v.i4 = g_ints[i];
-  change(a, v, kBstr);
-}
-void bstr_to_i4(const Api& a, const Texts& t, unsigned i) {
-  Variant v = {};
-  v.vt = kBstr;
-  v.bstr = t.ints[i];
-  change(a, v, kI4);
-}
-void r8_to_bstr(const Api& a, const Texts&, unsigned i) {
-  Variant v = {};
-  v.vt = kR8;
-  v.r8 = g_reals[i];
-  change(a, v, kBstr);
-}
-void bstr_to_r8(const Api& a, const Texts& t, unsigned i) {
-  Variant v = {};
-  v.vt = kBstr;
-  v.bstr = t.reals[i];
-  change(a, v, kR8);
-}
-void date_to_bstr(const Api& a, const Texts&, unsigned i) {
-  Variant v = {};
-  v.vt = kDate;
-  v.r8 = g_dates[i];
-  change(a, v, kBstr);
-}
-void bstr_to_date(const Api& a, const Texts& t, unsigned i) {
-  Variant v = {};
-  v.vt = kBstr;
-  v.bstr = t.dates[i];
-  change(a, v, kDate);
-}
-void date_from_str(const Api& a, const Texts& t, unsigned i) {
-  double d;
-  g_sink += a.date_from_str(t.dates[i], 0x409, 0, &d);
+  v.vt = vt;
+  if (vt == kI4) v.i4 = g_ints[i];
+  if (vt == kR8) v.r8 = g_reals[i];
+  if (vt == kDate) v.r8 = g_dates[i];
+  if (vt == kBstr) v.bstr = to == kI4 ? t.ints[i] : to == kR8 ? t.reals[i] : t.dates[i];
+  return v;
 }
 
 struct Work {
   const char* name;
   unsigned reps;
   double goal;  // the kit's throughput at least this many times the system's
-  void (*run)(const Api&, const Texts&, unsigned);
+  unsigned short from, to;  // VariantChangeType from -> to; from 0: VarDateFromStr
 };
 
 const Work kWork[] = {
-    {"VT_I4 -> VT_BSTR", 20000, 3, i4_to_bstr},
-    {"VT_BSTR -> VT_I4", 20000, 3, bstr_to_i4},
-    {"VT_R8 -> VT_BSTR", 5000, 10, r8_to_bstr},
-    {"VT_BSTR -> VT_R8", 10000, 3, bstr_to_r8},
-    {"VT_DATE -> VT_BSTR", 5000, 3, date_to_bstr},
-    {"VT_BSTR -> VT_DATE", 3000, 10, bstr_to_date},
-    {"VarDateFromStr", 3000, 10, date_from_str},
+    {"VT_I4 -> VT_BSTR", 20000, 3, kI4, kBstr},   {"VT_BSTR -> VT_I4", 20000, 3, kBstr, kI4},
+    {"VT_R8 -> VT_BSTR", 5000, 10, kR8, kBstr},   {"VT_BSTR -> VT_R8", 10000, 3, kBstr, kR8},
+    {"VT_DATE -> VT_BSTR", 5000, 3, kDate, kBstr}, {"VT_BSTR -> VT_DATE", 3000, 10, kBstr, kDate},
+    {"VarDateFromStr", 3000, 10, 0, kDate},
 };
+
+// One unit of work; a conversion's result is cleared by the module that made it.
+void run(const Work& w, const Api& a, const Texts& t, unsigned i) {
+  if (!w.from) {
+    double d;
+    g_sink += a.date_from_str(t.dates[i], 0x409, 0, &d);
+    return;
+  }
+  Variant src = source(w.from, w.to, t, i), dst = {};
+  g_sink += a.change(&dst, &src, 0, w.to);
+  a.clear(&dst);
+}
 
 double time_work(const Work& w, const Api& a, const Texts& t) {
   double start = now_ns();
-  for (unsigned k = 0; k < w.reps; ++k) w.run(a, t, k % kInputs);
+  for (unsigned k = 0; k < w.reps; ++k) run(w, a, t, k % kInputs);
   return (now_ns() - start) / w.reps;
 }
 
@@ -205,7 +178,7 @@ int main() {
   const int kRounds = 9;
   std::vector<double> ns[sizeof kWork / sizeof kWork[0]][2];
   for (const Work& w : kWork)  // warm-up
-    for (int a = 0; a < 2; ++a) time_work({w.name, w.reps / 10, w.goal, w.run}, apis[a], texts[a]);
+    for (int a = 0; a < 2; ++a) time_work({w.name, w.reps / 10, w.goal, w.from, w.to}, apis[a], texts[a]);
   for (int round = 0; round < kRounds; ++round)
     for (unsigned k = 0; k < sizeof kWork / sizeof kWork[0]; ++k)
       for (int a = 0; a < 2; ++a) ns[k][a].push_back(time_work(kWork[k], apis[a], texts[a]));

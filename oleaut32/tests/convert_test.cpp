@@ -400,6 +400,7 @@ TEST_F(Convert, StringsAndByteArrays) {
   EXPECT_EQ(back.bstrVal[1], 0x42);
   OA(VariantClear)(&back);
   EXPECT_EQ(OA(VariantChangeTypeEx)(&back, &bytes, 0, 0, VT_I4), E_INVALIDARG);
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&back, &bytes, 0, 0, VT_ARRAY | VT_UI1), E_INVALIDARG);
   EXPECT_EQ(OA(VariantChangeTypeEx)(&bytes, &bytes, 0, 0, VT_BSTR), E_INVALIDARG);
   psa->rgsabound[0].cElements = 0;
   ASSERT_EQ(OA(VariantChangeTypeEx)(&back, &bytes, 0, 0, VT_BSTR), S_OK);
@@ -412,6 +413,11 @@ TEST_F(Convert, StringsAndByteArrays) {
   OA(VariantClear)(&back);
   OA(VariantClear)(&bytes);
   OA(VariantClear)(&s);
+  // The empty string gives an array of no elements.
+  s.vt = VT_BSTR;
+  ASSERT_EQ(OA(VariantChangeTypeEx)(&bytes, &s, 0, 0, VT_ARRAY | VT_UI1), S_OK);
+  EXPECT_EQ(bytes.parray->rgsabound[0].cElements, 0u);
+  OA(VariantClear)(&bytes);
 }
 
 TEST_F(Convert, ArraysOtherwiseAreBadTypes) {

@@ -6,6 +6,7 @@
 #include "stdcall.h"
 #endif
 
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
@@ -113,6 +114,7 @@ const ParseRow kParseRows[] = {
     {Parser::boolean, u"yes", BADARG, U},
     {Parser::boolean, u" True", BADARG, U},
     {Parser::boolean, u"True ", BADARG, U},
+    {Parser::boolean, u"Tru\u00e9", BADARG, U},  // not ASCII: the 8-bit form, compared by the platform
     {Parser::date, u"13/1/2003", BADARG, U},
     {Parser::date, u"2/29/2003", BADARG, U},
     {Parser::date, u"2/29/2004", S_OK, bits(38046)},
@@ -150,30 +152,27 @@ TEST_F(TextExports, ParsersAsRows) {
   }
 }
 
-// Years written with one or two digits, and dates without a year, follow the current year.
+std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Years written with one or two digits, and dates without a year, follow the current year: a
+// two-digit year lands in the 100 years that start 50 years back.
 TEST_F(TextExports, TwoDigitYearsFollowTheClock) {
   time_t now = time(nullptr);
-  int year = localtime(&now)->tm_year + 1900;
-  HRESULT hr;
-  int64_t jan2 = run_parser(Parser::date, u"1/2", &hr);
-  EXPECT_EQ(hr, S_OK);
-  char16_t text[16] = u"1/2/";
-  std::string y = std::to_string(year);
-  for (size_t i = 0; i < y.size(); ++i) text[4 + i] = (char16_t)y[i];
-  EXPECT_EQ(jan2, run_parser(Parser::date, text, &hr));
-  int64_t short_form = run_parser(Parser::date, u"1/2/03", &hr);
-  int64_t expected = run_parser(Parser::date, year >= 1954 && year <= 2053 ? u"1/2/2003" : u"1/2/2103", &hr);
-  if (year > 2053) expected = run_parser(Parser::date, u"1/2/2103", &hr);
-  EXPECT_EQ(short_form, expected);
-  // The window: the 100 years from 50 years back. yy = (year - 50) % 100 is its first year.
-  int first = year - 50;
-  char16_t edge[16] = u"1/1/";
-  edge[4] = (char16_t)('0' + first / 10 % 10);
-  edge[5] = (char16_t)('0' + first % 10);
-  char16_t full[16] = u"1/1/";
-  std::string f = std::to_string(first);
-  for (size_t i = 0; i < f.size(); ++i) full[4 + i] = (char16_t)f[i];
-  EXPECT_EQ(run_parser(Parser::date, edge, &hr), run_parser(Parser::date, full, &hr));
+  int year = localtime(&now)->tm_year + 1900, low = year - 50;
+  auto date = [](const std::string& text) {
+    HRESULT hr;
+    int64_t v = run_parser(Parser::date, wide(text).c_str(), &hr);
+    EXPECT_EQ(hr, S_OK) << text;
+    return v;
+  };
+  EXPECT_EQ(date("1/2"), date("1/2/" + std::to_string(year)));
+  for (int yy : {0, 3, 49, 50, 99, low % 100, (low + 99) % 100}) {
+    int full = low - low % 100 + yy;
+    if (full < low) full += 100;
+    char two[3] = {(char)('0' + yy / 10), (char)('0' + yy % 10), 0};
+    EXPECT_EQ(date("1/2/" + std::string(two)), date("1/2/" + std::to_string(full))) << yy;
+    EXPECT_EQ(date("1/2/" + std::to_string(yy)), date("1/2/" + std::to_string(full))) << yy;
+  }
 }
 
 std::string narrow_text(BSTR s) {
@@ -225,6 +224,39 @@ TEST_F(TextExports, FormattersAsRows) {
   }
 }
 
+// Every day from 1 January 100 to 31 December 9999 through the exports: VarBstrFromDate gives
+// m/d/yy, and the date written with its full year reads back to the same serial. (The native
+// build, slower under the sanitizers, takes every 13th day; its logic test takes every day.)
+TEST_F(TextExports, EveryDayThroughTheExports) {
+  const int step = OA_TARGET32 ? 1 : 13;
+  auto to_text = OA(VarBstrFromDate);
+  auto from_text = OA(VarDateFromStr);
+  int failures = 0;
+  std::string first;
+  int y = 100, m = 1, d = 1;
+  for (int serial = -657434; y < 10000; ++serial) {
+    if ((serial - -657434) % step == 0) {
+      char want[16], full[16];
+      int n = snprintf(want, sizeof want, "%d/%d/%02d", m, d, y % 100);
+      snprintf(full, sizeof full, "%d/%d/%d", m, d, y);
+      char16_t wide_full[16];
+      for (int i = 0; i < 16; ++i) wide_full[i] = (char16_t)full[i];
+      BSTR text = nullptr;
+      double back = 0;
+      bool ok = to_text((double)serial, 0, 0, &text) == S_OK && OA(SysStringLen)(text) == (uint32_t)n;
+      for (int i = 0; ok && i < n; ++i) ok = text[i] == want[i];
+      ok = ok && from_text(wide_full, 0, 0, &back) == S_OK && back == serial;
+      if (!ok && !failures++) first = want;
+      OA(SysFreeString)(text);
+    }
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int month_days = m == 2 ? 28 + leap : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+    if (++d > month_days) d = 1, ++m;
+    if (m > 12) m = 1, ++y;
+  }
+  EXPECT_EQ(failures, 0) << "first at " << first;
+}
+
 TEST_F(TextExports, FormattersRejectWhatTheyCannotStore) {
   BSTR out = reinterpret_cast<BSTR>(0x1234);
   EXPECT_EQ(OA(VarBstrFromDate)(2958466.0, 0, 0, &out), E_INVALIDARG);  // after 31 December 9999
@@ -251,6 +283,39 @@ TEST_F(TextExports, LongTextsParse) {
   heap_fail_at(1);
   EXPECT_EQ(OA(VarI4FromStr)(text.c_str(), 0, 0, &v), E_OUTOFMEMORY);
 }
+
+#if OA_TARGET32
+// Under the control word of the library's start-up (invalid operation, division by zero and
+// overflow unmasked) conversions still answer with their results: no value passes through the
+// floating-point unit, not even a signalling NaN handed over as a DATE argument.
+TEST_F(TextExports, StrictControlWordChangesNothing) {
+  uint16_t saved, strict = 0x1332;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(strict));
+  BSTR out = nullptr;
+  uint32_t args[5] = {0x00000001u, 0x7FF00000u, 0x409, 0, (uint32_t)(uintptr_t)&out};  // SNaN
+  int32_t left = -1;
+  HRESULT snan = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  args[0] = 0, args[1] = 0x40E25F80u;  // 37628.0
+  HRESULT day = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  VARIANT src, dest;
+  memset(&src, 0, sizeof src);
+  memset(&dest, 0, sizeof dest);
+  src.vt = VT_R8;
+  uint64_t big = 0x7E37E43C8800759Cull;  // 1e300
+  memcpy(&src.dblVal, &big, 8);
+  HRESULT narrow = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_R4);
+  HRESULT rounded = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4);
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(saved));
+  EXPECT_EQ(snan, E_INVALIDARG);
+  EXPECT_EQ(day, S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(narrow_text(out), "1/7/03");
+  EXPECT_EQ(narrow, DISP_E_OVERFLOW);
+  EXPECT_EQ(rounded, E_INVALIDARG);
+  OA(SysFreeString)(out);
+}
+#endif
 
 struct Operator {
   const char* name;

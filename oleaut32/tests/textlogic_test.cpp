@@ -114,7 +114,9 @@ TEST(TextLogic, ParsingIsWithinOneUlpOfStrtod) {
     uint64_t want = bits_of(ref);
     int64_t ulps = (int64_t)((mine & ~(1ull << 63)) - (want & ~(1ull << 63)));
     ASSERT_LE(llabs(ulps), 1) << text;
-    if (want << 1) ASSERT_EQ(mine >> 63, want >> 63) << text;
+    if (want << 1) {
+      ASSERT_EQ(mine >> 63, want >> 63) << text;
+    }
     exact += mine == want || !(want << 1);
     ++total;
   }

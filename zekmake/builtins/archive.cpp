@@ -22,6 +22,7 @@ enum {
   kBlock = 4096,      // bytes handed to and taken from minizip at a time
   kNameBuffer = 1024, // entry names read from an archive
   kPathMax = 1023,    // longest target path written
+  kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
 };
 
 #define MSG_WRITE_ERROR "write error in %s\n"
@@ -30,6 +31,18 @@ enum {
 static void path_error(const char* path) {
   const char* text = strerror(errno);
   diag("%s: %s\n", path, text);
+}
+
+// Writes prefix, text and a line break to standard output in one piece: an unbuffered stream would
+// otherwise take one system call per character.
+static void print_line(const char* prefix, const char* text) {
+  char line[kPathMax + 32];
+  int n = snprintf(line, sizeof line, "%s%s\n", prefix, text);
+  if (n >= (int)sizeof line) {  // cannot happen for paths within kPathMax; still a whole line
+    n = sizeof line - 1;
+    line[n - 1] = '\n';
+  }
+  if (n > 0) fwrite(line, 1, (size_t)n, stdout);
 }
 
 // ---- zip --------------------------------------------------------------------------------------
@@ -41,6 +54,7 @@ static int copy_into_entry(zipFile zf, const char* path) {
     path_error(path);
     return 0;
   }
+  setvbuf(in, NULL, _IOFBF, kFileBuffer);
   char block[kBlock];
   size_t got;
   int ok = 1;
@@ -92,7 +106,7 @@ int zip_pack(const char* archive, const char* pattern) {
     return 0;
   }
   fputs("zip: archiving the following files:\n", stdout);
-  for (int i = 0; i < list.count; i++) printf("%s\n", list.items[i].path);
+  for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
 
   zipFile zf = zipOpen(archive, 0);
   if (!zf) {
@@ -122,6 +136,26 @@ static int parent_level(const char* s, const char* end) {
   return dots >= 2;
 }
 
+// 1 when the level [s, end) names a device wherever it stands ("aux", "Com1.txt", "nul .log"):
+// Windows opens the device, not a file in the destination.
+static int device_level(const char* s, const char* end) {
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
+                                         "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+                                         "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
+                                         "lpt6", "lpt7", "lpt8", "lpt9"};
+  const char* stem = s;
+  while (stem < end && *stem != '.' && *stem != ':') stem++;
+  while (stem > s && stem[-1] == ' ') stem--;
+  for (const char* device : kDevices) {
+    size_t len = strlen(device);
+    if ((size_t)(stem - s) != len) continue;
+    size_t i = 0;
+    while (i < len && (s[i] | 0x20) == device[i]) i++;
+    if (i == len) return 1;
+  }
+  return 0;
+}
+
 const char* contained_name(const char* name) {
   for (;;) {  // "C:\x", "\\host\x", "\C:x" all end up as a name below the destination
     if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') name += 2;
@@ -131,7 +165,7 @@ const char* contained_name(const char* name) {
   for (const char* level = name;;) {
     const char* end = strchr(level, '\\');
     if (!end) end = level + strlen(level);
-    if (parent_level(level, end)) return NULL;
+    if (parent_level(level, end) || device_level(level, end)) return NULL;
     if (!*end) return name;
     level = end + 1;
   }
@@ -146,6 +180,7 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     unzCloseCurrentFile(uf);
     return 0;
   }
+  setvbuf(out, NULL, _IOFBF, kFileBuffer);
   enum { kNone, kWrite, kData } failure = kNone;
   char block[kBlock];
   int got;
@@ -157,16 +192,19 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     }
     total += (unsigned long)got;
   }
-  if (fclose(out) != 0 && !failure) failure = kWrite;
+  if (fflush(out) != 0 && !failure) failure = kWrite;
   // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
   if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
   if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  // The times are set once everything is written, through the open file: a second open of each
+  // file costs as much as its data.
+  if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
+  if (fclose(out) != 0 && !failure) failure = kWrite;
   if (failure) {
     diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
     fs_erase(target);
     return 0;
   }
-  af_set_dos_time(target, (uint32_t)info->dosDate);
   return 1;
 }
 
@@ -214,7 +252,7 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
   if (!fs_exists(dir)) make_tree(dest, sub);
-  printf("unzip: %s\n", target);
+  print_line("unzip: ", target);
   return extract_data(uf, target, &info);
 }
 

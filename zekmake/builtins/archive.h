@@ -20,7 +20,8 @@ int zip_unpack(const char* archive, const char* destination);
 
 // The part of an entry name (backslashes as separators) that is written below the destination: the
 // name without any leading drive letters and backslashes; null when a level of it is "..", or is
-// made of dots and blanks only with at least two dots (which Windows also reads as "..").
+// made of dots and blanks only with at least two dots (which Windows also reads as ".."), or names
+// a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension).
 const char* contained_name(const char* name);
 
 #define ZM_ROWS_34_35              \

@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
-
 #include "platform/desktop.h"
 
 struct style_name {
@@ -68,15 +66,25 @@ int bi_msgbox(const BuiltinCall& c) {
 }
 
 int bi_menu(const BuiltinCall& c) {
-  // The strings of the array named by the second argument, up to the first missing element.
-  std::vector<const char*> items;
+  // The strings of the array named by the second argument, up to the first missing element. The
+  // elements exist already, so the list ends at the size of the variable table.
+  int count = 0, capacity = 0;
+  const char** items = nullptr;
   for (int32_t i = 0; i < c.args[2].data.i; i++) {
     const Value* element = find_element(c.args[1].name, i);
     if (!element) break;
-    if (element->kind == KIND_STRING) items.push_back(element->data.s);
+    if (element->kind != KIND_STRING) continue;
+    if (count == capacity) {
+      capacity += 16;
+      const char** grown = static_cast<const char**>(realloc(items, capacity * sizeof *items));
+      if (!grown) break;  // shows what could be listed
+      items = grown;
+    }
+    items[count++] = element->data.s;
   }
   fflush(stdout);
-  c.ret_int(desk_menu(c.args[0].data.s, items.data(), (int)items.size()));
+  c.ret_int(desk_menu(c.args[0].data.s, items, count));
+  free(items);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 static file_list groups[GROUP_COUNT];
 static file_list excluded;  // absolute paths of every file a group took while the switch was on
 static int exclusion_on = 1;
+enum { FULL_PATH_MAX = 1023 };  // the longest absolute path the exclusion list records
 
 void groups_release() {
   for (file_list& g : groups) release_file_list(&g);
@@ -31,7 +32,7 @@ int groups_add(int group, const char* pattern) {
   for (int i = first; i < list->count; i++) {
     file_entry* e = &list->items[i];
     e->skip = skip;
-    char full[COMMAND_MAX + 1];
+    char full[FULL_PATH_MAX + 1];
     const char* key = fs_fullpath(e->path, full, sizeof full) ? full : e->path;  // too long: as collected
     if (file_list_holds(&excluded, key)) {
       e->skip = 1;

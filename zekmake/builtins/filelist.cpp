@@ -11,14 +11,16 @@ static int same_path(const char* a, const char* b) {
   return lower(*a) == lower(*b);
 }
 
-// Concatenates up to three texts into a new block; none when memory runs out.
-static char* join(const char* a, size_t a_len, const char* b, const char* c) {
-  size_t b_len = strlen(b), c_len = strlen(c);
-  char* out = static_cast<char*>(malloc(a_len + b_len + c_len + 1));
+// Concatenates a's first a_len characters and up to three texts into a new block; none when memory
+// runs out.
+static char* join(const char* a, size_t a_len, const char* b, const char* c, const char* d = "") {
+  size_t b_len = strlen(b), c_len = strlen(c), d_len = strlen(d);
+  char* out = static_cast<char*>(malloc(a_len + b_len + c_len + d_len + 1));
   if (!out) return nullptr;
   memcpy(out, a, a_len);
   memcpy(out + a_len, b, b_len);
-  memcpy(out + a_len + b_len, c, c_len + 1);
+  memcpy(out + a_len + b_len, c, c_len);
+  memcpy(out + a_len + b_len + c_len, d, d_len + 1);
   return out;
 }
 
@@ -110,6 +112,30 @@ int path_dir_length(const char* path) {
   return len;
 }
 
+// Searches the subdirectory name of prefix for the same name part: the entries added, or -1.
+static int search_subdirectory(const char* prefix, size_t prefix_len, const char* name, const char* name_part,
+                               file_list* list, int flags) {
+  char* sub_pattern = join(prefix, prefix_len, name, "\\", name_part);
+  if (!sub_pattern) return -1;
+  int got = strlen(sub_pattern) <= FL_PATH_MAX ? collect_files(sub_pattern, list, flags) : 0;
+  free(sub_pattern);
+  return got;
+}
+
+// Appends prefix + name unless FL_UNIQUE finds it held already: 1 added, 0 held, -1 out of memory.
+static int take_entry(file_list* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
+  char* path = nullptr;
+  if (!make_room(list) || !(path = join(prefix, prefix_len, name, ""))) return -1;
+  if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
+    free(path);
+    return 0;
+  }
+  list->items[list->count].path = path;
+  list->items[list->count].skip = 0;
+  list->count++;
+  return 1;
+}
+
 int collect_files(const char* pattern, file_list* list, int flags) {
   size_t dir_len = path_dir_length(pattern);
   const char* name_part = pattern + dir_len;
@@ -124,50 +150,29 @@ int collect_files(const char* pattern, file_list* list, int flags) {
   unsigned attrs;
   dir_scan* scan = dir_open(prefix, &name, &attrs);
   prefix[prefix_len] = 0;
-  if (!scan) {
-    free(prefix);
-    return 0;
-  }
   int added = 0;
-  do {
+  for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs)) {
     if (attrs & (DS_HIDDEN | DS_SYSTEM)) continue;
     if (attrs & DS_DIR) {
       if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
       if ((flags & FL_NO_LINKS) && (attrs & DS_LINK)) continue;
-      if (flags & FL_RECURSE) {
-        char* sub = join(prefix, prefix_len, name, "\\");
-        char* sub_pattern = sub ? join(sub, strlen(sub), name_part, "") : nullptr;
-        free(sub);
-        if (!sub_pattern) {
-          added = -1;
-          break;
-        }
-        int got = strlen(sub_pattern) <= FL_PATH_MAX ? collect_files(sub_pattern, list, flags) : 0;
-        free(sub_pattern);
-        if (got < 0) {
-          added = -1;
-          break;
-        }
-        added += got;
+      int got = flags & FL_RECURSE ? search_subdirectory(prefix, prefix_len, name, name_part, list, flags) : 0;
+      if (got < 0) {
+        added = -1;
+        break;
       }
-      if (!(flags & FL_DIRS)) continue;
+      added += got;
+      if (!(flags & FL_DIRS)) continue;  // subdirectories first: a directory follows its contents
     }
     if (!match_wildcard(name, name_part)) continue;
-    char* path = nullptr;
-    if (!make_room(list) || !(path = join(prefix, prefix_len, name, ""))) {
+    int got = take_entry(list, prefix, prefix_len, name, flags);
+    if (got < 0) {
       added = -1;
       break;
     }
-    if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
-      free(path);
-      continue;
-    }
-    list->items[list->count].path = path;
-    list->items[list->count].skip = 0;
-    list->count++;
-    added++;
-  } while (dir_next(scan, &name, &attrs));
-  dir_close(scan);
+    added += got;
+  }
+  if (scan) dir_close(scan);
   free(prefix);
   return added;
 }
@@ -185,7 +190,7 @@ namespace {
 struct Tries {
   const char* name;
   const char* pattern;
-  size_t* fails_from;  // per pattern position: a name position from which the tries all fail
+  uint16_t fails_from[FL_PATH_MAX + 2];  // per pattern position: from this name position all fail
 };
 }  // namespace
 
@@ -205,9 +210,9 @@ static int match_from(Tries& t, const char* n, const char* p) {
     }
     while (*p == '*') p++;
     if (*p == '?') {
-      size_t& fails_from = t.fails_from[p - t.pattern];
-      size_t start = static_cast<size_t>(n - t.name);
-      for (size_t i = start; t.name[i] && i < fails_from; i++)
+      uint16_t& fails_from = t.fails_from[p - t.pattern];
+      uint16_t start = static_cast<uint16_t>(n - t.name);
+      for (uint16_t i = start; t.name[i] && i < fails_from; i++)
         if (match_from(t, t.name + i, p)) return 1;
       if (start < fails_from) fails_from = start;
       return 0;
@@ -222,38 +227,30 @@ static int match_from(Tries& t, const char* n, const char* p) {
   }
 }
 
-// A lower-cased copy of the last path level, with a dot appended when asked; none without memory.
-static char* last_level(const char* text, int dot_rule) {
+// Copies the last path level of text lower-cased into out (FL_PATH_MAX + 2 bytes), with a dot
+// appended when the rule asks for one; 0 when the level is too long to be a name.
+static int last_level(const char* text, int pattern_rule, char* out) {
   const char* start = text;
   for (const char* t = text; *t; t++)
     if (*t == '\\' || *t == '/') start = t + 1;
   size_t len = strlen(start);
-  char* out = static_cast<char*>(malloc(len + 2));
-  if (!out) return nullptr;
+  if (len > FL_PATH_MAX) return 0;
   int dot = 0, literal = 0;
   for (size_t i = 0; i <= len; i++) {
     out[i] = lower(start[i]);
     dot |= start[i] == '.';
     literal |= start[i] && start[i] != '*' && start[i] != '?';
   }
-  if (!dot && (dot_rule == 0 || literal)) memcpy(out + len, ".", 2);
-  return out;
+  if (!dot && (!pattern_rule || literal)) memcpy(out + len, ".", 2);
+  return 1;
 }
 
 int match_wildcard(const char* name, const char* pattern) {
-  char* n = last_level(name, 0);
-  char* p = last_level(pattern, 1);
-  int hit = 0;
-  if (n && p) {
-    size_t positions = strlen(p) + 1;
-    Tries t = {n, p, static_cast<size_t*>(malloc(positions * sizeof(size_t)))};
-    if (t.fails_from) {
-      for (size_t i = 0; i < positions; i++) t.fails_from[i] = SIZE_MAX;
-      hit = match_from(t, n, p);
-    }
-    free(t.fails_from);
-  }
-  free(n);
-  free(p);
-  return hit;
+  char n[FL_PATH_MAX + 2], p[FL_PATH_MAX + 2];
+  if (!last_level(name, 0, n) || !last_level(pattern, 1, p)) return 0;
+  Tries t;
+  t.name = n;
+  t.pattern = p;
+  for (uint16_t& f : t.fails_from) f = UINT16_MAX;
+  return match_from(t, n, p);
 }

@@ -38,7 +38,7 @@ int collect_files(const char* pattern, file_list* list, int flags);
 
 // 1 when name matches the wildcard pattern: case-blind, "/" and "\" alike, only the last path
 // level of each compared, a name without a dot gets one, and "*" takes the first occurrence of the
-// literal run that follows it.
+// literal run that follows it. A last level longer than FL_PATH_MAX never matches.
 int match_wildcard(const char* name, const char* pattern);
 
 // 1 when the list holds the path, compared without regard to case (the FL_UNIQUE test).

@@ -54,14 +54,15 @@ int add_label(const char* name, int32_t line) {
   uint32_t h = name_hash(name, n);
   if (find_label(name, n, h) >= 0) return 1;
   if (label_count == label_capacity) {
-    void* grown = std::realloc(labels, (label_capacity + 32) * sizeof *labels);
+    size_t capacity = next_capacity(label_capacity, 32);
+    void* grown = std::realloc(labels, capacity * sizeof *labels);
     if (!grown) {
       diag("add_label: realloc() failed\n");
       fatal_flag = 1;
       return 0;
     }
     labels = static_cast<Label*>(grown);
-    label_capacity += 32;
+    label_capacity = static_cast<int32_t>(capacity);
   }
   char* copy = static_cast<char*>(std::malloc(n + 1));
   if (!copy) {

@@ -30,7 +30,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 
 bool grow_buffer(char** buffer, size_t* capacity, size_t needed) {
   if (*capacity >= needed) return true;
-  size_t cap = (needed + 31) / 32 * 32;
+  size_t cap = next_capacity(*capacity, 32);
+  if (cap < needed) cap = (needed + 31) / 32 * 32;
   char* grown = static_cast<char*>(std::realloc(*buffer, cap));
   if (!grown) return false;
   *buffer = grown;
@@ -93,7 +94,7 @@ void diag(const char* format, ...) {
 void open_source(FILE* stream) { source = stream; }
 
 char* readln(char** buffer, size_t* capacity) {
-  if (line_pos < line_count) {
+  if (line_pos >= 0 && line_pos < line_count) {
     uint32_t n = lengths[line_pos];
     if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
     copy_bytes(*buffer, lines[line_pos], n + 1);
@@ -112,12 +113,13 @@ char* readln(char** buffer, size_t* capacity) {
   if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
   (*buffer)[n] = 0;
   if (line_count == line_capacity) {
-    void* grown_lines = std::realloc(lines, (line_capacity + 32) * sizeof *lines);
+    size_t grown_capacity = next_capacity(line_capacity, 32);
+    void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);
     if (grown_lines) lines = static_cast<char**>(grown_lines);
-    void* grown_lengths = grown_lines ? std::realloc(lengths, (line_capacity + 32) * sizeof *lengths) : nullptr;
+    void* grown_lengths = grown_lines ? std::realloc(lengths, grown_capacity * sizeof *lengths) : nullptr;
     if (!grown_lengths) return fail_read(buffer, capacity, "readln: realloc(fbuf) failed\n");
     lengths = static_cast<uint32_t*>(grown_lengths);
-    line_capacity += 32;
+    line_capacity = static_cast<int32_t>(grown_capacity);
   }
   size_t len = clean_line(*buffer);
   char* copy = static_cast<char*>(std::malloc(len + 1));

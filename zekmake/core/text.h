@@ -36,3 +36,35 @@ inline char* find_last(char* text, const char* word) {
   }
   return last;
 }
+
+// A growable text that keeps its memory between uses (the evaluator's buffers live for the run).
+// Every operation keeps a terminating zero; false when memory runs out (the text is unchanged).
+struct TextBuffer {
+  char* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+
+  bool reserve(size_t n);   // room for n characters and the zero
+  bool assign(const char* s, size_t n) { size = 0; return append(s, n); }
+  bool assign(const char* s) { return assign(s, str_len(s)); }
+  bool append(const char* s, size_t n) {
+    if (!reserve(size + n)) return false;
+    copy_bytes(data + size, s, n);
+    size += n;
+    data[size] = 0;
+    return true;
+  }
+  bool append(const char* s) { return append(s, str_len(s)); }
+  void clear() { size = 0; if (data) data[0] = 0; }
+  bool empty() const { return size == 0; }
+  const char* c_str() const { return data ? data : ""; }
+  void release();
+};
+
+// The next capacity of a growing table: at least one more step of the table's fixed size, and
+// half the current capacity once that is more, so that filling a large table copies it a few
+// times instead of once per step. Capacities stay multiples of the step.
+inline size_t next_capacity(size_t capacity, size_t step) {
+  size_t half = capacity / 2 / step * step;
+  return capacity + (half > step ? half : step);
+}

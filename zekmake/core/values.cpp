@@ -107,14 +107,15 @@ int add_var(const char* name, const Value& value) {
     return target;
   }
   if (var_count == var_capacity) {
-    void* grown = std::realloc(vars, (var_capacity + 8) * sizeof(Value));
+    size_t capacity = next_capacity(var_capacity, 8);
+    void* grown = std::realloc(vars, capacity * sizeof(Value));
     if (!grown) {
       diag("add_var: realloc() failed at line %d\n", line_pos);
       fatal_flag = 1;
       return -1;
     }
     vars = static_cast<Value*>(grown);
-    var_capacity += 8;
+    var_capacity = static_cast<int32_t>(capacity);
   }
   if (!var_index.insert(name_hash(name, n), var_count)) {
     diag("add_var: realloc() failed at line %d\n", line_pos);

@@ -2,7 +2,6 @@
 // "\" read as "/", DOS times through the C library's local time (no creation time to set).
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <time.h>
 
 #include <string>
@@ -28,7 +27,7 @@ uint32_t af_dos_time(const char* path) {
   return date << 16 | time;
 }
 
-void af_set_dos_time(const char* path, uint32_t dos_time) {
+void af_set_dos_time(FILE* file, uint32_t dos_time) {
   struct tm t;
   memset(&t, 0, sizeof t);
   t.tm_year = (int)(dos_time >> 25) + 80;
@@ -38,9 +37,6 @@ void af_set_dos_time(const char* path, uint32_t dos_time) {
   t.tm_min = (int)(dos_time >> 5 & 63);
   t.tm_sec = (int)(dos_time & 31) * 2;
   t.tm_isdst = -1;
-  struct stat st;
-  std::string p = host_path(path);
-  if (stat(p.c_str(), &st) != 0) return;
-  struct timeval times[2] = {{st.st_atime, 0}, {mktime(&t), 0}};
-  utimes(p.c_str(), times);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&t), 0}};  // access time kept
+  futimens(fileno(file), times);
 }

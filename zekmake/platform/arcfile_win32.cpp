@@ -1,6 +1,8 @@
 // arcfile_win32.cpp -- zip's and unzip's platform calls on Win32: stdio files, find data, file times.
 #include <windows.h>
 
+#include <io.h>
+
 #include "platform/arcfile.h"
 
 FILE* af_open(const char* path, const char* mode) { return fopen(path, mode); }
@@ -18,14 +20,11 @@ uint32_t af_dos_time(const char* path) {
   return (uint32_t)date << 16 | time;
 }
 
-void af_set_dos_time(const char* path, uint32_t dos_time) {
-  FILETIME local, stamp, accessed;
+void af_set_dos_time(FILE* file, uint32_t dos_time) {
+  FILETIME local, stamp;
   if (!DosDateTimeToFileTime((WORD)(dos_time >> 16), (WORD)dos_time, &local) ||
       !LocalFileTimeToFileTime(&local, &stamp))
     return;
-  HANDLE file = CreateFileA(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return;
-  if (GetFileTime(file, NULL, &accessed, NULL)) SetFileTime(file, &stamp, &accessed, &stamp);
-  CloseHandle(file);
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(file));
+  if (handle != INVALID_HANDLE_VALUE) SetFileTime(handle, &stamp, NULL, &stamp);  // access time kept
 }

@@ -17,6 +17,13 @@ int desk_message_box(const char* text, unsigned style) {
   return button >= 0 && button < 8 ? kResult[button] : 0;
 }
 
+// Cancel and closing the window end either dialog alike: the outcome stays as preset.
+static int cancelled(HWND dialog, UINT message, WPARAM wparam) {
+  if (message != WM_CLOSE && !(message == WM_COMMAND && LOWORD(wparam) == IDCANCEL)) return 0;
+  EndDialog(dialog, IDCANCEL);
+  return 1;
+}
+
 struct menu_request {
   const char* caption;
   const char* const* items;
@@ -24,6 +31,7 @@ struct menu_request {
 };
 
 static INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (cancelled(dialog, message, wparam)) return TRUE;
   HWND list = GetDlgItem(dialog, IDC_ITEMS);
   switch (message) {
     case WM_INITDIALOG: {
@@ -46,12 +54,7 @@ static INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
           dialog_outcome = chosen;
           EndDialog(dialog, IDOK);
         }
-      } else if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
       }
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, IDCANCEL);
       return TRUE;
   }
   return FALSE;
@@ -72,6 +75,7 @@ struct input_request {
 };
 
 static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (cancelled(dialog, message, wparam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       const input_request* request = (const input_request*)lparam;
@@ -88,12 +92,7 @@ static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPA
         GetDlgItemTextA(dialog, IDC_TEXT, request->out, kTextMax + 1);
         dialog_outcome = 1;
         EndDialog(dialog, IDOK);
-      } else if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
       }
-      return TRUE;
-    case WM_CLOSE:
-      EndDialog(dialog, IDCANCEL);
       return TRUE;
   }
   return FALSE;

@@ -1,6 +1,8 @@
 // fsys_posix.cpp -- the file and process calls for the native build: POSIX equivalents of the Win32
-// and msvcrt operations. Paths given to them read "\" as "/", as Win32 does; a shell runs commands.
+// and msvcrt operations. Paths given to them read "\" as "/", as Win32 does.
 #include "platform/fsys.h"
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,16 +96,47 @@ int fs_search(const char* dos_name, char* out, size_t size) {
   return 0;
 }
 
+// The command line cut into words at blanks, "..." grouping (quotes removed), as a Win32 program's
+// start-up code reads it; the program is the first word, looked up along PATH, no shell in between.
 int fs_run(const char* command_line, int* exit_code) {
+  enum { MAX_WORDS = 256 };
+  size_t len = strlen(command_line);
+  char* words = static_cast<char*>(malloc(len + 1));
+  char* argv[MAX_WORDS + 1];
+  int argc = 0;
+  if (!words) return 0;
+  char* w = words;
+  for (const char* c = command_line; *c && argc < MAX_WORDS;) {
+    while (*c == ' ' || *c == '\t') c++;
+    if (!*c) break;
+    argv[argc++] = w;
+    for (int quoted = 0; *c && (quoted || (*c != ' ' && *c != '\t')); c++) {
+      if (*c == '"') quoted = !quoted;
+      else *w++ = *c;
+    }
+    *w++ = 0;
+  }
+  argv[argc] = nullptr;
+  int report[2];  // the child writes errno here when the program cannot be started
+  if (argc == 0 || pipe2(report, O_CLOEXEC) != 0) {
+    free(words);
+    return 0;
+  }
   pid_t pid = fork();
-  if (pid < 0) return 0;
   if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command_line, (char*)nullptr);
+    execvp(argv[0], argv);
+    int error = errno;
+    if (write(report[1], &error, sizeof error) < 0) _exit(127);
     _exit(127);
   }
+  free(words);
+  close(report[1]);
+  int error = 0;
+  ssize_t failed = pid > 0 ? read(report[0], &error, sizeof error) : 1;
+  close(report[0]);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 0;  // the shell found no such program
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (failed > 0) return 0;
   *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return 1;
 }

@@ -130,6 +130,7 @@ class ArchiveTest(ZekTest):
         # On Wine the root of drive Z: is "/", so an escape would write into the real file system.
         leak = "zekmake-leak-%d" % os.getpid()
         names = ["../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "a/.../up4.txt", "../dirup/",
+                 "con.txt", "sub/NUL", "lpt1.log",
                  "/" + self.work.lstrip("/") + "/" + leak + "1.txt", "\\" + leak + "2.txt",
                  "Z:/" + self.work.lstrip("/") + "/" + leak + "3.txt", "Z:" + leak + "4.txt",
                  "ok/fine.txt"]

@@ -6,17 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <string>
-#ifdef _WIN32
-#include <direct.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
+
+#include "platform/arcfile.h"
+#include "tree.h"
 
 namespace {
 
@@ -33,6 +28,10 @@ const NameRow kNames[] = {
     {"a\\.. \\x", nullptr},          {"..a\\x", "..a\\x"},          {"a..\\x", "a..\\x"},
     {".\\x", ".\\x"},                {"a.\\x", "a.\\x"},            {"x\\", "x\\"},
     {"", ""},                        {"C:", ""},                    {"1:x", "1:x"},
+    {"aux", nullptr},                {"d\\Con.txt", nullptr},       {"nul .log", nullptr},
+    {"com1\\x", nullptr},            {"LPT9.a.b", nullptr},         {"conout$", nullptr},
+    {"com10", "com10"},              {"auxiliary.txt", "auxiliary.txt"}, {"x.aux", "x.aux"},
+    {"lpt", "lpt"},
 };
 
 TEST(ContainedName, Table) {
@@ -45,7 +44,7 @@ TEST(ContainedName, Table) {
 
 std::string slurp(const std::string& path) {
   std::string data;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
+  if (FILE* f = fopen(tree::native(path).c_str(), "rb")) {
     char block[4096];
     size_t n;
     while ((n = fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
@@ -54,48 +53,12 @@ std::string slurp(const std::string& path) {
   return data;
 }
 
-void spill(const std::string& path, const std::string& data) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(data.data(), 1, data.size(), f);
-  fclose(f);
-}
-
-bool exists(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
-}
+using tree::exists;
+void spill(const std::string& path, const std::string& data) { tree::make_file(path, data); }
 
 // Each test runs inside a fresh directory; archives are written there by minizip directly.
-class Unzip : public testing::Test {
+class Unzip : public tree::TempTree {
  protected:
-  void SetUp() override {
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-#ifdef _WIN32
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    root_ = std::string(base) + "zmarc" + std::to_string(GetCurrentProcessId());
-    _mkdir(root_.c_str());
-#else
-    char templ[] = "/tmp/zmarcXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
-#endif
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-#ifdef _WIN32
-    std::string cmd = "cmd /c rd /s /q \"" + root_ + "\"";
-#else
-    std::string cmd = "rm -rf '" + root_ + "'";
-#endif
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
-
   // Writes an archive of deflated entries (name, data) with minizip.
   static void make_archive(const char* path, std::initializer_list<std::pair<std::string, std::string>> entries) {
     zipFile zf = zipOpen(path, 0);
@@ -119,8 +82,6 @@ class Unzip : public testing::Test {
     *err = testing::internal::GetCapturedStderr();
     return r;
   }
-
-  std::string old_cwd_, root_;
 };
 
 // Data damaged in three ways: each ends the entry with result 0, a message, and no file for it,
@@ -211,6 +172,18 @@ TEST_F(Unzip, PackAndUnpack) {
   EXPECT_EQ(slurp("out/text.txt"), text);
   EXPECT_TRUE(exists("out/empty.txt"));
   EXPECT_FALSE(exists("out/other.dat"));
+#ifdef _WIN32
+  // The entry's time becomes both the creation and the last-write time, to the DOS two seconds.
+  FILETIME created, written, local;
+  HANDLE h = CreateFileA("out\\text.txt", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(GetFileTime(h, &created, NULL, &written));
+  CloseHandle(h);
+  EXPECT_EQ(CompareFileTime(&created, &written), 0);
+  WORD date, time;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
+  EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
+#endif
 }
 
 }  // namespace

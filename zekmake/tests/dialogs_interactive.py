@@ -6,7 +6,7 @@ answers its boxes and dialogs with xdotool (keys, mouse clicks, closing), one st
 checks the lines the script printed. A screenshot of each kind of window is kept in the artefact
 folder given as the third argument.
 """
-import os, subprocess, sys, time, unittest
+import os, subprocess, sys, time, unittest, zipfile
 
 from zekrun import ZEKMAKE, WINE_RUN, ZekTest, main
 
@@ -76,12 +76,13 @@ class Dialogs(ZekTest):
         subprocess.run(["convert", "png:-", "-crop", "800x600+0+0", "+repage", "-fuzz", "2%", "-trim",
                         "+repage", os.path.join(ARTEFACTS, name + ".png")], input=screen, check=True)
 
-    def session(self, script, steps, expected):
+    def session(self, script, steps, expected, script_path="t.zek"):
         """Runs script; steps are (caption, action, screenshot or None, closes); checks its lines."""
-        with open(self.path("t.zek"), "w") as f:
-            f.write(script)
+        if script is not None:
+            with open(self.path(script_path), "w") as f:
+                f.write(script)
         exe = "Z:" + os.path.abspath(ZEKMAKE).replace("/", "\\")
-        proc = subprocess.Popen([WINE_RUN, "explorer", "/desktop=" + DESKTOP, exe, "t.zek"],
+        proc = subprocess.Popen([WINE_RUN, "explorer", "/desktop=" + DESKTOP, exe, script_path],
                                 cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         gone = set()
         try:
@@ -135,6 +136,19 @@ class Dialogs(ZekTest):
                       ("Your name", click(*INPUT_CANCEL), None, True),
                       ("zekmake", keys("Escape"), None, True)],
                      ["-1", "0 kept", "-1", "0 kept", "0 kept", "0"])
+
+    def test_example_asks_and_packs(self):
+        example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "pack.zek")
+        self.write("examples/pack.zek", open(example, "rb").read())
+        self.write("examples/notes/readme.txt", "not a script")
+        self.session(None,
+                     [("What shall I pack\\?", keys("Home", "Down", "Return"), "example-menu", True),
+                      ("Name of the archive", keys("Return"), None, True),
+                      ("zekmake", keys("Return"), "example-done", True)],
+                     ["zip: archiving the following files:", "examples\\pack.zek",
+                      "packed examples\\*.zek into packed.zip"], script_path="examples\\pack.zek")
+        with zipfile.ZipFile(self.path("packed.zip")) as z:
+            self.assertEqual(z.namelist(), ["examples/pack.zek"])
 
 
 if __name__ == "__main__":

@@ -1,19 +1,11 @@
 // examples_test.cpp -- the scripts of examples/ run to their end with the output they document.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "script_runner.h"
 
 namespace {
 
-std::string example(const char* name) {
-  std::ifstream f(std::string(EXAMPLES_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string example(const char* name) { return read_text(std::string(EXAMPLES_DIR) + "/" + name); }
 
 }  // namespace
 

@@ -204,7 +204,31 @@ TEST(GroupRows, GroupNumbersOutOfRangeFail) {
       {"exec(16, 'x')\n", {}, "", "eval() failed: function exec failed\n", 1},
       {"F()\nC()\nF(1.5, 2, 'nothing*.c')\ngexcl(0)\nwriteln('ok')\n", {}, "ok\n", "", 0},
       {"gexcl('1')\n", {}, "", "function gexcl got argument(s) of wrong type\neval() failed: function gexcl failed\n", 1},
+      // _init empties the groups; _quit also empties the exclusion list, so the file runs again.
+      {"F('script.zek')\n_init()\nexec(0, 'x')\n", {}, "", "exec: no files in group 0, skipped\n", 0},
+      {"F(1, 'script.zek')\n_quit()\nF(2, 'script.zek')\nexec(2, 'zmchild 0 $<')\n", {},
+       "zekmake: executing zmchild 0 script.zek\nchild ran\nexit-code is 0\n", "", 0},
   });
 }
 
 }  // namespace
+
+// examples/groups.zek in a folder of sources, with cmd.exe as its program.
+TEST(Examples, Groups) {
+  std::string script = read_text(std::string(EXAMPLES_DIR) + "/groups.zek");
+  ASSERT_FALSE(script.empty());
+  TempDir dir;
+  CreateDirectoryA((dir / "src").c_str(), nullptr);
+  for (const char* name : {"main.c", "lexer.c", "parser.c", "lexer.h"}) write_file(dir / "src" + "\\" + name, "");
+  ScriptOptions o;
+  o.cwd = dir.path();
+  ScriptRun r = run_script(script, o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  for (const char* line : {"compile src\\lexer.c\nexit-code is 0\n", "compile src\\parser.c\nexit-code is 0\n",
+                           "check src\\lexer.h\nexit-code is 0\n", "made out\\obj\\debug: 1\nafter deltree: 0\n",
+                           "zekmake: executing cmd /c echo all done\nall done\nexit-code is 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+  for (const char* never : {"main.c", "check src\\lexer.c", "check src\\parser.c"})
+    EXPECT_EQ(r.out.find(never), std::string::npos) << never;
+}

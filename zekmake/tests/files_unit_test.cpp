@@ -168,7 +168,7 @@ TEST_F(Exec, RunsOncePerEntryThatIsNotSkipped) {
 }
 
 TEST_F(Exec, NegativeGroupRunsOnceWithThePlaceholderKept) {
-  std::string command = child_program() + " 0 \"$<\"";  // quoted for the native build's shell
+  std::string command = child_program() + " 0 \"$<\"";  // natively the log shows the words, unquoted
   EXPECT_EQ(groups_exec(-1, command.c_str()), 1);
 #ifdef _WIN32
   EXPECT_EQ(runs(), std::vector<std::string>{command});

@@ -21,6 +21,17 @@ std::string lf_only(const std::string& s) {   // the console's CR LF line ends, 
   return t;
 }
 
+}  // namespace
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+namespace {
+
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
@@ -70,17 +81,6 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
 #include <cstring>
 #include <vector>
 
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-}  // namespace
-
 ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
   char tmpl[] = "/tmp/zekmake_test_XXXXXX";
   std::string tmp = mkdtemp(tmpl);
@@ -110,7 +110,7 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  ScriptRun r = finish(slurp(tmp + "/out"), slurp(tmp + "/err"), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  ScriptRun r = finish(read_text(tmp + "/out"), read_text(tmp + "/err"), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   std::string rm = "rm -rf '" + tmp + "'";
   if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << tmp;
   return r;

@@ -36,3 +36,5 @@ struct ScriptCase {
 void check_cases(const std::vector<ScriptCase>& cases);
 
 extern const char* const kBanner;   // the first line zekmake prints
+
+std::string read_text(const std::string& path);   // a whole file, bytes as they are

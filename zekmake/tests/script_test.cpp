@@ -124,6 +124,10 @@ TEST(Values, KindsArraysAndReferences) {
       // Names hold 31 characters; a longer one is refused.
       {"defint " + repeat("n", 31) + "\n" + repeat("n", 31) + " = 4\nwriteln(" + repeat("n", 31) + ")\n", {},
        "4\n", "", 0},
+      // An element whose name would pass 31 characters cannot be made.
+      {"definta " + repeat("e", 25) + "\nwriteln(" + repeat("e", 25) + "[99999])\n", {}, "",
+       "add_var: name " + repeat("e", 25) + "[99999] is too long (more than 31 chars), refused (at line 2)\n"
+       "eval() failed: unknown array: " + repeat("e", 25) + " (" + repeat("e", 25) + "[99999])\n", 1},
       {"defint " + repeat("n", 32) + "\nwriteln('not run')\n", {}, "",
        "add_var: name " + repeat("n", 32) + " is too long (more than 31 chars), refused (at line 1)\n", 1},
   });
@@ -228,6 +232,11 @@ TEST(Operators, PrintWritelnSmc) {
       // The text is stored unchanged: an " else " at its very end has no command after it.
       {"goto set\n:top\nwriteln('old')\ngoto end\n:set\nsmc(-3, 'if (1) writeln(1) else ')\ngoto top\n:end\n", {},
        "", "missing command for `else' at line 3\n", 1},
+      // Stored label lines that smc writes or overwrites are found, or no longer found, by jumps.
+      {"goto set\n:old\nwriteln('old')\ngoto end\n:set\nsmc(-3, ':fresh')\ngoto fresh\nwriteln('x')\n:end\n"
+       "writeln('end')\n", {}, "end\n", "", 0},
+      {"goto set\n:old\nwriteln('old')\n:set\nsmc(-3, 'writeln(''was old'')')\ngoto old\n", {}, "",
+       "label old not found\n", 1},
       // Strings hold 511 characters: longer results are cut.
       {"defstr s\ns = 'xxxxxxxxxxxxxxxx'\ns = s + s\ns = s + s\ns = s + s\ns = s + s\ns = s + s + 'y'\n"
        "writeln(strlen(s), getc(s, 510))\n",
