@@ -245,7 +245,7 @@ void fail(const char* format, ...) {
   int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
   if (n < 0 || !error_text.reserve(n)) {
-    error_text.assign("out of memory");
+    if (!error_text.assign("out of memory")) fatal_flag = 1;  // not even that: process_line says it
   } else {
     std::vsnprintf(error_text.data, n + 1, format, again);
     error_text.size = n;
@@ -574,7 +574,10 @@ char* next_token(const char* text, const char* seps, bool quote_aware, const cha
     return nullptr;
   }
   if (!custom_list.data || !str_eq(custom_list.data, seps)) {
-    if (!custom_list.assign(seps)) return nullptr;
+    if (!custom_list.assign(seps)) {
+      fatal_flag = 1;  // as in cut_token: no token here is no end of the text
+      return nullptr;
+    }
     compile(custom_set, seps, nullptr);
   }
   int entry = -1;
