@@ -39,7 +39,6 @@ int fs_getcwd(char* out, size_t size) {
 int fs_fullpath(const char* path, char* out, size_t size) {
   return strlen(path) + 8 < size && put("C:\\FUZZ\\", out, size) && (strcat(out, path), 1);
 }
-int fs_getenv(const char*, char*, size_t) { return 0; }
 int fs_search(const char*, char*, size_t) { return 0; }
 int fs_run(const char*, int*) { return 0; }
 
@@ -48,7 +47,7 @@ FILE* af_open(const char*, const char*) {
   return nullptr;
 }
 uint32_t af_dos_time(const char*) { return 0; }
-void af_set_dos_time(const char*, uint32_t) {}
+void af_set_dos_time(FILE*, uint32_t) {}
 
 dir_scan* dir_open(const char*, const char**, unsigned*) { return nullptr; }
 int dir_next(dir_scan*, const char**, unsigned*) { return 0; }
