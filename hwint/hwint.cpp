@@ -54,9 +54,10 @@ IrqHandler __stdcall GetIRQHandler(uint32_t line) {
 }
 
 /* Makes `handler` the routine of line `line` (one aligned 32-bit store, safe while interrupts come
-   in) and returns it; a line outside 0-15 changes nothing and returns NULL. */
+   in) and returns it; a line outside 0-15 or a null handler (the next interrupt would call address
+   0) changes nothing and returns NULL. */
 IrqHandler __stdcall SetIRQHandler(uint32_t line, IrqHandler handler) {
-  if (line >= IRQ_LINES) return 0;
+  if (line >= IRQ_LINES || !handler) return 0;
   IrqHandlerTable[line] = handler;
   return handler;
 }
