@@ -4,12 +4,12 @@
 // pointer, U an address that faults on every access, B the address of a zero-filled 4 KB buffer,
 // S the address of the text "1", W of the wide text u"1"; anything else is the number itself.
 // Where a library documents an answer for the row, `want` holds it; kAny means that surviving the
-// call is what counts.
+// call is what counts, kNonZero an answer that is an address of the library's own.
 #pragma once
 #include <stdint.h>
 
 enum : uint32_t { N = 0xF0000000u, U, B, S, W };
-constexpr uint64_t kAny = ~0ull;
+constexpr uint64_t kAny = ~0ull, kNonZero = kAny - 1;
 
 struct PointerRow {
   const char* dll;
@@ -109,6 +109,9 @@ const PointerRow kPointerRows[] = {
     {"kit_advapi32.dll", "RegOpenKeyExA", 5, {0, N, 0, 0, N}, 0},
     {"kit_advapi32.dll", "RegOpenKeyA", 3, {0, U, U}, 0},
     {"kit_advapi32.dll", "RegQueryValueExA", 6, {0, N, N, N, N, N}, 0xFFFFFFFFu},
+    // hwint: a null handler is refused (NULL), the line keeps the routine it had
+    {"hwint.dll", "SetIRQHandler", 2, {3, N}, 0},
+    {"hwint.dll", "GetIRQHandler", 1, {3}, kNonZero},
     // cellar: freeing nothing is nothing
     {"cellar.dll", "kiv_free", 1, {N}, kAny},
 };

@@ -23,7 +23,9 @@ TEST(BadPointers, EveryExportSurvivesAndAnswersAsDocumented) {
       // Lines of the system's crash report may follow the client's own.
       if (sscanf(r.out.c_str() + at, "%u %lu", &index, &result) != 2 || index != next) continue;
       const PointerRow& row = kPointerRows[index];
-      if (row.want != kAny) {
+      if (row.want == kNonZero) {
+        EXPECT_NE(result, 0u) << row.dll << " " << row.name << " (row " << index << ")";
+      } else if (row.want != kAny) {
         EXPECT_EQ(result, row.want) << row.dll << " " << row.name << " (row " << index << ")";
       }
       next = index + 1;
