@@ -38,9 +38,9 @@ const PointerRow kPointerRows[] = {
     {OA, "VariantCopy", 2, {B, N}, kInvalidArg},
     {OA, "VariantCopyInd", 2, {N, B}, kInvalidArg},
     {OA, "VariantCopyInd", 2, {B, N}, kInvalidArg},
-    {OA, "VariantChangeType", 4, {N, B, 0, 8}, kAny},
-    {OA, "VariantChangeType", 4, {B, N, 0, 3}, kAny},
-    {OA, "VariantChangeTypeEx", 5, {N, N, 0, 0, 3}, kAny},
+    {OA, "VariantChangeType", 4, {N, B, 0, 8}, kInvalidArg},
+    {OA, "VariantChangeType", 4, {B, N, 0, 3}, kInvalidArg},
+    {OA, "VariantChangeTypeEx", 5, {N, N, 0, 0, 3}, kInvalidArg},
     // OleAut32: safe arrays -- a null descriptor is refused; faults give the documented codes
     {OA, "SafeArrayCreate", 3, {8, 1, N}, kAny},
     {OA, "SafeArrayAllocDescriptor", 2, {1, N}, kUnexpected},
