@@ -37,9 +37,3 @@ void* oa_host_export(const char* name) {
 unsigned oa_host_live_blocks() { return kit().heap.live_blocks(); }
 unsigned oa_host_allocations() { return kit().heap.allocations(); }
 void oa_host_fail_at(unsigned k) { kit().heap.fail_at(k); }
-
-void* oa_host_unmapped() {
-  // A reserved page that is never committed: any access faults.
-  static void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
-  return page;
-}
