@@ -64,8 +64,10 @@ size_t clean_line(char* text) {
   return n - lead;
 }
 
+// While the index is stale (smc replaced a label line) it may name lines that are no labels any
+// more; a new line is then left to the rebuild that the next search makes.
 void index_label_line(int32_t i) {
-  if (lines[i][0] != ':') return;
+  if (label_lines_stale || lines[i][0] != ':') return;
   const char* name = lines[i] + 1;
   size_t n = lengths[i] - 1;
   uint32_t h = name_hash(name, n);

@@ -237,6 +237,8 @@ TEST(Operators, PrintWritelnSmc) {
        "writeln('end')\n", {}, "end\n", "", 0},
       {"goto set\n:old\nwriteln('old')\n:set\nsmc(-3, 'writeln(''was old'')')\ngoto old\n", {}, "",
        "label old not found\n", 1},
+      // A label line overwritten with a shorter text, then the same label read again.
+      {"defint n\n:top\nsmc(-1, '')\n:top\nn = n + 1\nif (n < 2) goto top\nwriteln(n)\n", {}, "2\n", "", 0},
       // Strings hold 511 characters: longer results are cut.
       {"defstr s\ns = 'xxxxxxxxxxxxxxxx'\ns = s + s\ns = s + s\ns = s + s\ns = s + s\ns = s + s + 'y'\n"
        "writeln(strlen(s), getc(s, 510))\n",
