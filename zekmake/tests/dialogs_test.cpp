@@ -159,6 +159,43 @@ TEST_F(Readreg, ValuesKeysAndRoots) {
   EXPECT_NE(r.err.find("readreg"), std::string::npos) << r.err;
 }
 
+// Each root name opens its own root: a value under every root names that root, and a value just
+// too long for a string (512 bytes) is not read while 511 bytes are.
+TEST(ReadregRoots, EachNameOpensItsRoot) {
+  const std::string k = "ZekmakeRoots" + std::to_string(GetCurrentProcessId());
+  const struct {
+    HKEY root;
+    const char* name;
+    std::string key;
+  } roots[] = {
+      {HKEY_LOCAL_MACHINE, "HKLM", "Software\\" + k}, {HKEY_CURRENT_USER, "HKCU", "Software\\" + k},
+      {HKEY_CURRENT_CONFIG, "HKCC", "Software\\" + k}, {HKEY_USERS, "HKU", ".DEFAULT\\Software\\" + k},
+      {HKEY_CLASSES_ROOT, "HKCR", k},
+  };
+  auto put = [](HKEY root, const std::string& key, const char* name, const std::string& text) {
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE, NULL, &h, NULL), ERROR_SUCCESS) << key;
+    ASSERT_EQ(RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1), ERROR_SUCCESS);
+    RegCloseKey(h);
+  };
+  std::string script = "defstr s\ndefint r\n", expected;
+  for (const auto& r : roots) {
+    put(r.root, r.key, "Root", r.name);
+    script += "s = 'kept'\nr = readreg('" + std::string(r.name) + "', '" + r.key + "', 'Root', &s)\nwriteln(r, ' ', s)\n";
+    expected += std::string("1 ") + r.name + "\n";
+  }
+  put(HKEY_CURRENT_USER, roots[1].key, "Fits", std::string(510, 'f'));  // 511 bytes with its zero
+  put(HKEY_CURRENT_USER, roots[1].key, "Long", std::string(511, 'l'));  // 512 bytes
+  for (const char* value : {"Fits", "Long"})
+    script += "s = 'kept'\nr = readreg('HKCU', '" + roots[1].key + "', '" + value +
+              "', &s)\nwriteln(r, ' ', strlen(s))\n";
+  expected += "1 510\n0 4\n";
+  ScriptRun run = run_script(script);
+  for (const auto& r : roots) RegDeleteKeyA(r.root, r.key.c_str());
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+}
+
 // The two dialog templates as zekmake.exe carries them: language, styles, caption, font, and every
 // control's class, id, text, place, size and style.
 struct Control {
