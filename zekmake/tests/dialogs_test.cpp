@@ -235,6 +235,11 @@ std::string wide(const WORD*& p) {
   return s;
 }
 
+BOOL CALLBACK add_language(HMODULE, LPCSTR, LPCSTR, WORD lang, LONG_PTR out) {
+  ((std::vector<WORD>*)out)->push_back(lang);
+  return TRUE;
+}
+
 TEST(Resources, DialogTemplates) {
   HMODULE exe = LoadLibraryExA((bin_dir() + "zekmake.exe").c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(exe, nullptr);
@@ -243,6 +248,11 @@ TEST(Resources, DialogTemplates) {
     HRSRC found = FindResourceExA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(t.number),
                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_NE(found, nullptr);
+    // FindResourceEx would also accept a neutral language: the template has English (US) only.
+    std::vector<WORD> languages;
+    EnumResourceLanguagesA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(t.number), add_language,
+                           (LONG_PTR)&languages);
+    EXPECT_EQ(languages, std::vector<WORD>{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)});
     const DLGTEMPLATE* d = (const DLGTEMPLATE*)LockResource(LoadResource(exe, found));
     EXPECT_EQ(d->style, kDialogStyle);
     EXPECT_EQ(d->dwExtendedStyle, 0u);
