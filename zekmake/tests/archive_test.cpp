@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/arcfile.h"
@@ -184,6 +185,55 @@ TEST_F(Unzip, PackAndUnpack) {
   ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
   EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
 #endif
+}
+
+// zip's archive is byte for byte the one that minizip makes from these calls: per file, in the
+// listed order, an entry named with slashes holding only the DOS time of the last write (no
+// attributes, extra fields or comments), deflate at zlib's default level, the data in 4096-byte
+// blocks ending with a short (here empty) one; then no archive comment.
+TEST_F(Unzip, PackMakesExactlyTheseCalls) {
+  std::string noise;
+  for (int i = 0; i < 9000; i++) noise += (char)(i * 131 % 251);
+  tree::make_dir("src");
+  tree::make_dir("src/sub");
+  spill("src/a.txt", "alpha alpha alpha\r\n");
+  spill("src/sub/b.bin", noise);
+  spill("src/sub/c.bin", std::string(8192, 'c'));
+  spill("src/empty", "");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
+  std::string listed = testing::internal::GetCapturedStdout();
+  const std::string header = "zip: archiving the following files:\n";
+  ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
+
+  zipFile zf = zipOpen("ref.zip", 0);
+  ASSERT_NE(zf, nullptr);
+  int files = 0;
+  for (size_t at = header.size(), end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string name = listed.substr(at, end - at);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    zip_fileinfo info = {};
+    info.dosDate = af_dos_time(name.c_str());
+    ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION), ZIP_OK);
+    std::string data = slurp(name);
+    size_t done = 0;
+    do {
+      size_t n = std::min<size_t>(4096, data.size() - done);
+      ASSERT_EQ(zipWriteInFileInZip(zf, data.data() + done, (unsigned)n), ZIP_OK);
+      done += n;
+      if (n < 4096) break;
+    } while (true);
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+    files++;
+  }
+  ASSERT_EQ(zipClose(zf, NULL), ZIP_OK);
+  EXPECT_EQ(files, 4);
+  EXPECT_NE(listed.find("src\\sub\\b.bin\n"), std::string::npos) << listed;
+  std::string made = slurp("p.zip");
+  EXPECT_EQ(made.size(), slurp("ref.zip").size());
+  EXPECT_TRUE(made == slurp("ref.zip"));
+  EXPECT_NE(made.find("src/sub/c.bin"), std::string::npos);
 }
 
 }  // namespace
