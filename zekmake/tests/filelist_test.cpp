@@ -24,6 +24,9 @@ const WildRow kWild[] = {
     {"a", "?", 0},                {"a.b", "???", 1},           {"abc.def", "*c.d*", 1},
     {"abc.def", "*x*", 0},        {"", "*", 1},                {"Makefile", "make*", 1},
     {"makefile.bak", "makefile", 0},
+    {"ab.txt", "a*", 0},            // a pattern with a letter and no dot gets one, "*" or not
+    {"abc", "*?", 1},               // only "*" and "?": no dot appended
+    {"sub\\x/README", "readme", 1},  // only the name's last level counts, after "\\" or "/"
 };
 
 TEST(MatchWildcard, Table) {
