@@ -16,5 +16,9 @@ TEST(FilesRows, PortableRows) {
       {"exec(3, 'zm-never-run')\nwriteln('on')\n", {}, "on\n", "exec: no files in group 3, skipped\n", 0},
       {"exec(-1, 'zm-no-such-program')\n", {}, "zekmake: executing zm-no-such-program\n*FAILED*\n",
        "eval() failed: function exec failed\n", 1},
+      // _init switches the exclusion back on, so group 2's copy is skipped; _quit leaves it off.
+      {"gexcl(0)\n_init()\nF(1, 'script.zek')\nF(2, 'script.zek')\nexec(2, 'zm-never-run')\n", {}, "", "", 0},
+      {"gexcl(0)\n_quit()\nF(1, 'script.zek')\nF(2, 'script.zek')\nexec(2, 'zm-no-such-program')\n", {},
+       "zekmake: executing zm-no-such-program\n*FAILED*\n", "eval() failed: function exec failed\n", 1},
   });
 }
