@@ -424,8 +424,9 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
   zero_value(current);
   int quotes = 0, parens = 0;
   for (const char* p = text; *p; ++p) {
-    quotes += *p == '\'';
-    parens += (*p == '(') - (*p == ')');
+    if (*p == '\'') ++quotes;
+    else if (*p == '(') ++parens;
+    else if (*p == ')') --parens;
   }
   bool seen = false;
   if (quotes % 2) {

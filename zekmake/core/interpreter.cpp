@@ -76,6 +76,8 @@ int zekmake_main(int argc, char** argv) {
     }
   }
 
+  // A reader that ran out of memory ended the loop as if the script ended: that is a failure too.
+  if (fatal_flag) failed = true;
   std::free(line);
   call_builtin("_quit", nullptr, 0, nullptr);
   release_lines();

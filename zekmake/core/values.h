@@ -89,6 +89,7 @@ inline void copy_value(Value& to, const Value& from) {
   } else {
     __builtin_memcpy(&to.data, &from.data, 8);
   }
-  __builtin_memcpy(to.name, from.name, VALUE_NAME_SIZE);
+  int i = 0;   // names are short: up to the zero, byte by byte
+  while (i < VALUE_NAME_MAX && (to.name[i] = from.name[i]) != 0) ++i;
   to.name[VALUE_NAME_MAX] = 0;
 }
