@@ -82,9 +82,10 @@ TEST_F(Scripts, EnvironmentAndSearchPath) {
       "writeln(getenv('ZM_NO_SUCH_VALUE', &v), '[', v, ']')\n"
       "writeln('[', fsearch('zm-no-such-file.exe'), ']')\n"
       "writeln(fsearch('script.zek'))\n"
-      "writeln(fsearch('zmchild.exe'))\n");
+      "writeln(fsearch('zmchild.exe'))\n"
+      "writeln('[', fsearch('zmchild'), ']')\n");  // no default extension is tried
   _putenv_s("ZM_TEST_VALUE", "");
-  EXPECT_EQ(r.out, "1[hello world]\n0[]\n[]\n" + dir_ / "script.zek\n" + bin_dir() + "zmchild.exe\n");
+  EXPECT_EQ(r.out, "1[hello world]\n0[]\n[]\n" + dir_ / "script.zek\n" + bin_dir() + "zmchild.exe\n[]\n");
   EXPECT_EQ(r.code, 0);
 }
 
