@@ -90,6 +90,17 @@ TEST_F(Tree, PatternWithoutDirectoryPartSearchesCurrentDirectory) {
   EXPECT_EQ(sorted_paths(), (Paths{"a.txt", "c.c", "noext"}));
 }
 
+#ifdef _WIN32
+// A drive's colon ends the directory part and gets a backslash: "C:users" searches the root of C:,
+// not the current directory on that drive (the tree, which holds no "users").
+TEST_F(Tree, DriveColonSearchesTheDriveRoot) {
+  std::string drive = root_.substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  EXPECT_EQ(collect_files((drive + "users").c_str(), &list_, FL_DIRS), 1);
+  EXPECT_EQ(paths(), Paths{drive + "\\users"});
+}
+#endif
+
 TEST_F(Tree, SlashEndedDirectoryPartGetsNoSecondSeparator) {
   EXPECT_EQ(collect_files("dir/*.c", &list_, FL_RECURSE), 1);
   EXPECT_EQ(paths(), Paths{"dir/c.c"});
