@@ -370,13 +370,16 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   return hr;
 }
 
-// Replaces the target's elements by copies of the source's; both must have the same shape.
+// Replaces the target's elements by copies of the source's; both must have the same shape. When
+// both use one data block (the same array, or two descriptors over one buffer) the elements are
+// already the source's: releasing them first would lose them, so nothing is done.
 HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   if (!psaSource) return E_INVALIDARG;
   return locked_call(psaSource, DISP_E_EXCEPTION, [&] {
     if (!psaTarget) return E_INVALIDARG;
     return locked_call(psaTarget, DISP_E_EXCEPTION, [&] {
       if (!same_shape(psaSource, psaTarget)) return E_INVALIDARG;
+      if (psaSource->pvData == psaTarget->pvData) return S_OK;
       release_elements(psaTarget, 0, element_count(psaTarget), false, true);
       return copy_elements(psaSource, psaTarget);
     });

@@ -539,6 +539,19 @@ TEST_F(SafeArray, CopyDataNeedsTheSameShape) {
   EXPECT_EQ(memcmp(isrc->pvData, idst->pvData, 12), 0);
   OA(SafeArrayDestroy)(isrc);
   OA(SafeArrayDestroy)(idst);
+
+  // An array copied onto itself keeps its elements (they are not released before the copy).
+  ASSERT_EQ(OA(SafeArrayCopyData)(src, src), S_OK);
+  slots = static_cast<BSTR*>(src->pvData);
+  EXPECT_TRUE(text_is(slots[0], u"new0"));
+  EXPECT_TRUE(text_is(slots[1], u"new1"));
+  EXPECT_EQ(src->cLocks, 0);
+  SAFEARRAY* self = create1(VT_I4, 2);
+  put_i4(self, 0, 7), put_i4(self, 1, 8);
+  ASSERT_EQ(OA(SafeArrayCopyData)(self, self), S_OK);
+  EXPECT_EQ(i4_data(self)[0], 7);
+  EXPECT_EQ(i4_data(self)[1], 8);
+  OA(SafeArrayDestroy)(self);
   EXPECT_EQ(OA(SafeArrayDestroy)(src), S_OK);
 }
 
