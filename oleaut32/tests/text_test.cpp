@@ -202,6 +202,8 @@ const FormatRow kFormatRows[] = {
     {FormatRow::date, bits(-1.25), "12/29/99 6:00:00 am"},
     {FormatRow::date, bits(-657434), "1/1/00"},
     {FormatRow::date, bits(2958465.9999999), "12/31/99 11:59:59 pm"},
+    {FormatRow::date, bits(2958465.999999999), "12/31/99 11:59:59 pm"},  // not 1 January 10000
+    {FormatRow::date, bits(37623.999999999), "1/3/03"},  // within half a millisecond of midnight
     {FormatRow::date, bits(1.0 / 3), "12/30/99 8:00:00 am"},
     {FormatRow::boolean, 1, "-1"},
     {FormatRow::boolean, -1, "-1"},
