@@ -2,14 +2,16 @@
 # run.sh BIN_DIR -- the counting loop (defint i, a label, i = i + 1, if (i < N) goto the label) in
 # zekmake.exe under Wine, against the same loop as a cmd.exe batch file under Wine and as bash and
 # dash loops natively. Each peer runs a short and a long loop; the difference of the two times is
-# the loop alone (start-up cancels out). Prints iterations per second for every round, the median,
-# zekmake's ratio to each peer, and zekmake's peak memory after a short and after a long loop.
+# the loop alone (start-up cancels out). Wine runs are timed inside Wine (QueryPerformanceCounter,
+# bench/loop/peakmem.c), native ones by the shell's clock. Rounds interleave the peers; prints
+# iterations per second for every round, the median, zekmake's ratio to each peer (median of the
+# rounds' ratios), and zekmake's peak memory after a short and after a long loop.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$(dirname "$bin")/wineprefix}
 export LC_ALL=C.UTF-8
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-9}
 big=1000000 small=1000            # zekmake, bash and dash
 cmd_big=20000 cmd_small=200       # cmd.exe is far slower: fewer iterations, compared as rates
 
@@ -30,13 +32,15 @@ zekmake=$(winepath -w "$bin/zekmake.exe" 2>/dev/null)
 peakmem="$bin/peakmem.exe"
 wdir=$(winepath -w "$work" 2>/dev/null)
 
-# Milliseconds of one run under Wine, measured inside Wine; also keeps the memory columns.
-wine_ms() { "${wine[@]}" "$peakmem" "$@" | tail -n 1; }
+# Milliseconds of one run: a Windows program under Wine (measured inside Wine), or a native command.
+wine_ms() { "${wine[@]}" "$peakmem" "$@" | tail -n 1 | cut -d' ' -f1; }
 native_ms() {
   local t0 t1
   t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 ))" | awk '{ printf "%.3f\n", $1 / 1000 }'
+  awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.3f\n", ns / 1000000 }'
 }
+# Peak memory of a Windows program under Wine, read by peakmem while the script waits in pause().
+wine_mem() { "${wine[@]}" "$peakmem" -pause "$@" | tail -n 1; }
 shell_loop() { "$1" -c "i=0; while [ \$i -lt $2 ]; do i=\$((i+1)); done"; }
 rate() { awk -v n="$1" -v big="$2" -v small="$3" 'BEGIN { d = big - small; printf "%.0f\n", (d > 0 ? n * 1000 / d : 0) }'; }
 
@@ -48,8 +52,8 @@ for r in $(seq "$rounds"); do
   cs=$(wine_ms cmd.exe /c "$wdir\\loop$cmd_small.cmd"); cb=$(wine_ms cmd.exe /c "$wdir\\loop$cmd_big.cmd")
   bs=$(native_ms shell_loop bash $small); bb=$(native_ms shell_loop bash $big)
   ds=$(native_ms shell_loop dash $small); db=$(native_ms shell_loop dash $big)
-  z=$(rate $((big - small)) "${zb%% *}" "${zs%% *}")
-  c=$(rate $((cmd_big - cmd_small)) "${cb%% *}" "${cs%% *}")
+  z=$(rate $((big - small)) "$zb" "$zs")
+  c=$(rate $((cmd_big - cmd_small)) "$cb" "$cs")
   b=$(rate $((big - small)) "$bb" "$bs")
   d=$(rate $((big - small)) "$db" "$ds")
   printf '%-6s %14s %14s %14s %14s\n' "$r" "$z" "$c" "$b" "$d"
@@ -68,7 +72,7 @@ awk '
     printf "zekmake/cmd.exe %.0fx (goal 500x)   zekmake/bash %.2fx (goal 4x)   zekmake/dash %.2fx (goal 1.5x)   (median of per-round ratios)\n",
       median(12), median(13), median(14)
   }' "$work/rates"
-read -r _ ws_small priv_small _ < <(wine_ms -pause "$zekmake" "$wdir\\mem$small.zek")
-read -r _ ws_big priv_big _ < <(wine_ms -pause "$zekmake" "$wdir\\mem$big.zek")
+read -r _ ws_small priv_small _ < <(wine_mem "$zekmake" "$wdir\\mem$small.zek")
+read -r _ ws_big priv_big _ < <(wine_mem "$zekmake" "$wdir\\mem$big.zek")
 echo "zekmake peak memory after the loop (peak working set / peak private bytes):" \
      "$small iterations ${ws_small} KB / ${priv_small} KB, $big iterations ${ws_big} KB / ${priv_big} KB"

@@ -305,6 +305,28 @@ bool append_to_frame(Frame* f, const Value& v) {
   return true;
 }
 
+// name[index]: the element named "%s[%d]" with the integer data of the frame's first value
+// (whatever its kind; an empty index is 0), made if its array exists.
+bool read_element(Level& L, const Frame* f, const EvalHooks& h, Value& current) {
+  int32_t index = 0;
+  if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
+  char number[16];
+  std::snprintf(number, sizeof number, "[%d]", index);
+  if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
+    fail("out of memory");
+    return false;
+  }
+  Value v;
+  zero_value(v);
+  if (!h.resolve_operand(L.element.c_str(), v)) {
+    fail("unknown array: %s (%s)", L.name.c_str(), L.element.c_str());
+    return false;
+  }
+  set_name(v, L.element.c_str());
+  copy_value(current, v);
+  return true;
+}
+
 // A call name(...) or an index name[...] whose opening bracket was just cut. On success the
 // current operand holds the result and *text the rest of the expression after the bracket.
 bool call_or_index(const char* name, bool is_call, Value& current, const SepSet& s, const EvalHooks& h,
@@ -348,23 +370,8 @@ bool call_or_index(const char* name, bool is_call, Value& current, const SepSet&
   if (is_call) {
     zero_value(current);
     ok = h.apply_operator(L.name.c_str(), current, f->count > 0 ? f->count - 1 : 0, f->slots) != 0;
-  } else {
-    int32_t index = 0;   // the integer data of the first value, whatever its kind
-    if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
-    char number[16];
-    std::snprintf(number, sizeof number, "[%d]", index);
-    if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
-      fail("out of memory");
-      return false;
-    }
-    Value v;
-    zero_value(v);
-    if (!h.resolve_operand(L.element.c_str(), v)) {
-      fail("unknown array: %s (%s)", L.name.c_str(), L.element.c_str());
-      return false;
-    }
-    set_name(v, L.element.c_str());
-    copy_value(current, v);
+  } else if (!read_element(L, f, h, current)) {
+    return false;
   }
   --frame_count;
   reset_tokenizer(L.rest.size);
@@ -413,7 +420,65 @@ bool reduce_one(const SepSet& s, const EvalHooks& h, int op, int at, Value& curr
   return true;
 }
 
-// The result goes to result (the integer 0 after a failure, with error_text set).
+// The quotes of the whole text must pair up and its parentheses balance in number.
+bool balanced(const char* text) {
+  int quotes = 0, parens = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\'') ++quotes;
+    else if (*p == '(') ++parens;
+    else if (*p == ')') --parens;
+  }
+  if (quotes % 2) {
+    fail("too many or too few ' characters");
+    return false;
+  }
+  if (parens) {
+    fail("unmatched '(' or ')'");
+    return false;
+  }
+  return true;
+}
+
+// An operand token (trimmed, not empty): a quoted string, a number, or what resolve_operand makes
+// of it (a variable's value or a reference), named after the token.
+bool read_operand(const char* token, const EvalHooks& h, Value& current) {
+  zero_value(current);
+  if (token[0] == '\'') {
+    unquote(token, current);
+    current.name[0] = 0;
+    return true;
+  }
+  if (read_number(token, current)) return true;
+  if (!h.resolve_operand(token, current)) {
+    fail("not `integer', not `double', not variable: %s", token);
+    return false;
+  }
+  set_name(current, token);   // at most 31 of its characters
+  return true;
+}
+
+// Reduces the stack above base for separator sep: applies every stored operator that binds at
+// least as tightly. *closed tells that sep was a ")" that closed a "(".
+bool reduce(const SepSet& s, const EvalHooks& h, int sep, int base, Value& current, bool* closed) {
+  *closed = false;
+  while (depth > base) {
+    int top = operators[depth - 1];
+    int n_prec = s.ops[sep].prec, t_prec = s.ops[top].prec;
+    if (n_prec > t_prec || (n_prec == t_prec && s.ops[top].right)) break;
+    --depth;
+    if (top == s.lparen) {
+      if (sep == s.rparen) {
+        *closed = true;
+        return true;
+      }
+      continue;   // a "(" that this separator does not close is dropped
+    }
+    if (!reduce_one(s, h, top, depth, current)) return false;
+  }
+  return true;
+}
+
+// The engine. The result goes to result (the integer 0 after a failure, with error_text set).
 // preloaded: text is already the tokenizer's working copy, with the cursor at its start.
 void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
                bool preloaded) {
@@ -422,21 +487,8 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
   const int frames_base = frame_count;
   Value current;
   zero_value(current);
-  int quotes = 0, parens = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\'') ++quotes;
-    else if (*p == '(') ++parens;
-    else if (*p == ')') --parens;
-  }
-  bool seen = false;
-  if (quotes % 2) {
-    fail("too many or too few ' characters");
-    goto failed;
-  }
-  if (parens) {
-    fail("unmatched '(' or ')'");
-    goto failed;
-  }
+  bool seen = false;   // an operand is waiting for its operator
+  if (!balanced(text)) goto failed;
   if (!preloaded) reset_tokenizer(len);
   for (;;) {
     int sep = s.end;
@@ -455,37 +507,12 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
         fail("unexpected value: %s", token);
         goto failed;
       }
-      zero_value(current);
-      if (token[0] == '\'') {
-        unquote(token, current);
-        current.name[0] = 0;
-      } else if (!read_number(token, current)) {
-        if (!h.resolve_operand(token, current)) {
-          fail("not `integer', not `double', not variable: %s", token);
-          goto failed;
-        }
-        set_name(current, token);   // at most 31 of its characters
-      }
+      if (!read_operand(token, h, current)) goto failed;
       seen = true;
     }
     if (!seen && (sep == s.minus || sep == s.plus)) sep = sep == s.minus ? s.neg : s.pos;
     bool closed = false;
-    if (sep != s.lparen && !is_prefix(s, sep)) {
-      while (depth > base) {
-        int top = operators[depth - 1];
-        int n_prec = s.ops[sep].prec, t_prec = s.ops[top].prec;
-        if (n_prec > t_prec || (n_prec == t_prec && s.ops[top].right)) break;
-        --depth;
-        if (top == s.lparen) {
-          if (sep == s.rparen) {
-            closed = true;
-            break;
-          }
-          continue;
-        }
-        if (!reduce_one(s, h, top, depth, current)) goto failed;
-      }
-    }
+    if (sep != s.lparen && !is_prefix(s, sep) && !reduce(s, h, sep, base, current, &closed)) goto failed;
     if (closed) continue;
     if (sep == s.rparen) {
       if (depth > base) continue;
@@ -499,7 +526,7 @@ void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h
     seen = false;
   }
   zero_value(result);
-  if (depth > base) copy_value(result, operands[base]);
+  if (depth > base) copy_value(result, operands[base]);   // the value pushed with the first operator
   depth = base;
   return;
 failed:
