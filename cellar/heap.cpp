@@ -17,6 +17,12 @@
 // between consecutive powers of two, with a bitmap per level, so finding and filing are O(1).
 // Requests above kNormalMax get a region of their own, given back to the system on free; every such
 // block is at least kHugeMin bytes and every other block in use is smaller, so its size tells.
+//
+// In front of the classes, freed blocks of up to kBinMax bytes go onto exact-size LIFO bins, linked
+// through their first payload word and still marked in use, so that the next request of that size
+// takes one back without searching or splitting, and a free costs no merging. Binned blocks return
+// to the classes (freed and merged there) when a request finds no filed block before the heap
+// grows, and a bin is emptied when resizing in place meets a block in use of its size.
 #include "heap.h"
 #include "pages.h"
 #include <stdint.h>
@@ -35,6 +41,10 @@ const size_t kRegionSize = 16u << 20;                 // address space reserved 
 const size_t kCommitStep = 16 * kPageSize;            // pages committed at a time, when there is room
 const size_t kHugeMin = 1u << 20;                     // blocks this large have a region of their own
 const size_t kNormalMax = kHugeMin - W - kMinSize;    // larger requests get one
+const size_t kBinMax = 128 * W - W;                   // freed blocks up to this size are binned
+const size_t kBinCount = kBinMax / W + 1;             // one bin per word size
+const size_t kBinMapWords = (kBinCount + 31) / 32;
+const unsigned kBinDepth = 4;                        // blocks a bin holds at most
 
 struct Block {
   Block* prev_phys;
@@ -55,6 +65,9 @@ struct Heap {
   uint32_t fl_map;
   uint32_t sl_map[kFlCount];
   Block* lists[kFlCount][kSlCount];
+  Block* bins[kBinCount];          // bin n: freed blocks of n words, newest first
+  unsigned bin_len[kBinCount];     // blocks in bin n
+  uint32_t bin_map[kBinMapWords];  // bit n: bin n may hold blocks
   Region* regions;    // every region, newest first
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
@@ -323,9 +336,67 @@ bool huge_resize(Region* r, size_t size) {
   return true;
 }
 
-void* alloc_block(size_t size) {
+// Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
+inline Block* bin_take(size_t size) {
+  Block** bin = &heap.bins[size / W];
+  Block* b = *bin;
+  if (b) {
+    *bin = b->next_free;
+    --heap.bin_len[size / W];
+  }
+  return b;
+}
+
+// Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
+inline bool bin_put(Block* b, size_t size) {
+  size_t n = size / W;
+  if (heap.bin_len[n] == kBinDepth) return false;
+  ++heap.bin_len[n];
+  b->next_free = heap.bins[n];
+  heap.bins[n] = b;
+  heap.bin_map[n / 32] |= 1u << (n % 32);
+  return true;
+}
+
+// Files block `b`, in use and not huge, in its class after merging it with free neighbours.
+void release_block(Block* b) {
+  b->size |= kFree;
+  b = merge(b);
+  set_free(b);
+  insert_free(b);
+}
+
+// Frees the blocks of bin n into the classes.
+void bin_flush(size_t n) {
+  Block* b = heap.bins[n];
+  heap.bins[n] = nullptr;
+  heap.bin_len[n] = 0;
+  heap.bin_map[n / 32] &= ~(1u << (n % 32));
+  while (b) {
+    Block* next = b->next_free;
+    release_block(b);
+    b = next;
+  }
+}
+
+// Frees every binned block into the classes; false when there was none.
+bool bins_flush_all() {
+  bool any = false;
+  for (size_t w = 0; w < kBinMapWords; ++w) {
+    while (uint32_t map = heap.bin_map[w]) {
+      size_t n = 32 * w + ffs32(map);
+      any |= heap.bins[n] != nullptr;
+      bin_flush(n);
+    }
+  }
+  return any;
+}
+
+// A block of `size` bytes (a block size) from the classes or new space.
+void* alloc_filed(size_t size) {
   if (size > kNormalMax) return huge_malloc(size);
   Block* b = take_free(size);
+  if (!b && bins_flush_all()) b = take_free(size);
   if (!b) b = grow(size);
   if (!b) return nullptr;
   set_used(b);
@@ -333,16 +404,22 @@ void* alloc_block(size_t size) {
   return payload(b);
 }
 
-void free_block(void* p) {
-  Block* b = block_of(p);
-  if (is_huge(b)) {
-    drop_region(region_of_huge(b));
-    return;
+inline void* alloc_block(size_t size) {
+  if (size <= kBinMax) {
+    if (Block* b = bin_take(size)) return payload(b);
   }
-  b->size |= kFree;
-  b = merge(b);
-  set_free(b);
-  insert_free(b);
+  return alloc_filed(size);
+}
+
+inline void free_block(void* p) {
+  Block* b = block_of(p);
+  size_t size = block_size(b);
+  if (size <= kBinMax && bin_put(b, size)) return;
+  if (size >= kHugeMin) {
+    drop_region(region_of_huge(b));
+  } else {
+    release_block(b);
+  }
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes.
@@ -365,6 +442,10 @@ bool resize_in_place(Block* b, size_t size) {
     return true;
   }
   Block* n = next_phys(b);
+  if (!is_free(n) && block_size(n) <= kBinMax && block_size(n) && heap.bins[block_size(n) / W]) {
+    bin_flush(block_size(n) / W);   // the neighbour may be binned: free it where it lies
+    n = next_phys(b);
+  }
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.
