@@ -43,8 +43,7 @@ const size_t kHugeMin = 1u << 20;                     // blocks this large have 
 const size_t kNormalMax = kHugeMin - W - kMinSize;    // larger requests get one
 const size_t kBinMax = 128 * W - W;                   // freed blocks up to this size are binned
 const size_t kBinCount = kBinMax / W + 1;             // one bin per word size
-const size_t kBinMapWords = (kBinCount + 31) / 32;
-const unsigned kBinDepth = 4;                        // blocks a bin holds at most
+const size_t kBinDepth = 4;   // blocks a bin holds at most: few enough that bins pin no free space
 
 struct Block {
   Block* prev_phys;
@@ -61,13 +60,16 @@ struct Region {
 
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
 
+struct Bin {
+  Block* head;   // newest first, linked through next_free
+  size_t count;
+};
+
 struct Heap {
   uint32_t fl_map;
   uint32_t sl_map[kFlCount];
   Block* lists[kFlCount][kSlCount];
-  Block* bins[kBinCount];          // bin n: freed blocks of n words, newest first
-  unsigned bin_len[kBinCount];     // blocks in bin n
-  uint32_t bin_map[kBinMapWords];  // bit n: bin n may hold blocks
+  Bin bins[kBinCount];   // bin n: freed blocks of n words
   Region* regions;    // every region, newest first
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
@@ -336,28 +338,6 @@ bool huge_resize(Region* r, size_t size) {
   return true;
 }
 
-// Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
-inline Block* bin_take(size_t size) {
-  Block** bin = &heap.bins[size / W];
-  Block* b = *bin;
-  if (b) {
-    *bin = b->next_free;
-    --heap.bin_len[size / W];
-  }
-  return b;
-}
-
-// Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
-inline bool bin_put(Block* b, size_t size) {
-  size_t n = size / W;
-  if (heap.bin_len[n] == kBinDepth) return false;
-  ++heap.bin_len[n];
-  b->next_free = heap.bins[n];
-  heap.bins[n] = b;
-  heap.bin_map[n / 32] |= 1u << (n % 32);
-  return true;
-}
-
 // Files block `b`, in use and not huge, in its class after merging it with free neighbours.
 void release_block(Block* b) {
   b->size |= kFree;
@@ -366,12 +346,31 @@ void release_block(Block* b) {
   insert_free(b);
 }
 
-// Frees the blocks of bin n into the classes.
-void bin_flush(size_t n) {
-  Block* b = heap.bins[n];
-  heap.bins[n] = nullptr;
-  heap.bin_len[n] = 0;
-  heap.bin_map[n / 32] &= ~(1u << (n % 32));
+// Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
+inline Block* bin_take(size_t size) {
+  Bin& bin = heap.bins[size / W];
+  Block* b = bin.head;
+  if (b) {
+    bin.head = b->next_free;
+    --bin.count;
+  }
+  return b;
+}
+
+// Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
+inline bool bin_put(Block* b, size_t size) {
+  Bin& bin = heap.bins[size / W];
+  if (bin.count == kBinDepth) return false;
+  ++bin.count;
+  b->next_free = bin.head;
+  bin.head = b;
+  return true;
+}
+
+// Frees the blocks of bin `bin` into the classes.
+void bin_flush(Bin& bin) {
+  Block* b = bin.head;
+  bin = Bin();
   while (b) {
     Block* next = b->next_free;
     release_block(b);
@@ -382,12 +381,10 @@ void bin_flush(size_t n) {
 // Frees every binned block into the classes; false when there was none.
 bool bins_flush_all() {
   bool any = false;
-  for (size_t w = 0; w < kBinMapWords; ++w) {
-    while (uint32_t map = heap.bin_map[w]) {
-      size_t n = 32 * w + ffs32(map);
-      any |= heap.bins[n] != nullptr;
-      bin_flush(n);
-    }
+  for (Bin& bin : heap.bins) {
+    if (!bin.head) continue;
+    any = true;
+    bin_flush(bin);
   }
   return any;
 }
@@ -411,15 +408,20 @@ inline void* alloc_block(size_t size) {
   return alloc_filed(size);
 }
 
-inline void free_block(void* p) {
-  Block* b = block_of(p);
-  size_t size = block_size(b);
-  if (size <= kBinMax && bin_put(b, size)) return;
+// Gives back block `b` of `size` bytes that no bin takes.
+__attribute__((noinline)) void free_unbinned(Block* b, size_t size) {
   if (size >= kHugeMin) {
     drop_region(region_of_huge(b));
   } else {
     release_block(b);
   }
+}
+
+inline void free_block(void* p) {
+  Block* b = block_of(p);
+  size_t size = block_size(b);
+  if (size <= kBinMax && bin_put(b, size)) return;
+  free_unbinned(b, size);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes.
@@ -442,10 +444,8 @@ bool resize_in_place(Block* b, size_t size) {
     return true;
   }
   Block* n = next_phys(b);
-  if (!is_free(n) && block_size(n) <= kBinMax && block_size(n) && heap.bins[block_size(n) / W]) {
-    bin_flush(block_size(n) / W);   // the neighbour may be binned: free it where it lies
-    n = next_phys(b);
-  }
+  if (!is_free(n) && block_size(n) <= kBinMax && heap.bins[block_size(n) / W].head)
+    bin_flush(heap.bins[block_size(n) / W]);   // the neighbour may be binned: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.
