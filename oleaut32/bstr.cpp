@@ -13,46 +13,47 @@ namespace {
 
 BstrHeader* header_of(BSTR s) { return reinterpret_cast<BstrHeader*>(s) - 1; }
 
+// Longest string whose block, 2n + 10 bytes, has a positive 32-bit size.
+constexpr uint32_t kMaxUnits = (INT32_MAX - sizeof(BstrHeader) - 2) / 2;
+
 // New block of len units copied from src (left unset when src is NULL). NULL for len 0; NULL with *oom set
-// for a length whose byte count does not fit a positive 32-bit value or when the heap is exhausted.
+// for a length whose block size does not fit a positive 32-bit value or when the heap is exhausted.
 BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
   if (len == 0) return nullptr;
-  if (len >= 0x40000000u) {  // 2 * len would not fit a positive 32-bit count
+  if (len > kMaxUnits) {
     if (oom) *oom = true;
     return nullptr;
   }
-  const int64_t bytes = 2 * static_cast<int64_t>(len);
-  BstrHeader* h = static_cast<BstrHeader*>(oa_alloc(bytes + sizeof(BstrHeader) + 2));
+  const uint32_t bytes = 2 * len;
+  BstrHeader* h = static_cast<BstrHeader*>(kiv_malloc(bytes + sizeof(BstrHeader) + 2));
   if (!h) {
     if (oom) *oom = true;
     return nullptr;
   }
   h->refs = 1;
-  h->bytes = static_cast<uint32_t>(bytes);
+  h->bytes = bytes;
   BSTR s = reinterpret_cast<BSTR>(h + 1);
-  if (src) memcpy(s, src, static_cast<size_t>(bytes));
+  if (src) memcpy(s, src, bytes);
   s[len] = 0;
   return s;
 }
 
 }  // namespace
 
-// On the target two units are tested per aligned 32-bit word once the address is 4-aligned: the
-// word that holds the terminator lies wholly in the terminator's page, so no read can fault that a
-// unit-by-unit scan would not. (Natively the plain scan keeps the sanitizers exact.)
+// On the target four units are tested per aligned 8-byte pair of words once the address is
+// 8-aligned: the pair that holds the terminator lies wholly in the terminator's page, so no read can
+// fault that a unit-by-unit scan would not. (Natively the plain scan keeps the sanitizers exact.)
 uint32_t oa_units(const OLECHAR* s) {
   if (!s) return 0;
   const OLECHAR* p = s;
 #if OA_TARGET32
   typedef uint32_t __attribute__((may_alias)) word;
   if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
-    if (reinterpret_cast<uintptr_t>(p) & 2) {
-      if (!*p) return 0;
-      ++p;
-    }
-    for (;; p += 2) {
-      const uint32_t w = *reinterpret_cast<const word*>(p);
-      if ((w - 0x00010001u) & ~w & 0x80008000u) break;  // a zero unit in this word
+    for (; reinterpret_cast<uintptr_t>(p) & 6; ++p)
+      if (!*p) return static_cast<uint32_t>(p - s);
+    for (;; p += 4) {
+      const uint32_t a = reinterpret_cast<const word*>(p)[0], b = reinterpret_cast<const word*>(p)[1];
+      if ((((a - 0x00010001u) & ~a) | ((b - 0x00010001u) & ~b)) & 0x80008000u) break;  // a zero unit
     }
   }
 #endif
@@ -83,7 +84,7 @@ void OA_API SysFreeString(BSTR bstr) {
   if (!bstr) return;
   BstrHeader* h = header_of(bstr);
   if (__atomic_load_n(&h->refs, __ATOMIC_RELAXED) <= 0) return;  // a string that is never freed
-  if (__atomic_sub_fetch(&h->refs, 1, __ATOMIC_ACQ_REL) == 0) oa_free(h);
+  if (__atomic_sub_fetch(&h->refs, 1, __ATOMIC_ACQ_REL) == 0) kiv_free(h);
 }
 
 uint32_t OA_API SysStringLen(BSTR bstr) { return bstr ? header_of(bstr)->bytes >> 1 : 0; }
