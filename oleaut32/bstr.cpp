@@ -40,20 +40,25 @@ BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
 
 }  // namespace
 
-// On the target four units are tested per aligned 8-byte pair of words once the address is
-// 8-aligned: the pair that holds the terminator lies wholly in the terminator's page, so no read can
-// fault that a unit-by-unit scan would not. (Natively the plain scan keeps the sanitizers exact.)
+// On the target the count runs over aligned 16-byte groups of eight units once the address is
+// 16-aligned: a group lies wholly in one page, so no read can fault that a unit-by-unit scan would
+// not. A group passes when no unit, less one, borrows or has its top bit set: it then holds no zero
+// unit (units of 0x8001 and up only send it through the exact test). Natively the plain scan keeps
+// the sanitizers exact.
 uint32_t oa_units(const OLECHAR* s) {
   if (!s) return 0;
   const OLECHAR* p = s;
 #if OA_TARGET32
   typedef uint32_t __attribute__((may_alias)) word;
+  constexpr uint32_t kOnes = 0x00010001u, kTops = 0x80008000u;
   if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
-    for (; reinterpret_cast<uintptr_t>(p) & 6; ++p)
+    for (; reinterpret_cast<uintptr_t>(p) & 14; ++p)
       if (!*p) return static_cast<uint32_t>(p - s);
-    for (;; p += 4) {
-      const uint32_t a = reinterpret_cast<const word*>(p)[0], b = reinterpret_cast<const word*>(p)[1];
-      if ((((a - 0x00010001u) & ~a) | ((b - 0x00010001u) & ~b)) & 0x80008000u) break;  // a zero unit
+    for (;; p += 8) {
+      const word* w = reinterpret_cast<const word*>(p);
+      const uint32_t a = w[0], b = w[1], c = w[2], d = w[3];
+      if (!(((a - kOnes) | (b - kOnes) | (c - kOnes) | (d - kOnes)) & kTops)) continue;
+      if ((((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c) | ((d - kOnes) & ~d)) & kTops) break;
     }
   }
 #endif

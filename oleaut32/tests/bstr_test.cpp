@@ -61,16 +61,18 @@ TEST_F(Bstr, AllocLenKeepsEveryUnit) {
 // The length count reads several units at a time: every start alignment, every terminator lane,
 // units whose halves look like zeros, and a terminator in the last unit before an unmapped page.
 TEST_F(Bstr, AllocStringCountsUpToTheFirstZeroUnit) {
-  OLECHAR buffer[48];
-  for (unsigned start = 0; start < 8; ++start) {
-    for (unsigned len = 0; len < 24; ++len) {
-      SCOPED_TRACE(testing::Message() << "start " << start << ", length " << len);
-      for (unsigned k = 0; k < 48; ++k) buffer[k] = static_cast<OLECHAR>(k % 3 ? 0x0100 * (k + 1) : 0x8000 + k);
-      buffer[start + len] = 0;
-      BSTR s = OA(SysAllocString)(buffer + start);
+  alignas(16) OLECHAR buffer[64];
+  for (unsigned start = 0; start < 8 * 2; ++start) {
+    for (unsigned len = 0; len < 40; ++len) {
+      const bool wide = start >= 8;  // units that look like zeros to a rough test, or plain text
+      SCOPED_TRACE(testing::Message() << "start " << start % 8 << ", length " << len << ", wide " << wide);
+      for (unsigned k = 0; k < 64; ++k)
+        buffer[k] = static_cast<OLECHAR>(!wide ? u'a' + k % 26 : k % 3 ? 0x0100 * (k + 1) : 0x8000 + k);
+      buffer[start % 8 + len] = 0;
+      BSTR s = OA(SysAllocString)(buffer + start % 8);
       EXPECT_EQ(OA(SysStringLen)(s), len);
       if (len) {
-        EXPECT_EQ(memcmp(s, buffer + start, 2 * len + 2), 0);
+        EXPECT_EQ(memcmp(s, buffer + start % 8, 2 * len + 2), 0);
       }
       OA(SysFreeString)(s);
     }
@@ -85,7 +87,7 @@ TEST_F(Bstr, AllocStringCountsUpToTheFirstZeroUnit) {
   char* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, 0x2000, 1));  // reserved, no access
   ASSERT_NE(pages, nullptr);
   ASSERT_NE(VirtualAlloc(pages, 4096, 0x1000, 4), nullptr);                   // first page read-write
-  for (unsigned len = 0; len < 6; ++len) {
+  for (unsigned len = 0; len < 12; ++len) {
     OLECHAR* text = reinterpret_cast<OLECHAR*>(pages + 4096) - len - 1;
     for (unsigned k = 0; k < len; ++k) text[k] = u'a';
     text[len] = 0;
