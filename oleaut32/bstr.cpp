@@ -16,9 +16,26 @@ BstrHeader* header_of(BSTR s) { return reinterpret_cast<BstrHeader*>(s) - 1; }
 // Longest string whose block, 2n + 10 bytes, has a positive 32-bit size.
 constexpr uint32_t kMaxUnits = (INT32_MAX - sizeof(BstrHeader) - 2) / 2;
 
+typedef uint32_t __attribute__((may_alias, aligned(2))) UnitPair;
+
+// Copies `bytes` (even) bytes of units, four units at a time, then pairs, then one: strings are short
+// enough that a call of memcpy or a string instruction costs more than the copy. (No loop here may
+// become a call of memcpy.)
+__attribute__((optimize("no-tree-loop-distribute-patterns"), always_inline)) inline void copy_units(
+    OLECHAR* to, const OLECHAR* from, uint32_t bytes) {
+  UnitPair* d = reinterpret_cast<UnitPair*>(to);
+  const UnitPair* s = reinterpret_cast<const UnitPair*>(from);
+  for (; bytes >= 16; bytes -= 16, d += 4, s += 4) {
+    const uint32_t a = s[0], b = s[1], c = s[2], e = s[3];
+    d[0] = a, d[1] = b, d[2] = c, d[3] = e;
+  }
+  for (; bytes >= 4; bytes -= 4) *d++ = *s++;
+  if (bytes) *reinterpret_cast<OLECHAR*>(d) = *reinterpret_cast<const OLECHAR*>(s);
+}
+
 // New block of len units copied from src (left unset when src is NULL). NULL for len 0; NULL with *oom set
 // for a length whose block size does not fit a positive 32-bit value or when the heap is exhausted.
-BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
   if (len == 0) return nullptr;
   if (len > kMaxUnits) {
     if (oom) *oom = true;
@@ -33,7 +50,7 @@ BSTR make(const OLECHAR* src, uint32_t len, bool* oom) {
   h->refs = 1;
   h->bytes = bytes;
   BSTR s = reinterpret_cast<BSTR>(h + 1);
-  if (src) memcpy(s, src, bytes);
+  if (src) copy_units(s, src, bytes);
   s[len] = 0;
   return s;
 }
