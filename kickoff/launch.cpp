@@ -1,6 +1,37 @@
-// launch.cpp -- the byte-wise split of a short path into working directory and file name.
+// launch.cpp -- kickoff's first argument, and the byte-wise split of a short path into working
+// directory and file name.
 #include "launch.h"
 #include <cstring>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Skips the blanks at `p` and copies the argument that follows into `out` (`size` bytes; nothing is
+// copied when `out` is null). Gives the position after it, or null when it does not fit.
+const char* next_argument(const char* p, char* out, std::size_t size) {
+  while (is_blank(*p)) ++p;
+  std::size_t n = 0;
+  for (bool quoted = false; *p && (quoted || !is_blank(*p)); ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+    } else if (out) {
+      if (n + 1 >= size) return nullptr;
+      out[n++] = *p;
+    }
+  }
+  if (out) out[n] = '\0';
+  return p;
+}
+
+}  // namespace
+
+bool first_argument(const char* command_line, char* out, std::size_t size) {
+  if (size == 0) return false;
+  if (next_argument(next_argument(command_line, nullptr, 0), out, size) && out[0]) return true;
+  out[0] = '\0';
+  return false;
+}
 
 void split_launch_path(const char* path, LaunchParts* parts) {
   std::size_t length = strnlen(path, kShortPathSize - 1);

@@ -10,6 +10,16 @@ struct LaunchParts {
   char parameters[kShortPathSize + 2];  // the file name, in quotes when it holds a blank
 };
 
+// The first argument of a command line whose first word names the program. Arguments are separated
+// by blanks (spaces or tabs); a stretch in double quotes may hold blanks and the quotes are dropped.
+// No other character is special: a backslash before a quote is an ordinary backslash. Copies it into
+// `out` (`size` bytes, zero-terminated); false, with `out` empty, when there is no argument, it is
+// empty, or it does not fit.
+bool first_argument(const char* command_line, char* out, std::size_t size);
+
+// Longest command line the system passes, its terminating zero included.
+constexpr std::size_t kCommandLineSize = 32768;
+
 // Splits `path` (zero-terminated, shorter than kShortPathSize) at its last backslash or colon,
 // byte by byte: C:\TOOLS\PROG.EXE -> C:\TOOLS and PROG.EXE, C:\PROG.EXE -> C:\, C:PROG.EXE -> C:,
 // PROG.EXE -> empty directory. A trailing backslash is dropped unless it is the first character or

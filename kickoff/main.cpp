@@ -5,10 +5,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
-int main(int argc, char** argv) {
-  if (argc < 2) return 0;
+int main() {
+  static char path[kCommandLineSize];
+  if (!first_argument(GetCommandLineA(), path, sizeof path)) return 0;  // argv would treat \" apart
   char short_path[kShortPathSize];
-  DWORD length = GetShortPathNameA(argv[1], short_path, kShortPathSize);
+  DWORD length = GetShortPathNameA(path, short_path, kShortPathSize);
   if (length == 0 || length >= kShortPathSize) return 0;  // no such file, or the buffer holds no path
 
   LaunchParts parts;

@@ -83,6 +83,10 @@ Kind kind_of(const SAFEARRAY* psa) {
   return psa->cbElements >= need ? k : Kind::plain;
 }
 
+// Bytes of count elements; a count beyond any block is capped first, so that the product stays
+// in range and still exceeds what a block can hold (cbElements is below 2^32).
+int64_t block_bytes(int64_t count, uint32_t cb) { return (count < kCountCap ? count : kCountCap) * cb; }
+
 uint8_t* element_at(SAFEARRAY* psa, int64_t pos) {
   return static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
 }
@@ -330,7 +334,9 @@ HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
     const int64_t old_count = static_cast<int64_t>(entry.cElements) * inner;
     const int64_t new_count = static_cast<int64_t>(nb.cElements) * inner;
     if (new_count != old_count) {
-      const int64_t old_bytes = old_count * psa->cbElements, new_bytes = new_count * psa->cbElements;
+      const int64_t old_bytes = block_bytes(old_count, psa->cbElements);
+      const int64_t new_bytes = block_bytes(new_count, psa->cbElements);
+      if (new_bytes > INT32_MAX) return E_OUTOFMEMORY;  // no block can hold it: nothing changes
       if (new_count < old_count) {
         HRESULT r = release_elements(psa, new_count, old_count - new_count, true, false);
         if (r != S_OK) return r;
@@ -386,13 +392,16 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   return hr;
 }
 
-// Replaces the target's elements by copies of the source's; both must have the same shape.
+// Replaces the target's elements by copies of the source's; both must have the same shape. When
+// both use one data block (the same array, or two descriptors over one buffer) the elements are
+// already the source's: releasing them first would lose them, so nothing is done.
 HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   if (!psaSource) return E_INVALIDARG;
   return locked_call(psaSource, DISP_E_EXCEPTION, [&] {
     if (!psaTarget) return E_INVALIDARG;
     return locked_call(psaTarget, DISP_E_EXCEPTION, [&] {
       if (!same_shape(psaSource, psaTarget)) return E_INVALIDARG;
+      if (psaSource->pvData == psaTarget->pvData) return S_OK;
       release_elements(psaTarget, 0, element_count(psaTarget), false, true);
       return copy_elements(psaSource, psaTarget);
     });

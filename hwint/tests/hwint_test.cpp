@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 extern "C" {
 struct Seen {
@@ -38,16 +39,38 @@ typedef void* (__stdcall* SetFn)(uint32_t, const void*);
 
 uint32_t address(const void* p) { return reinterpret_cast<uint32_t>(p); }
 
+// The DPMI calls as the host receives them: a handler that runs before the host's own records the
+// registers of every int 31h and leaves the call to the host.
+struct DpmiCall {
+  uint16_t function;
+  uint8_t vector;
+  uint16_t selector;
+  uint32_t offset;
+};
+std::vector<DpmiCall> dpmi_calls;
+
+LONG CALLBACK record_dpmi(EXCEPTION_POINTERS* ep) {
+  const CONTEXT* c = ep->ContextRecord;
+  const uint8_t* ip = reinterpret_cast<const uint8_t*>(c->Eip);
+  if (!IsBadReadPtr(ip, 2) && ip[0] == 0xCD && ip[1] == 0x31)
+    dpmi_calls.push_back({static_cast<uint16_t>(c->Eax), static_cast<uint8_t>(c->Ebx),
+                          static_cast<uint16_t>(c->Ecx), c->Edx});
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 class Hwint : public testing::Test {
  protected:
   // The host's services come first: the library hooks the vectors in its entry point.
   void SetUp() override {
     host::install();
+    recorder = AddVectoredExceptionHandler(1, record_dpmi);  // called before the host's handler
+    dpmi_calls.clear();
     probe_body = nullptr;
     probe_calls = previous_calls = 0;
     load();
   }
   void TearDown() override {
+    RemoveVectoredExceptionHandler(recorder);
     if (!module) return;
     HostFarPtr before[16];
     for (unsigned k = 0; k < 16; ++k) before[k] = previous[k];
@@ -88,6 +111,7 @@ class Hwint : public testing::Test {
     return n;
   }
 
+  void* recorder = nullptr;
   HMODULE module = nullptr;
   GetFn get = nullptr;
   SetFn set = nullptr;
@@ -140,11 +164,19 @@ TEST_F(Hwint, HooksEveryLineWithItsOwnEntryStub) {
     if (std::count(kVector, kVector + 16, v)) continue;
     EXPECT_EQ(host::vector(v).offset, host::counting_routine(v).offset) << v;
   }
-  // Each line: read with 0204h, then set with 0205h, in line order.
+  // Each line in order (08h-0Fh, then 70h-77h): read with 0204h, then its entry stub set with 0205h.
   ASSERT_EQ(host::events().size(), 32u);
+  ASSERT_EQ(dpmi_calls.size(), 32u);
   for (unsigned i = 0; i < 32; ++i) {
+    SCOPED_TRACE(i);
+    const DpmiCall& call = dpmi_calls[i];
     EXPECT_EQ(host::events()[i].vector, 0x31);
-    EXPECT_EQ(host::events()[i].eax & 0xFFFF, i % 2 ? 0x0205u : 0x0204u);
+    EXPECT_EQ(call.function, i % 2 ? 0x0205u : 0x0204u);
+    EXPECT_EQ(call.vector, kVector[i / 2]);
+    if (i % 2) {
+      EXPECT_EQ(call.selector, host::code_selector());
+      EXPECT_EQ(call.offset, host::vector(kVector[i / 2]).offset);
+    }
   }
 }
 
@@ -182,14 +214,14 @@ TEST_F(Hwint, PreviousVectorRunsOnThePrivateStackWithAFrameBackIntoTheLibrary) {
 TEST_F(Hwint, HandlerGetsThePrivateStackAndTheSavedSelectors) {
   uint16_t fs_at_load;
   __asm__("mov %%fs, %0" : "=r"(fs_at_load));
-  for (unsigned k = 0; k < 16; ++k) EXPECT_EQ(set(k, reinterpret_cast<const void*>(probe_handler)),
-                                              reinterpret_cast<const void*>(probe_handler));
   // The interrupted code runs with null DS and ES, the data selector in FS and a null GS.
   const uint16_t interrupted[4] = {0, 0, host::data_selector(), 0};
   uint32_t first_esp = 0;
   for (unsigned k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
     probe_calls = 0;
+    void* chain = get(k);  // only line k has the handler: its vector must be kVector[k]
+    EXPECT_EQ(set(k, reinterpret_cast<const void*>(probe_handler)), reinterpret_cast<const void*>(probe_handler));
     HostFarPtr target = host::vector(kVector[k]);
     uint16_t after[4] = {1, 1, 1, 1};
     probe_deliver_segs(&target, interrupted, after);
@@ -206,6 +238,7 @@ TEST_F(Hwint, HandlerGetsThePrivateStackAndTheSavedSelectors) {
     EXPECT_EQ(s.esp, first_esp);  // every line starts on the same top slice
     EXPECT_EQ(memcmp(after, interrupted, sizeof after), 0);
     EXPECT_EQ(host_counts[kVector[k]], 0u);  // a handler that does not chain replaces the previous
+    set(k, chain);
   }
 }
 

@@ -45,9 +45,10 @@ class Kickoff : public testing::Test {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
   }
-  // What the tool recorded: its arguments and working directory, and whether it finished.
+  // What the tool recorded: its arguments, working directory and show state (SW_SHOWNORMAL), and
+  // whether it finished.
   std::string expected_log(const std::string& cwd, const std::string& param) const {
-    return "argc=1\ncwd=" + cwd + "\narg=" + param + "\nend\n";
+    return "argc=1\ncwd=" + cwd + "\nshow=1\narg=" + param + "\nend\n";
   }
   std::string logged() const { return file_exists(log) ? read_file(log) : "(not started)"; }
 
@@ -66,6 +67,18 @@ TEST_F(Kickoff, LongPathWithBlanksReachesTheToolAsShortNameInShortDirectory) {
   ASSERT_NE(name_part(short_file), "My Long File.text");
   kickoff(quote_arg(file) + " ignored-second-argument");
   EXPECT_EQ(logged(), expected_log(short_dir, name_part(short_file)));
+}
+
+// Quotes around parts of the path are dropped; a backslash before a quote is just a backslash.
+TEST_F(Kickoff, QuotedStretchesJoinIntoOneArgument) {
+  std::string dir = tmp / "Long Folder Name";
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  std::string file = dir + "\\My Long File.text";
+  write_file(file, "x");
+  std::string short_file = short_path(file);
+  ASSERT_FALSE(short_file.empty());
+  kickoff("\"" + tmp.path() + "\"\\\"Long Folder Name\"\\\"My Long File.text\" ignored");
+  EXPECT_EQ(logged(), expected_log(short_path(dir), name_part(short_file)));
 }
 
 TEST_F(Kickoff, FileInADriveRootRunsInTheRootWithItsBackslash) {

@@ -1,4 +1,5 @@
-// split_test.cpp -- the byte-wise split of a short path into working directory and parameter.
+// split_test.cpp -- the first argument of the command line, and the byte-wise split of a short path
+// into working directory and parameter.
 #include "launch.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -35,6 +36,34 @@ TEST(KickoffSplit, DirectoryAndNameTable) {
     EXPECT_STREQ(parts.directory, c.directory);
     EXPECT_STREQ(parts.parameters, c.parameters);
   }
+}
+
+TEST(KickoffSplit, FirstArgumentOfTheCommandLine) {
+  const char* const kCases[][2] = {
+      {"kickoff.exe C:\\X\\F.TXT", "C:\\X\\F.TXT"},
+      {"\"C:\\My Tools\\kickoff.exe\" \"C:\\Long Dir\\My File.txt\" more", "C:\\Long Dir\\My File.txt"},
+      {"kickoff  \t a b", "a"},
+      {"kickoff C:\\\"Long Dir\"\\\"My File.txt\"", "C:\\Long Dir\\My File.txt"},  // \" is no escape
+      {"kickoff \"C:\\Long Dir\\\"", "C:\\Long Dir\\"},
+      {"kickoff a\"b c\"d e", "ab cd"},
+      {"kickoff \"open to the end", "open to the end"},
+      {"kickoff \"\"", ""},
+      {"kickoff", ""},
+      {"kickoff   ", ""},
+      {"", ""},
+  };
+  for (auto& c : kCases) {
+    SCOPED_TRACE(c[0]);
+    char out[64];
+    memset(out, '#', sizeof out);
+    EXPECT_EQ(first_argument(c[0], out, sizeof out), *c[1] != 0);
+    EXPECT_STREQ(out, c[1]);
+  }
+  char small[4];
+  EXPECT_TRUE(first_argument("k abc", small, sizeof small));
+  EXPECT_STREQ(small, "abc");
+  EXPECT_FALSE(first_argument("k abcd", small, sizeof small));  // does not fit: no argument
+  EXPECT_STREQ(small, "");
 }
 
 TEST(KickoffSplit, LongestPathFitsWithItsQuotes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,8 +25,23 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+// A folder of this test process's own: other test runs may share the system's temporary folder.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char tmpl[] = "/tmp/kitcheck_test.XXXXXX";
+    dir = std::string(mkdtemp(tmpl)) + "/";
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+const std::string& scratch() {
+  static const Scratch s;
+  return s.dir;
+}
+
 ToolRun kitcheck(const std::string& args) {
-  std::string out = testing::TempDir() + "kc_out", err = testing::TempDir() + "kc_err";
+  std::string out = scratch() + "kc_out", err = scratch() + "kc_err";
   std::string cmd = std::string(KITCHECK_EXE) + " --kit " KIT_CROSS_BIN " " + args + " >" + out + " 2>" + err + " </dev/null";
   int status = std::system(cmd.c_str());
   return {slurp(out), slurp(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -39,7 +55,7 @@ bool exists(const std::string& p) {
 std::string bin(const std::string& f) { return std::string(KIT_CROSS_BIN) + "/" + f; }
 
 std::string write_temp(const std::string& name, const std::string& bytes) {
-  std::string p = testing::TempDir() + name;
+  std::string p = scratch() + name;
   std::ofstream(p, std::ios::binary) << bytes;
   return p;
 }
@@ -94,13 +110,13 @@ TEST(Kitcheck, BadInputGivesAClearMessageAndExitCode2) {
     std::string path;
     const char* message;
   } rows[] = {
-      {testing::TempDir(), "a directory, not a file"},
+      {scratch(), "a directory, not a file"},
       {write_temp("truncated.exe", good.substr(0, 200)), "truncated"},
       {write_temp("wide.exe", pe64), "a 64-bit image (PE32+), not a 32-bit program"},
       {write_temp("text.exe", "just some text\n"), "not a PE file (no MZ header)"},
       {write_temp("empty.exe", ""), "not a PE file"},
       {write_temp("damaged.exe", damaged), "damaged or truncated import table"},
-      {testing::TempDir() + "no-such-file.exe", "cannot open the file"},
+      {scratch() + "no-such-file.exe", "cannot open the file"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
@@ -119,7 +135,7 @@ TEST(Kitcheck, RunBindsToTheKitAndEmulatesTheExtender) {
   // The kit's advapi32 answers -1 (Wine's own would say 6, an invalid handle).
   EXPECT_EQ(r.out, "dos output\r\nvideo mode 3, vector 08h read, registry -1\n");
   EXPECT_EQ(r.code, 3);
-  EXPECT_EQ(kitcheck("--run " + testing::TempDir() + "absent.exe").code, 125);
+  EXPECT_EQ(kitcheck("--run " + scratch() + "absent.exe").code, 125);
 }
 
 // Programs nobody here wrote: Wine's own hostname.exe (Debian's wine32 package, always present where
@@ -130,7 +146,8 @@ TEST(Kitcheck, ForeignPrograms) {
   if (exists(hostname)) {
     ToolRun r = kitcheck(hostname);
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.out.find("verdict: does not load under the kit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("verdict: does not load under the kit; missing:\n  ucrtbase.dll (module)\n"),
+              std::string::npos) << r.out;
   }
   std::string sevenza = std::string(FOREIGN_DIR) + "/package/win/ia32/7za.exe";
   if (!exists(sevenza)) {

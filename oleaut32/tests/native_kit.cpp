@@ -21,6 +21,12 @@ const Row kRows[] = {
     ROW(SafeArrayCopyData), ROW(SafeArrayCopy), ROW(SafeArrayRedim), ROW(SafeArrayDestroyData),
     ROW(SafeArrayDestroyDescriptor), ROW(SafeArrayDestroy), ROW(SafeArrayAllocData),
     ROW(SafeArrayAllocDescriptor), ROW(SafeArrayCreate),
+    // Text parsing and formatting, operator entry points, type conversion.
+    ROW(VarBstrFromBool), ROW(VarBstrFromDate), ROW(VarBstrFromCy), ROW(VarBoolFromStr),
+    ROW(VarCyFromStr), ROW(VarDateFromStr), ROW(VarR8FromStr), ROW(VarI4FromStr), ROW(VarXor),
+    ROW(VarOr), ROW(VarAnd), ROW(VarMod), ROW(VarIDiv), ROW(VarDiv), ROW(VarMul), ROW(VarSub),
+    ROW(VarAdd), ROW(VarCmp), ROW(VarNot), ROW(VarNeg), ROW(VariantChangeTypeEx),
+    ROW(VariantChangeType),
     ROW(VariantCopyInd), ROW(VariantCopy), ROW(VariantClear), ROW(VariantInit), ROW(SysStringLen),
     ROW(SysFreeString), ROW(SysReAllocStringLen), ROW(SysAllocStringLen), ROW(SysAllocString),
 };

@@ -400,6 +400,22 @@ TEST_F(SafeArray, RedimWithoutMemory) {
   EXPECT_TRUE(text_is(static_cast<BSTR*>(psa->pvData)[0], u"x"));
   EXPECT_EQ(heap_live_blocks(), 3);
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+
+  // A size that no block can hold, even where its byte count passes 2^63, is exhaustion.
+  SAFEARRAY* wide = nullptr;
+  ASSERT_EQ(OA(SafeArrayAllocDescriptor)(2, &wide), S_OK);
+  wide->cDims = 2;
+  wide->cbElements = 16;
+  wide->rgsabound[0] = {1, 0};
+  wide->rgsabound[1] = {0x80000000u, 0};
+  for (uint32_t count : {0x00000002u, 0xFFFFFFFFu}) {
+    nb = {count, 3};
+    EXPECT_EQ(OA(SafeArrayRedim)(wide, &nb), E_OUTOFMEMORY) << count;
+    EXPECT_EQ(wide->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(wide->rgsabound[0].lLbound, 0);
+    EXPECT_EQ(wide->pvData, nullptr);
+  }
+  EXPECT_EQ(OA(SafeArrayDestroyDescriptor)(wide), S_OK);
 }
 
 // Strings: elements own copies; an empty string is stored as NULL.
@@ -574,6 +590,19 @@ TEST_F(SafeArray, CopyDataNeedsTheSameShape) {
   EXPECT_EQ(memcmp(isrc->pvData, idst->pvData, 12), 0);
   OA(SafeArrayDestroy)(isrc);
   OA(SafeArrayDestroy)(idst);
+
+  // An array copied onto itself keeps its elements (they are not released before the copy).
+  ASSERT_EQ(OA(SafeArrayCopyData)(src, src), S_OK);
+  slots = static_cast<BSTR*>(src->pvData);
+  EXPECT_TRUE(text_is(slots[0], u"new0"));
+  EXPECT_TRUE(text_is(slots[1], u"new1"));
+  EXPECT_EQ(src->cLocks, 0);
+  SAFEARRAY* self = create1(VT_I4, 2);
+  put_i4(self, 0, 7), put_i4(self, 1, 8);
+  ASSERT_EQ(OA(SafeArrayCopyData)(self, self), S_OK);
+  EXPECT_EQ(i4_data(self)[0], 7);
+  EXPECT_EQ(i4_data(self)[1], 8);
+  OA(SafeArrayDestroy)(self);
   EXPECT_EQ(OA(SafeArrayDestroy)(src), S_OK);
 }
 

@@ -7,6 +7,7 @@
 #include "telling.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,7 @@ struct Shown {
   std::string out;
   unsigned sets;
   uint8_t mode;
+  std::vector<host::Event> calls;
 };
 
 Shown show(uint8_t mode, const char* text, const char* caption, bool ex = false) {
@@ -124,7 +126,7 @@ Shown show(uint8_t mode, const char* text, const char* caption, bool ex = false)
   int answer = ex ? fn<MessageBoxEx>("MessageBoxExA")(HWND(0x1234), text, caption, MB_YESNO, 0x409)
                   : fn<MessageBox>("MessageBoxA")(HWND(0x1234), text, caption, MB_ICONERROR | MB_YESNOCANCEL);
   EXPECT_EQ(answer, IDOK);
-  return {host::dos_output(), host::video_mode_sets(), host::video_mode()};
+  return {host::dos_output(), host::video_mode_sets(), host::video_mode(), host::events()};
 }
 
 TEST(User32Dll, MessageBoxWritesTwoLinesThroughDos) {
@@ -142,6 +144,18 @@ TEST(User32Dll, MessageBoxLeavesTextModeAloneAndSetsItOtherwise) {
     EXPECT_EQ(s.out, "c\r\nt\r\n");
     if (m.sets) {
       EXPECT_EQ(s.mode, 3);
+    }
+    // The mode is asked for (AH=0Fh) and set (AX=0003h) before the first character is written.
+    ASSERT_EQ(s.calls.size(), 1 + m.sets + s.out.size());
+    EXPECT_EQ(s.calls[0].vector, 0x10);
+    EXPECT_EQ(s.calls[0].eax >> 8 & 0xFF, 0x0Fu);
+    if (m.sets) {
+      EXPECT_EQ(s.calls[1].vector, 0x10);
+      EXPECT_EQ(s.calls[1].eax & 0xFFFF, 0x0003u);
+    }
+    for (size_t i = 1 + m.sets; i < s.calls.size(); ++i) {
+      EXPECT_EQ(s.calls[i].vector, 0x21);
+      EXPECT_EQ(s.calls[i].eax >> 8 & 0xFF, 0x02u);
     }
   }
 }

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""zip_bench.py -- zekmake's zip and unzip against Info-ZIP zip -r -6 and unzip, in one run.
+
+Builds a tree of 200 files (about 20 MB of text-like and incompressible data in 10 folders), then
+per round packs and unpacks it with both tools and times each process from start to end. zekmake
+runs under Wine with a persistent wineserver; the Wine start-up alone (an empty script) is timed too,
+so the figures show how much of zekmake's time is the emulator's. Prints medians and ratios.
+"""
+import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
+
+WORDS = ("archive entry deflate block header directory stream window table record value name "
+         "length offset checksum level build script label source target create write read").split()
+
+
+def make_tree(root, files=200, total=20 << 20):
+    rng = random.Random(20)
+    size = total // files
+    for i in range(files):
+        folder = os.path.join(root, "tree", f"d{i % 10}")
+        os.makedirs(folder, exist_ok=True)
+        if i % 5 == 4:  # one file in five does not compress
+            data = rng.randbytes(size)
+        else:
+            words = rng.choices(WORDS, k=size // 4)
+            data = " ".join(w + ("\n" if i % 11 == 0 else "") for i, w in enumerate(words)).encode()
+            data = (data * 2)[:size]
+        with open(os.path.join(folder, f"f{i:03}.txt"), "wb") as f:
+            f.write(data)
+
+
+def timed(cmd, cwd, env=None):
+    # Output goes to a pipe, as in a build log: the null device counts as a console for msvcrt,
+    # which then writes every line unbuffered.
+    start = time.perf_counter()
+    subprocess.run(cmd, cwd=cwd, env=env, check=True, stdout=subprocess.PIPE)
+    return time.perf_counter() - start
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--zekmake", required=True, help="zekmake.exe")
+    ap.add_argument("--deflate", required=True, help="bench_deflate_only.exe")
+    ap.add_argument("--wine", required=True, help="scripts/wine-run.sh")
+    ap.add_argument("--prefix", required=True, help="the build tree's Wine prefix")
+    ap.add_argument("--rounds", type=int, default=5)
+    a = ap.parse_args()
+    env = dict(os.environ, WINEPREFIX=a.prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+    subprocess.run([os.path.join(os.path.dirname(a.wine), "wine-prefix.sh"), "start", a.prefix],
+                   env=env, check=True)
+    work = tempfile.mkdtemp(prefix="zipbench")
+    try:
+        make_tree(work)
+        scripts = {"empty": "", "zip": "zip('k.zip', 'tree\\*.*', 0)\n",
+                   "unzip": "unzip('k.zip', 'kout')\n"}
+        for name, text in scripts.items():
+            with open(os.path.join(work, name + ".zek"), "w") as f:
+                f.write(text)
+        zek = lambda s: [a.wine, a.zekmake, s + ".zek"]
+        timed(zek("zip"), work, env)  # warm-up: caches, wineserver
+        files = sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(work, "tree")) for f in fs)
+        times = {k: [] for k in ("wine", "zip", "peer_zip", "unzip", "peer_unzip", "deflate")}
+        for _ in range(a.rounds):
+            for d in ("kout", "pout"):
+                shutil.rmtree(os.path.join(work, d), ignore_errors=True)
+            for z in ("k.zip", "p.zip"):
+                if os.path.exists(os.path.join(work, z)):
+                    os.remove(os.path.join(work, z))
+            times["wine"].append(timed(zek("empty"), work, env))
+            times["zip"].append(timed(zek("zip"), work, env))
+            times["peer_zip"].append(timed(["zip", "-r", "-6", "-q", "p.zip", "tree"], work))
+            times["unzip"].append(timed(zek("unzip"), work, env))
+            times["peer_unzip"].append(timed(["unzip", "-q", "-o", "p.zip", "-d", "pout"], work))
+            deflate = subprocess.run([a.wine, a.deflate, *files], env=env, check=True, capture_output=True)
+            times["deflate"].append(float(deflate.stdout))
+        med = {k: statistics.median(v) for k, v in times.items()}
+        sizes = {z: os.path.getsize(os.path.join(work, z)) for z in ("k.zip", "p.zip")}
+        print(f"tree: 200 files, {20} MB; median of {a.rounds} rounds (seconds)")
+        print(f"  archive size      zekmake {sizes['k.zip']:>10}   Info-ZIP {sizes['p.zip']:>10}")
+        print(f"  wine start-up     zekmake {med['wine']:10.3f}   (an empty script)")
+        for op in ("zip", "unzip"):
+            k, p = med[op], med["peer_" + op]
+            print(f"  {op:<17} zekmake {k:10.3f}   Info-ZIP {p:10.3f}   ratio {k / p:5.2f}"
+                  f"   without start-up {(k - med['wine']) / p:5.2f}")
+        d = med["deflate"]
+        print(f"  zlib deflate only {d:14.3f}   (in process, the same files; ratio to Info-ZIP zip"
+              f" {d / med['peer_zip']:5.2f})")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        subprocess.run([os.path.join(os.path.dirname(a.wine), "wine-prefix.sh"), "stop", a.prefix],
+                       env=env)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,123 @@
+// zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed FL_UNIQUE test against the
+// linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
+// Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
+#include "builtins/filelist.h"
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kFiles = 20000;
+const int kRounds = 5;
+
+double now_ms() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * t.QuadPart / f.QuadPart;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool same_path(const char* a, const char* b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  while (*a && lower(*a) == lower(*b)) a++, b++;
+  return lower(*a) == lower(*b);
+}
+
+// The duplicate test as first described: the new path against every entry, ignoring case.
+int collect_linear(const char* pattern, file_list* list) {
+  file_list found{};
+  collect_files(pattern, &found, 0);
+  int added = 0;
+  for (int i = 0; i < found.count; i++) {
+    bool seen = false;
+    for (int j = 0; j < list->count && !seen; j++) seen = same_path(list->items[j].path, found.items[i].path);
+    if (!seen) added += file_list_append(list, found.items[i].path);
+  }
+  release_file_list(&found);
+  return added;
+}
+
+// Runs a command line with its output going to NUL; the milliseconds until it ended.
+double run_ms(const std::string& command_line) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  PROCESS_INFORMATION pi;
+  std::string line = command_line;
+  double start = now_ms();
+  BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(nul);
+  if (!started) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  double took = now_ms() - start;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return took;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !SetCurrentDirectoryA(argv[1])) {
+    fprintf(stderr, "usage: zmfiles_bench ROOT (ROOT\\files holding %d files)\n", kFiles);
+    return 2;
+  }
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string bin(exe, strrchr(exe, '\\') + 1);
+  write_text("bench.zek", "F('files\\*.*')\n");
+  write_text("bench.bat", "@for %%f in (files\\*.*) do @rem %%f\n");
+  std::string zekmake = "\"" + bin + "zekmake.exe\" bench.zek";
+
+  std::vector<double> plain, hashed, linear, zek, cmd;
+  run_ms(zekmake);  // warm-up
+  for (int round = 0; round < kRounds; round++) {
+    file_list a{}, b{}, c{};
+    double tp = now_ms();
+    collect_files("files\\*.*", &c, 0);
+    plain.push_back(now_ms() - tp);
+    release_file_list(&c);
+    double t0 = now_ms();
+    int got_a = collect_files("files\\*.*", &a, FL_UNIQUE);
+    double t1 = now_ms();
+    int got_b = collect_linear("files\\*.*", &b);
+    double t2 = now_ms();
+    hashed.push_back(t1 - t0);
+    linear.push_back(t2 - t1);
+    bool same = got_a == kFiles && got_a == got_b;
+    for (int i = 0; same && i < a.count; i++) same = strcmp(a.items[i].path, b.items[i].path) == 0;
+    if (!same) printf("zmfiles: results differ (%d and %d entries)\n", got_a, got_b);
+    release_file_list(&a);
+    release_file_list(&b);
+    zek.push_back(run_ms(zekmake));
+    cmd.push_back(run_ms("cmd /c bench.bat"));
+  }
+  printf("%-52s %10s %10s %8s\n", "case (median of 5, ms)", "kit", "peer", "peer/kit");
+  printf("%-52s %10.1f %10s %8s\n", "collect_files without FL_UNIQUE (enumeration alone)", median(plain), "", "");
+  printf("%-52s %10.1f %10.1f %8.1f\n", "collect_files FL_UNIQUE, hashed vs linear test", median(hashed),
+         median(linear), median(linear) / median(hashed));
+  printf("%-52s %10.1f %10.1f %8.2f\n", "zekmake F('files\\*.*') vs cmd.exe for-loop (process)", median(zek),
+         median(cmd), median(cmd) / median(zek));
+
+  DeleteFileA("bench.zek");
+  DeleteFileA("bench.bat");
+  return 0;
+}

@@ -1,0 +1,376 @@
+// convert.cpp -- VariantChangeTypeEx / VariantChangeType: one VARIANT to another base type.
+//
+// Dispatch: a string to a byte array and a byte array to a string have their own paths; an equal
+// type code is a plain copy; everything else takes the general path: read the source (through a
+// private copy where reading needs one), clear the destination, store the value, set the type. Values are
+// read into one of four kinds (integer, boolean, real, currency) and written by the target's rule;
+// every failure names its kind and the kind names the HRESULT. No floating-point instruction is
+// used: reals are bit patterns (fpconv.h), rounded to nearest with ties to even before any range
+// check.
+#include "textformat.h"
+#include "textio.h"
+#include "textparse.h"
+
+
+using namespace oa;
+
+namespace {
+
+const VARTYPE kByteArray = VT_ARRAY | VT_UI1;
+const LCID kUserDefaultLocale = 0x400;
+
+// Range of each integer target, by base type (other rows unused).
+struct IntRange {
+  int64_t lo, hi;
+};
+IntRange int_range(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: return {-128, 127};
+    case VT_UI1: return {0, 255};
+    case VT_I2: return {-32768, 32767};
+    case VT_UI2: return {0, 65535};
+    case VT_I4: return {INT32_MIN, INT32_MAX};
+    default: return {0, UINT32_MAX};  // VT_UI4
+  }
+}
+
+bool is_int(VARTYPE vt) { return vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || vt == VT_UI2 || vt == VT_I4 || vt == VT_UI4; }
+bool is_real(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE; }
+bool is_numeric(VARTYPE vt) { return is_int(vt) || is_real(vt) || vt == VT_BOOL || vt == VT_CY; }
+
+// The VT_DATE range in ten-thousandths of a day.
+const int64_t kCyDateMin = -6574340000LL, kCyDateEnd = 29584660000LL;
+const uint64_t kR8MinusOne = 0xBFF0000000000000ull;
+const uint32_t kR4MinusOne = 0xBF800000u;
+
+// A source value after reading: the integer (or boolean, or raw currency) in i, a real's double
+// bits in r; vt says where it came from.
+struct Value {
+  enum Kind { integer, boolean, real, currency } kind;
+  int64_t i;
+  uint64_t r;
+  VARTYPE vt;
+};
+
+Value read_value(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I1: return {Value::integer, v.cVal, 0, v.vt};
+    case VT_UI1: return {Value::integer, v.bVal, 0, v.vt};
+    case VT_I2: return {Value::integer, v.iVal, 0, v.vt};
+    case VT_UI2: return {Value::integer, v.uiVal, 0, v.vt};
+    case VT_I4: return {Value::integer, v.lVal, 0, v.vt};
+    case VT_UI4: return {Value::integer, v.ulVal, 0, v.vt};
+    case VT_BOOL: return {Value::boolean, v.boolVal, 0, v.vt};
+    case VT_CY: return {Value::currency, v.cyVal.int64, 0, v.vt};
+    case VT_R4: {
+      uint32_t f;
+      __builtin_memcpy(&f, v.data, 4);
+      return {Value::real, 0, r4_to_r8(f), v.vt};
+    }
+    default: {  // VT_R8, VT_DATE
+      uint64_t d;
+      __builtin_memcpy(&d, v.data, 8);
+      return {Value::real, 0, d, v.vt};
+    }
+  }
+}
+
+// raw / 10000 rounded to nearest, ties to even.
+int64_t cy_round(int64_t raw) {
+  int64_t q = raw / 10000, r = raw % 10000;  // r has raw's sign
+  if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+  if (r < -5000 || (r == -5000 && (q & 1))) --q;
+  return q;
+}
+
+void put_int(VARIANT* d, VARTYPE vt, int64_t v) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: d->bVal = (uint8_t)v; break;
+    case VT_I2: case VT_UI2: case VT_BOOL: d->uiVal = (uint16_t)v; break;
+    default: d->ulVal = (uint32_t)v; break;
+  }
+}
+
+HRESULT to_int(const Value& s, VARTYPE vt, VARIANT* d) {
+  int64_t v = s.i;
+  if (s.kind == Value::boolean) {  // the stored bits, sign-extended, no range check
+    put_int(d, vt, v);
+    return S_OK;
+  }
+  if (s.kind == Value::currency) v = cy_round(s.i);
+  if (s.kind == Value::real) {
+    Rounded r = r8_round_scaled(s.r, 1, &v);
+    if (r != Rounded::ok) return E_INVALIDARG;  // NaN, infinity or 2^63 and beyond
+  }
+  IntRange range = int_range(vt);
+  if (v < range.lo || v > range.hi) return DISP_E_OVERFLOW;
+  put_int(d, vt, v);
+  return S_OK;
+}
+
+HRESULT to_r4(const Value& s, VARIANT* d) {
+  uint32_t f = 0;
+  switch (s.kind) {
+    case Value::integer: f = ratio_to_r4(s.i, 1); break;
+    case Value::boolean: f = s.i ? kR4MinusOne : 0; break;
+    case Value::currency: f = ratio_to_r4(s.i, 10000); break;
+    case Value::real:
+      if (!r8_to_r4(s.r, &f)) return DISP_E_OVERFLOW;
+      break;
+  }
+  __builtin_memcpy(d->data, &f, 4);
+  return S_OK;
+}
+
+uint64_t as_r8(const Value& s) {
+  switch (s.kind) {
+    case Value::integer: return ratio_to_r8(s.i, 1);
+    case Value::boolean: return s.i ? kR8MinusOne : 0;
+    case Value::currency: return ratio_to_r8(s.i, 10000);
+    default: return s.r;
+  }
+}
+
+HRESULT to_cy(const Value& s, VARIANT* d) {
+  int64_t raw = s.i;
+  if (s.kind == Value::integer) raw = s.i * 10000;
+  if (s.kind == Value::boolean) raw = s.i ? -10000 : 0;
+  if (s.kind == Value::real) {
+    Rounded r = r8_round_scaled(s.r, 10000, &raw);
+    if (r == Rounded::nan) return E_INVALIDARG;
+    if (r == Rounded::too_big) return DISP_E_TYPEMISMATCH;  // beyond +-(2^63 - 1) ten-thousandths
+  }
+  d->cyVal.int64 = raw;
+  return S_OK;
+}
+
+HRESULT to_date(const Value& s, VARIANT* d) {
+  if (s.kind == Value::real) {
+    if (r8_is_nan(s.r)) return E_INVALIDARG;
+    if (!date_in_range(s.r)) return DISP_E_TYPEMISMATCH;
+  }
+  if (s.kind == Value::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_TYPEMISMATCH;
+  if (s.kind == Value::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
+    return DISP_E_TYPEMISMATCH;
+  uint64_t r = as_r8(s);
+  __builtin_memcpy(d->data, &r, 8);
+  return S_OK;
+}
+
+HRESULT to_bool(const Value& s, VARIANT* d) {
+  bool truth = s.i != 0;
+  if (s.kind == Value::real) {
+    if (r8_is_nan(s.r)) return E_INVALIDARG;
+    truth = (s.r << 1) != 0;  // -0.0 is false too
+  }
+  d->boolVal = truth ? -1 : 0;
+  return S_OK;
+}
+
+HRESULT to_bstr(const Value& s, VARIANT* d) {
+  char text[kTextMax];
+  int n = 0;
+  switch (s.kind) {
+    case Value::integer: n = format_int(s.i, text); break;
+    case Value::boolean: n = format_bool((int32_t)s.i, text); break;
+    case Value::currency: n = format_cy(s.i, text); break;
+    case Value::real:
+      if (s.vt != VT_DATE) {
+        n = format_r8(s.r, text);
+      } else if (!(n = format_date(s.r, false, text))) {
+        return E_INVALIDARG;  // NaN or outside the dates the calendar text can show
+      }
+      break;
+  }
+  bool oom = false;
+  d->bstrVal = bstr_from_ascii(text, n, &oom);
+  return oom ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
+  if (is_int(vt)) return to_int(s, vt, d);
+  switch (vt) {
+    case VT_R4: return to_r4(s, d);
+    case VT_R8: {
+      uint64_t r = as_r8(s);
+      __builtin_memcpy(d->data, &r, 8);
+      return S_OK;
+    }
+    case VT_CY: return to_cy(s, d);
+    case VT_DATE: return to_date(s, d);
+    case VT_BOOL: return to_bool(s, d);
+    default: return to_bstr(s, d);
+  }
+}
+
+// A string source parsed for a numeric target (or copied for a string target).
+HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
+  if (vt == VT_BSTR) {
+    bool oom = false;
+    d->bstrVal = oa_bstr_copy(str, &oom);
+    return oom ? E_OUTOFMEMORY : S_OK;
+  }
+  NarrowText text;
+  if (!text.load(str)) return E_OUTOFMEMORY;
+  const char* s = text.data();
+  size_t n = text.size();
+  if (is_int(vt) && vt != VT_UI4) {
+    int32_t v;
+    if (!parse_i32(s, n, &v)) return DISP_E_TYPEMISMATCH;
+    return to_int({Value::integer, v, 0, VT_I4}, vt, d);
+  }
+  Decimal dec;
+  uint64_t r8;
+  uint32_t r4;
+  int64_t i64;
+  bool truth;
+  switch (vt) {
+    case VT_UI4:
+      if (!parse_i64(s, n, &i64)) return DISP_E_TYPEMISMATCH;
+      return to_int({Value::integer, i64, 0, VT_I4}, vt, d);
+    case VT_R4:
+      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
+      if (!decimal_to_r4(dec, &r4)) return DISP_E_OVERFLOW;
+      __builtin_memcpy(d->data, &r4, 4);
+      return S_OK;
+    case VT_R8:
+      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
+      if (!decimal_to_r8(dec, &r8)) return DISP_E_OVERFLOW;
+      __builtin_memcpy(d->data, &r8, 8);
+      return S_OK;
+    case VT_CY:
+      if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return DISP_E_TYPEMISMATCH;
+      d->cyVal.int64 = i64;
+      return S_OK;
+    case VT_DATE:
+      if (parse_date(s, n, text_current_year, &r8) != DateParse::ok) return DISP_E_TYPEMISMATCH;
+      __builtin_memcpy(d->data, &r8, 8);
+      return S_OK;
+    default:  // VT_BOOL
+      if (!parse_bool(s, n, &truth)) return DISP_E_TYPEMISMATCH;
+      d->boolVal = truth ? -1 : 0;
+      return S_OK;
+  }
+}
+
+// The conversion of the general path: s (by value now) into d, whose bytes are all zero.
+HRESULT convert_value(const VARIANT& s, VARTYPE vt, VARIANT* d) {
+  bool to_nothing = vt == VT_EMPTY || vt == VT_NULL;
+  bool to_value = is_numeric(vt) || vt == VT_BSTR;
+  if ((s.vt & VT_ARRAY) || s.vt > VT_LAST_KNOWN) return DISP_E_BADVARTYPE;  // high bits kept by the copy
+  switch (s.vt) {
+    case VT_EMPTY: return to_nothing || to_value ? S_OK : DISP_E_TYPEMISMATCH;
+    case VT_NULL: return vt == VT_NULL ? S_OK : DISP_E_TYPEMISMATCH;
+    case VT_UNKNOWN: return to_nothing ? S_OK : DISP_E_TYPEMISMATCH;
+    case VT_DISPATCH: case VT_ERROR: return DISP_E_TYPEMISMATCH;
+    default: break;
+  }
+  if (to_nothing) return S_OK;
+  if (!to_value) return DISP_E_TYPEMISMATCH;
+  if (s.vt == vt && vt != VT_BSTR) {  // same base type through a reference: the value unchanged
+    __builtin_memcpy(d->data, s.data, 8);
+    return S_OK;
+  }
+  if (s.vt == VT_BSTR) return text_to(s.bstrVal, vt, d);
+  return numeric_to(read_value(s), vt, d);
+}
+
+// By-value sources whose copy would own nothing new (numbers, and a string read where it is) are
+// read in place; references, interfaces, arrays and refused codes go through VariantCopyInd. The
+// value is converted before the destination is cleared, so the destination may be the source.
+bool read_in_place(VARTYPE vt) {
+  return vt <= VT_LAST_KNOWN && vt != VT_DISPATCH && vt != VT_UNKNOWN && vt != VT_VARIANT &&
+         vt != VT_DECIMAL && vt != 15;
+}
+
+HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
+  VARIANT copy = *src, result;
+  bool owned = !read_in_place(src->vt);
+  if (owned) {
+    VariantInit(&copy);
+    HRESULT hr = VariantCopyInd(&copy, src);
+    if (hr != S_OK) return hr;  // the destination untouched
+  }
+  __builtin_memset(&result, 0, sizeof result);
+  HRESULT hr = convert_value(copy, vt, &result);
+  if (hr == S_OK) result.vt = vt;
+  HRESULT cleared = VariantClear(dest);
+  if (cleared != S_OK) {
+    VariantClear(&result);
+    hr = cleared;  // the destination as it was
+  } else if (hr == S_OK) {
+    *dest = result;
+  }  // else the destination stays empty
+  if (owned) VariantClear(&copy);
+  return hr;
+}
+
+// The string's units, low byte first, as a new one-dimensional byte array with lower bound 0.
+HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
+  uint32_t units = oa_units(src->bstrVal);
+  SAFEARRAYBOUND bound = {2 * units, 0};
+  SAFEARRAY* psa = SafeArrayCreate(VT_UI1, 1, &bound);
+  if (!psa) return E_INVALIDARG;
+  void* data;
+  HRESULT hr = SafeArrayAccessData(psa, &data);
+  if (hr == S_OK) {
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    for (uint32_t i = 0; i < units; ++i) {
+      bytes[2 * i] = (uint8_t)src->bstrVal[i];
+      bytes[2 * i + 1] = (uint8_t)(src->bstrVal[i] >> 8);
+    }
+    hr = SafeArrayUnaccessData(psa);
+  }
+  if (hr != S_OK) {
+    SafeArrayDestroy(psa);
+    return hr;
+  }
+  dest->vt = kByteArray;
+  dest->parray = psa;
+  return S_OK;
+}
+
+// The bytes of a one-dimensional byte array as a string of (n + 1) / 2 units, low byte first; an
+// odd last byte gets a zero high byte.
+HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
+  SAFEARRAY* psa = src->parray;
+  if (dest == src || !psa || psa->cDims != 1 || psa->cbElements != 1) return E_INVALIDARG;
+  HRESULT hr = SafeArrayLock(psa);
+  if (hr != S_OK) return hr;
+  uint32_t n = psa->rgsabound[0].cElements;
+  const uint8_t* bytes = static_cast<const uint8_t*>(psa->pvData);
+  BSTR s = nullptr;
+  if (n) {
+    s = SysAllocStringLen(nullptr, (n + 1) / 2);
+    if (!s) {
+      SafeArrayUnlock(psa);
+      return E_OUTOFMEMORY;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i & 1) s[i / 2] = (OLECHAR)(s[i / 2] | (bytes[i] << 8));
+      else s[i / 2] = bytes[i];
+    }
+  }
+  dest->vt = VT_BSTR;
+  dest->bstrVal = s;
+  return SafeArrayUnlock(psa);
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT OA_API VariantChangeTypeEx(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
+  if (!pvargDest || !pvarSrc) return E_INVALIDARG;
+  if (pvarSrc->vt == VT_BSTR) return vt == kByteArray ? string_to_bytes(pvargDest, pvarSrc)
+                                                      : general_path(pvargDest, pvarSrc, vt);
+  if (pvarSrc->vt == kByteArray) return vt == VT_BSTR ? bytes_to_string(pvargDest, pvarSrc) : E_INVALIDARG;
+  if (vt == pvarSrc->vt) return VariantCopy(pvargDest, pvarSrc);
+  return general_path(pvargDest, pvarSrc, vt);
+}
+
+HRESULT OA_API VariantChangeType(VARIANT* pvargDest, VARIANT* pvarSrc, uint16_t wFlags, VARTYPE vt) {
+  return VariantChangeTypeEx(pvargDest, pvarSrc, kUserDefaultLocale, wFlags, vt);
+}
+
+}  // extern "C"

@@ -1,0 +1,395 @@
+// text_test.cpp -- the text exports as rows (text, result, what the output holds) and the operator
+// entry points, against the kit's OleAut32.
+#include "oatest.h"
+
+#if OA_TARGET32
+#include "stdcall.h"
+#endif
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+namespace {
+
+using TextExports = OaTest;
+
+enum class Parser { i4, r8, date, cy, boolean };
+
+const int64_t kUntouched = 0x5A5A5A5A5A5A5A5A;
+
+// One parse: the output starts as kUntouched, and after the call holds 'out' (an integer, or the
+// bit pattern of a double for r8 and date).
+struct ParseRow {
+  Parser parser;
+  const char16_t* text;
+  HRESULT hr;
+  int64_t out;
+};
+
+int64_t bits(double v) {
+  int64_t b;
+  memcpy(&b, &v, 8);
+  return b;
+}
+
+int64_t run_parser(Parser p, const char16_t* text, HRESULT* hr) {
+  int64_t out = kUntouched;
+  void* slot = &out;
+  *hr = S_OK;
+  switch (p) {
+    case Parser::i4: *hr = OA(VarI4FromStr)(text, 0x409, 0, static_cast<int32_t*>(slot)); break;
+    case Parser::r8: *hr = OA(VarR8FromStr)(text, 0x409, 0, static_cast<double*>(slot)); break;
+    case Parser::date: *hr = OA(VarDateFromStr)(text, 0x409, 0, static_cast<DATE*>(slot)); break;
+    case Parser::cy: *hr = OA(VarCyFromStr)(text, 0x409, 0, static_cast<CY*>(slot)); break;
+    case Parser::boolean: *hr = OA(VarBoolFromStr)(text, 0x409, 0, static_cast<VARIANT_BOOL*>(slot)); break;
+  }
+  return out;
+}
+
+// The untouched high bytes stay in place when a narrower output is written.
+int64_t narrow(Parser p, int64_t v) {
+  if (p == Parser::i4) return (kUntouched & ~0xFFFFFFFFll) | (uint32_t)v;
+  if (p == Parser::boolean) return (kUntouched & ~0xFFFFll) | (uint16_t)v;
+  return v;
+}
+
+const HRESULT BADARG = E_INVALIDARG;
+const int64_t U = kUntouched;
+
+const ParseRow kParseRows[] = {
+    {Parser::i4, u"  -42", S_OK, narrow(Parser::i4, -42)},
+    {Parser::i4, u"$7F", S_OK, narrow(Parser::i4, 127)},
+    {Parser::i4, u"0x7f", S_OK, narrow(Parser::i4, 127)},
+    {Parser::i4, u"X7f", S_OK, narrow(Parser::i4, 127)},
+    {Parser::i4, u"$FFFFFFFF", S_OK, narrow(Parser::i4, -1)},
+    {Parser::i4, u"-2147483648", S_OK, narrow(Parser::i4, INT32_MIN)},
+    {Parser::i4, u"+2147483647", S_OK, narrow(Parser::i4, INT32_MAX)},
+    {Parser::i4, u"42 ", BADARG, narrow(Parser::i4, 42)},         // the digits read are stored
+    {Parser::i4, u"-$7F", BADARG, narrow(Parser::i4, 0)},
+    {Parser::i4, u"+", BADARG, narrow(Parser::i4, 0)},
+    {Parser::i4, u"", BADARG, narrow(Parser::i4, 0)},
+    {Parser::i4, nullptr, BADARG, narrow(Parser::i4, 0)},
+    {Parser::i4, u"2147483648", BADARG, narrow(Parser::i4, 214748364)},
+    {Parser::i4, u"$100000000", BADARG, narrow(Parser::i4, 0x10000000)},
+    {Parser::i4, u"12x4", BADARG, narrow(Parser::i4, 12)},
+    {Parser::i4, u"0x", BADARG, narrow(Parser::i4, 0)},
+    {Parser::r8, u" 1.5e3 ", S_OK, bits(1500)},
+    {Parser::r8, u".5", S_OK, bits(0.5)},
+    {Parser::r8, u"-.", S_OK, bits(-0.0)},
+    {Parser::r8, u"1e", S_OK, bits(1)},
+    {Parser::r8, u"1E+", S_OK, bits(1)},
+    {Parser::r8, u"-12.5e-1", S_OK, bits(-1.25)},
+    {Parser::r8, u"0.1", S_OK, bits(0.1)},
+    {Parser::r8, u"123456789012345678901234567890", S_OK, bits(1.2345678901234568e29)},
+    {Parser::r8, u"2.2250738585072014e-308", S_OK, bits(2.2250738585072014e-308)},
+    {Parser::r8, u"4.9e-324", S_OK, bits(4.9406564584124654e-324)},
+    {Parser::r8, u"1e-400", S_OK, bits(0)},
+    {Parser::r8, u"1,5", BADARG, U},
+    {Parser::r8, u"1.5.2", BADARG, U},
+    {Parser::r8, u"INF", BADARG, U},
+    {Parser::r8, u"e5", BADARG, U},
+    {Parser::r8, u"$1", BADARG, U},
+    {Parser::r8, u"", BADARG, U},
+    {Parser::r8, u"1e400", DISP_E_OVERFLOW, U},
+    {Parser::r8, u"1.8e308", DISP_E_OVERFLOW, U},
+    {Parser::r8, u"1e5000", BADARG, U},  // exponent digits stop at 500: the last "0" is left over
+    {Parser::cy, u"1.23456", S_OK, 12346},
+    {Parser::cy, u"0.00005", S_OK, 0},
+    {Parser::cy, u"0.00015", S_OK, 2},
+    {Parser::cy, u"-0.00015", S_OK, -2},
+    {Parser::cy, u"12.5", S_OK, 125000},
+    {Parser::cy, u"922337203685477.5807", S_OK, INT64_MAX},
+    {Parser::cy, u"-922337203685477.5808", S_OK, INT64_MIN},
+    {Parser::cy, u"922337203685477.5808", BADARG, INT64_MIN},  // out of range: integer indefinite
+    {Parser::cy, u"1e300", BADARG, INT64_MIN},
+    {Parser::cy, u"12a", BADARG, U},
+    {Parser::boolean, u"true", S_OK, narrow(Parser::boolean, -1)},
+    {Parser::boolean, u"FALSE", S_OK, narrow(Parser::boolean, 0)},
+    {Parser::boolean, u"0", S_OK, narrow(Parser::boolean, 0)},
+    {Parser::boolean, u"-3.5", S_OK, narrow(Parser::boolean, -1)},
+    {Parser::boolean, u" 0e7 ", S_OK, narrow(Parser::boolean, 0)},
+    {Parser::boolean, u"yes", BADARG, U},
+    {Parser::boolean, u" True", BADARG, U},
+    {Parser::boolean, u"True ", BADARG, U},
+    {Parser::boolean, u"Tru\u00e9", BADARG, U},  // not ASCII: the 8-bit form, compared by the platform
+    {Parser::date, u"13/1/2003", BADARG, U},
+    {Parser::date, u"2/29/2003", BADARG, U},
+    {Parser::date, u"2/29/2004", S_OK, bits(38046)},
+    {Parser::date, u"1/1/100", S_OK, bits(-657434)},
+    {Parser::date, u"12/31/9999", S_OK, bits(2958465)},
+    {Parser::date, u" 1 / 2 / 2003 /", S_OK, bits(37623)},
+    {Parser::date, u"4:05 pm", S_OK, bits(965.0 / 1440)},
+    {Parser::date, u"PM 4:05", S_OK, bits(965.0 / 1440)},
+    {Parser::date, u"12:00 am", S_OK, bits(0)},
+    {Parser::date, u"12:00:00 PM", S_OK, bits(0.5)},
+    {Parser::date, u"23:59:59", S_OK, bits(86399.0 / 86400)},
+    {Parser::date, u"1/2/2003 4:05:06.500", S_OK, bits(37623 + (4 * 3600000 + 5 * 60000 + 6500) / 86400000.0)},
+    {Parser::date, u"1/2/2003 4:05:06.5", S_OK, bits(37623 + (4 * 3600000 + 5 * 60000 + 6005) / 86400000.0)},
+    {Parser::date, u"1/2/2003 4:05 xyz", S_OK, bits(37623 + 245.0 / 1440)},
+    {Parser::date, u"12/29/1899 6:00", S_OK, bits(-1.25)},  // before day 0 the time counts back
+    {Parser::date, u"4:05 xyz", BADARG, bits(245.0 / 1440)},  // a time alone, then more text
+    {Parser::date, u"24:00", BADARG, U},
+    {Parser::date, u"13:00 pm", BADARG, U},
+    {Parser::date, u"0:00 am", BADARG, U},
+    {Parser::date, u"4:60", BADARG, U},
+    {Parser::date, u"4:", BADARG, U},
+    {Parser::date, u"4:05:", BADARG, U},
+    {Parser::date, u"1/2/2003 x", BADARG, U},
+    {Parser::date, u"", BADARG, U},
+    {Parser::date, u"abc", BADARG, U},
+};
+
+TEST_F(TextExports, ParsersAsRows) {
+  for (const ParseRow& r : kParseRows) {
+    SCOPED_TRACE(r.text ? std::string(r.text, r.text + std::char_traits<char16_t>::length(r.text)) : "NULL");
+    HRESULT hr;
+    int64_t out = run_parser(r.parser, r.text, &hr);
+    EXPECT_EQ(hr, r.hr);
+    EXPECT_EQ(out, r.out) << std::hex << out;
+  }
+}
+
+std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Years written with one or two digits, and dates without a year, follow the current year: a
+// two-digit year lands in the 100 years that start 50 years back.
+TEST_F(TextExports, TwoDigitYearsFollowTheClock) {
+  time_t now = time(nullptr);
+  int year = localtime(&now)->tm_year + 1900, low = year - 50;
+  auto date = [](const std::string& text) {
+    HRESULT hr;
+    int64_t v = run_parser(Parser::date, wide(text).c_str(), &hr);
+    EXPECT_EQ(hr, S_OK) << text;
+    return v;
+  };
+  EXPECT_EQ(date("1/2"), date("1/2/" + std::to_string(year)));
+  for (int yy : {0, 3, 49, 50, 99, low % 100, (low + 99) % 100}) {
+    int full = low - low % 100 + yy;
+    if (full < low) full += 100;
+    char two[3] = {(char)('0' + yy / 10), (char)('0' + yy % 10), 0};
+    EXPECT_EQ(date("1/2/" + std::string(two)), date("1/2/" + std::to_string(full))) << yy;
+    EXPECT_EQ(date("1/2/" + std::to_string(yy)), date("1/2/" + std::to_string(full))) << yy;
+  }
+}
+
+std::string narrow_text(BSTR s) {
+  std::string out;
+  for (uint32_t i = 0; s && i < OA(SysStringLen)(s); ++i) out += (char)s[i];
+  return out;
+}
+
+struct FormatRow {
+  enum { cy, date, boolean } kind;
+  int64_t raw;  // currency raw value, the bits of a date, or the boolean
+  const char* text;
+};
+
+const FormatRow kFormatRows[] = {
+    {FormatRow::cy, 123450000, "12345"},
+    {FormatRow::cy, -1, "-0.0001"},
+    {FormatRow::cy, 125000, "12.5"},
+    {FormatRow::cy, 0, "0"},
+    {FormatRow::cy, INT64_MIN, "-922337203685477.5808"},
+    {FormatRow::cy, INT64_MAX, "922337203685477.5807"},
+    {FormatRow::date, bits(0.75), "12/30/99 6:00:00 pm"},
+    {FormatRow::date, bits(0), "12/30/99"},
+    {FormatRow::date, bits(37623 + (4 * 3600 + 5 * 60 + 6) / 86400.0), "1/2/03 4:05:06 am"},
+    {FormatRow::date, bits(37623), "1/2/03"},
+    {FormatRow::date, bits(37623.5), "1/2/03 12:00:00 pm"},
+    {FormatRow::date, bits(-1.25), "12/29/99 6:00:00 am"},
+    {FormatRow::date, bits(-657434), "1/1/00"},
+    {FormatRow::date, bits(2958465.9999999), "12/31/99 11:59:59 pm"},
+    {FormatRow::date, bits(2958465.999999999), "12/31/99 11:59:59 pm"},  // not 1 January 10000
+    {FormatRow::date, bits(37623.999999999), "1/3/03"},  // within half a millisecond of midnight
+    {FormatRow::date, bits(1.0 / 3), "12/30/99 8:00:00 am"},
+    {FormatRow::boolean, 1, "-1"},
+    {FormatRow::boolean, -1, "-1"},
+    {FormatRow::boolean, 0, "0"},
+};
+
+TEST_F(TextExports, FormattersAsRows) {
+  for (const FormatRow& r : kFormatRows) {
+    SCOPED_TRACE(r.text);
+    BSTR out = reinterpret_cast<BSTR>(0x1234);  // a stale value: set to NULL, never released
+    HRESULT hr;
+    double date;
+    memcpy(&date, &r.raw, 8);
+    if (r.kind == FormatRow::cy) hr = OA(VarBstrFromCy)(CY{r.raw}, 0, 0, &out);
+    else if (r.kind == FormatRow::date) hr = OA(VarBstrFromDate)(date, 0, 0, &out);
+    else hr = OA(VarBstrFromBool)((VARIANT_BOOL)r.raw, 0, 0, &out);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(narrow_text(out), r.text);
+    OA(SysFreeString)(out);
+  }
+}
+
+// Every day from 1 January 100 to 31 December 9999 through the exports: VarBstrFromDate gives
+// m/d/yy, and the date written with its full year reads back to the same serial. (The native
+// build, slower under the sanitizers, takes every 13th day; its logic test takes every day.)
+TEST_F(TextExports, EveryDayThroughTheExports) {
+  const int step = OA_TARGET32 ? 1 : 13;
+  auto to_text = OA(VarBstrFromDate);
+  auto from_text = OA(VarDateFromStr);
+  int failures = 0;
+  std::string first;
+  int y = 100, m = 1, d = 1;
+  for (int serial = -657434; y < 10000; ++serial) {
+    if ((serial - -657434) % step == 0) {
+      char want[16], full[16];
+      int n = snprintf(want, sizeof want, "%d/%d/%02d", m, d, y % 100);
+      snprintf(full, sizeof full, "%d/%d/%d", m, d, y);
+      char16_t wide_full[16];
+      for (int i = 0; i < 16; ++i) wide_full[i] = (char16_t)full[i];
+      BSTR text = nullptr;
+      double back = 0;
+      bool ok = to_text((double)serial, 0, 0, &text) == S_OK && OA(SysStringLen)(text) == (uint32_t)n;
+      for (int i = 0; ok && i < n; ++i) ok = text[i] == want[i];
+      ok = ok && from_text(wide_full, 0, 0, &back) == S_OK && back == serial;
+      if (!ok && !failures++) first = want;
+      OA(SysFreeString)(text);
+    }
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int month_days = m == 2 ? 28 + leap : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+    if (++d > month_days) d = 1, ++m;
+    if (m > 12) m = 1, ++y;
+  }
+  EXPECT_EQ(failures, 0) << "first at " << first;
+}
+
+TEST_F(TextExports, FormattersRejectWhatTheyCannotStore) {
+  BSTR out = reinterpret_cast<BSTR>(0x1234);
+  EXPECT_EQ(OA(VarBstrFromDate)(2958466.0, 0, 0, &out), E_INVALIDARG);  // after 31 December 9999
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(OA(VarBstrFromDate)(-657434.5, 0, 0, &out), E_INVALIDARG);
+  EXPECT_EQ(OA(VarBstrFromCy)(CY{1}, 0, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(OA(VarI4FromStr)(u"1", 0, 0, nullptr), E_INVALIDARG);
+  heap_fail_at(1);
+  EXPECT_EQ(OA(VarBstrFromBool)(-1, 0, 0, &out), E_OUTOFMEMORY);
+  EXPECT_EQ(out, nullptr);
+}
+
+// Long texts take their 8-bit form from the shared heap and give it back.
+TEST_F(TextExports, LongTextsParse) {
+  std::u16string text(5000, u' ');
+  text += u"1";
+  int32_t v = 0;
+  EXPECT_EQ(OA(VarI4FromStr)(text.c_str(), 0, 0, &v), S_OK);
+  EXPECT_EQ(v, 1);
+  std::u16string zeros = u"0." + std::u16string(4000, u'0') + u"1e4000";
+  double d = 0;
+  EXPECT_EQ(OA(VarR8FromStr)(zeros.c_str(), 0, 0, &d), S_OK);
+  EXPECT_EQ(d, 0.1);
+  heap_fail_at(1);
+  EXPECT_EQ(OA(VarI4FromStr)(text.c_str(), 0, 0, &v), E_OUTOFMEMORY);
+}
+
+#if OA_TARGET32
+// Under the control word of the library's start-up (invalid operation, division by zero and
+// overflow unmasked) conversions still answer with their results: no value passes through the
+// floating-point unit, not even a signalling NaN handed over as a DATE argument.
+TEST_F(TextExports, StrictControlWordChangesNothing) {
+  uint16_t saved, strict = 0x1332;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(strict));
+  BSTR out = nullptr;
+  uint32_t args[5] = {0x00000001u, 0x7FF00000u, 0x409, 0, (uint32_t)(uintptr_t)&out};  // SNaN
+  int32_t left = -1;
+  HRESULT snan = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  args[0] = 0, args[1] = 0x40E25F80u;  // 37628.0
+  HRESULT day = (HRESULT)kit_call_stdcall(oa_export("VarBstrFromDate"), args, 5, &left);
+  VARIANT src, dest;
+  memset(&src, 0, sizeof src);
+  memset(&dest, 0, sizeof dest);
+  src.vt = VT_R8;
+  uint64_t big = 0x7E37E43C8800759Cull;  // 1e300
+  memcpy(&src.dblVal, &big, 8);
+  HRESULT narrow = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_R4);
+  HRESULT rounded = OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4);
+  __asm__ volatile("fnclex; fldcw %0" : : "m"(saved));
+  EXPECT_EQ(snan, E_INVALIDARG);
+  EXPECT_EQ(day, S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(narrow_text(out), "1/7/03");
+  EXPECT_EQ(narrow, DISP_E_OVERFLOW);
+  EXPECT_EQ(rounded, E_INVALIDARG);
+  OA(SysFreeString)(out);
+}
+
+// A VARIANT_BOOL, wFlags or vt argument fills a 32-bit stack slot, and a caller may leave anything
+// in the slot's upper half: only the low 16 bits count.
+TEST_F(TextExports, NarrowArgumentsTakeTheLowHalfOfTheirSlot) {
+  int32_t left = -1;
+  BSTR out = nullptr;
+  uint32_t bool_args[4] = {0xABCD0000u, 0x409, 0, (uint32_t)(uintptr_t)&out};  // VARIANT_BOOL 0
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VarBstrFromBool"), bool_args, 4, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(narrow_text(out), "0");
+  OA(SysFreeString)(out);
+  VARIANT src, dest;
+  memset(&src, 0, sizeof src);
+  memset(&dest, 0, sizeof dest);
+  src.vt = VT_I4;
+  src.lVal = 42;
+  const uint32_t s = (uint32_t)(uintptr_t)&src, d = (uint32_t)(uintptr_t)&dest;
+  uint32_t ex_args[5] = {d, s, 0x409, 0xFFFF0000u, 0xBEEF0000u | VT_BSTR};
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VariantChangeTypeEx"), ex_args, 5, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(dest.vt, VT_BSTR);
+  EXPECT_EQ(narrow_text(dest.bstrVal), "42");
+  OA(VariantClear)(&dest);
+  uint32_t args[4] = {d, s, 0xFFFF0000u, 0x12340000u | VT_R8};
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VariantChangeType"), args, 4, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(dest.vt, VT_R8);
+  EXPECT_EQ(dest.dblVal, 42.0);
+}
+#endif
+
+struct Operator {
+  const char* name;
+  unsigned ordinal, words;
+};
+
+const Operator kOperators[] = {
+    {"VarXor", 29, 3}, {"VarOr", 30, 3},  {"VarAnd", 31, 3}, {"VarMod", 32, 3},
+    {"VarIDiv", 33, 3}, {"VarDiv", 34, 3}, {"VarMul", 35, 3}, {"VarSub", 36, 3},
+    {"VarAdd", 37, 3}, {"VarCmp", 38, 4}, {"VarNot", 39, 2}, {"VarNeg", 40, 2},
+};
+
+// Each answers E_NOTIMPL, touches nothing and removes exactly its arguments from the stack.
+TEST_F(TextExports, OperatorEntryPoints) {
+  for (const Operator& op : kOperators) {
+    SCOPED_TRACE(op.name);
+    void* fn = oa_export(op.name);
+    ASSERT_NE(fn, nullptr);
+    VARIANT a, b, c;
+    memset(&a, 0x11, sizeof a);
+    memset(&b, 0x22, sizeof b);
+    memset(&c, 0x33, sizeof c);
+#if OA_TARGET32
+    EXPECT_EQ(fn, oa_export(op.ordinal));
+    for (int with_null = 0; with_null < 2; ++with_null) {
+      uint32_t args[4] = {(uint32_t)(uintptr_t)&a, (uint32_t)(uintptr_t)&b, (uint32_t)(uintptr_t)&c, 0x409};
+      if (with_null) memset(args, 0, sizeof args);
+      int32_t left = -1;
+      EXPECT_EQ((HRESULT)kit_call_stdcall(fn, args, op.words, &left), E_NOTIMPL);
+      EXPECT_EQ(left, 0);
+    }
+#else
+    HRESULT hr = op.words == 2   ? reinterpret_cast<decltype(&VarNeg)>(fn)(&a, &b)
+                 : op.words == 4 ? reinterpret_cast<decltype(&VarCmp)>(fn)(&a, &b, 0x409, 0)
+                                 : reinterpret_cast<decltype(&VarAdd)>(fn)(&a, &b, &c);
+    EXPECT_EQ(hr, E_NOTIMPL);
+#endif
+    for (unsigned i = 0; i < sizeof a; ++i) {
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(&a)[i], 0x11);
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(&b)[i], 0x22);
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(&c)[i], 0x33);
+    }
+  }
+}
+
+}  // namespace

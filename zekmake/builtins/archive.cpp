@@ -1,0 +1,310 @@
+// archive.cpp -- zip and unzip: files of a pattern into a new zip archive, and back out of one.
+//
+// What an entry holds: its name is the collected path with "/" as separator (a drive or a leading
+// slash of the pattern stays part of it); its time is the file's last-write time in local time as a
+// DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
+// are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
+// whose name ends with a separator is a directory, and every other entry a file whose data go
+// through minizip, which checks the inflated bytes against the stored CRC-32 and sizes.
+#include "builtins/archive.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include "builtins/filelist.h"
+#include "builtins/files.h"
+#include "platform/arcfile.h"
+#include "platform/fsys.h"
+
+enum {
+  kBlock = 4096,      // bytes handed to and taken from minizip at a time
+  kNameBuffer = 1024, // entry names read from an archive
+  kPathMax = 1023,    // longest target path written
+  kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
+};
+
+#define MSG_WRITE_ERROR "write error in %s\n"
+
+// Prints the platform's text for a failed file operation in the run time's perror form.
+static void path_error(const char* path) {
+  const char* text = strerror(errno);
+  diag("%s: %s\n", path, text);
+}
+
+// Writes prefix, text and a line break to standard output in one piece: an unbuffered stream would
+// otherwise take one system call per character.
+static void print_line(const char* prefix, const char* text) {
+  char line[kPathMax + 32];
+  int n = snprintf(line, sizeof line, "%s%s\n", prefix, text);
+  if (n >= (int)sizeof line) {  // cannot happen for paths within kPathMax; still a whole line
+    n = sizeof line - 1;
+    line[n - 1] = '\n';
+  }
+  if (n > 0) fwrite(line, 1, (size_t)n, stdout);
+}
+
+// ---- zip --------------------------------------------------------------------------------------
+
+// Streams one file into the entry already opened in the archive. 0 when it cannot be read whole.
+static int copy_into_entry(zipFile zf, const char* path) {
+  FILE* in = af_open(path, "rb");
+  if (!in) {
+    path_error(path);
+    return 0;
+  }
+  setvbuf(in, NULL, _IOFBF, kFileBuffer);
+  char block[kBlock];
+  size_t got;
+  int ok = 1;
+  do {  // the last, possibly empty, short block is handed over too
+    got = fread(block, 1, sizeof block, in);
+    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) ok = 0;
+  } while (ok && got == sizeof block);
+  if (ok && ferror(in)) {
+    path_error(path);
+    ok = 0;
+  }
+  fclose(in);
+  return ok;
+}
+
+// Adds the file at path as one entry. 0 when the file or the archive fails.
+static int add_entry(zipFile zf, const char* path, const char* archive) {
+  char name[kPathMax + 1];
+  size_t len = strlen(path);
+  if (len >= sizeof name) {
+    errno = ENAMETOOLONG;
+    path_error(path);
+    return 0;
+  }
+  for (size_t i = 0; i <= len; i++) name[i] = path[i] == '\\' ? '/' : path[i];
+
+  zip_fileinfo info;
+  memset(&info, 0, sizeof info);
+  info.dosDate = af_dos_time(name);
+  if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                          Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+    diag(MSG_WRITE_ERROR, archive);
+    return 0;
+  }
+  int ok = copy_into_entry(zf, path);
+  if (zipCloseFileInZip(zf) != ZIP_OK && ok) {
+    diag(MSG_WRITE_ERROR, archive);
+    ok = 0;
+  }
+  return ok;
+}
+
+int zip_pack(const char* archive, const char* pattern) {
+  fs_erase(archive);
+  file_list list = {};
+  int found = collect_files(pattern, &list, FL_RECURSE);
+  if (found <= 0 || list.count == 0) {  // nothing matched, or memory ran out part-way
+    release_file_list(&list);
+    return 0;
+  }
+  fputs("zip: archiving the following files:\n", stdout);
+  for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
+
+  zipFile zf = zipOpen(archive, 0);
+  if (!zf) {
+    release_file_list(&list);
+    return 0;
+  }
+  int ok = 1;
+  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, archive);
+  if (zipClose(zf, NULL) != ZIP_OK && ok) {
+    diag(MSG_WRITE_ERROR, archive);
+    ok = 0;
+  }
+  release_file_list(&list);
+  if (!ok) fs_erase(archive);  // an archive missing files must not pass for a complete one
+  return ok;
+}
+
+// ---- unzip ------------------------------------------------------------------------------------
+
+// 1 when the level [s, end) is "..", or dots and blanks only with at least two dots.
+static int parent_level(const char* s, const char* end) {
+  int dots = 0;
+  for (; s < end; s++) {
+    if (*s == '.') dots++;
+    else if (*s != ' ') return 0;
+  }
+  return dots >= 2;
+}
+
+// 1 when the level [s, end) names a device wherever it stands ("aux", "Com1.txt", "nul .log"):
+// Windows opens the device, not a file in the destination.
+static int device_level(const char* s, const char* end) {
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
+                                         "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+                                         "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
+                                         "lpt6", "lpt7", "lpt8", "lpt9"};
+  const char* stem = s;
+  while (stem < end && *stem != '.' && *stem != ':') stem++;
+  while (stem > s && stem[-1] == ' ') stem--;
+  for (const char* device : kDevices) {
+    size_t len = strlen(device);
+    if ((size_t)(stem - s) != len) continue;
+    size_t i = 0;
+    while (i < len && (s[i] | 0x20) == device[i]) i++;
+    if (i == len) return 1;
+  }
+  return 0;
+}
+
+const char* contained_name(const char* name) {
+  for (;;) {  // "C:\x", "\\host\x", "\C:x" all end up as a name below the destination
+    if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') name += 2;
+    else if (name[0] == '\\') name++;
+    else break;
+  }
+  for (const char* level = name;;) {
+    const char* end = strchr(level, '\\');
+    if (!end) end = level + strlen(level);
+    if (parent_level(level, end) || device_level(level, end)) return NULL;
+    if (!*end) return name;
+    level = end + 1;
+  }
+}
+
+// Writes the current entry's data to target. 0 after a message when the data are damaged or the
+// target cannot be written whole; the target is then removed.
+static int extract_data(unzFile uf, const char* target, const unz_file_info* info) {
+  FILE* out = af_open(target, "wb");
+  if (!out) {
+    path_error(target);
+    unzCloseCurrentFile(uf);
+    return 0;
+  }
+  setvbuf(out, NULL, _IOFBF, kFileBuffer);
+  enum { kNone, kWrite, kData } failure = kNone;
+  char block[kBlock];
+  int got;
+  unsigned long total = 0;
+  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
+    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
+      failure = kWrite;
+      break;
+    }
+    total += (unsigned long)got;
+  }
+  if (fflush(out) != 0 && !failure) failure = kWrite;
+  // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
+  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  // The times are set once everything is written, through the open file: a second open of each
+  // file costs as much as its data.
+  if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
+  if (fclose(out) != 0 && !failure) failure = kWrite;
+  if (failure) {
+    diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
+    fs_erase(target);
+    return 0;
+  }
+  return 1;
+}
+
+// Handles the current entry below dest (which ends with a backslash). 0 at a failure.
+static int extract_entry(unzFile uf, const char* dest, const char* archive) {
+  unz_file_info info;
+  char raw[kNameBuffer];
+  if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
+    diag("cannot open file: %s\n", archive);
+    return 0;
+  }
+  if (info.size_filename >= sizeof raw) {  // minizip filled the buffer without a terminator
+    raw[sizeof raw - 1] = 0;
+    diag("%s%s: %s\n", dest, raw, strerror(ENAMETOOLONG));
+    return 0;
+  }
+  for (char* p = raw; *p; p++)
+    if (*p == '/') *p = '\\';
+
+  const char* name = contained_name(raw);
+  if (!name || !*name) return 1;  // outside the destination, or the destination itself: nothing
+  size_t dest_len = strlen(dest), name_len = strlen(name);
+  if (name[name_len - 1] == '\\') {
+    make_tree(dest, name);
+    return 1;
+  }
+  if (unzOpenCurrentFile(uf) != UNZ_OK) {
+    diag("something is wrong with unzOpenCurrentFile\n");
+    return 0;
+  }
+  char target[kPathMax + 1];
+  if (dest_len + name_len > kPathMax) {
+    diag("%s%s: %s\n", dest, name, strerror(ENAMETOOLONG));
+    unzCloseCurrentFile(uf);
+    return 0;
+  }
+  memcpy(target, dest, dest_len);
+  memcpy(target + dest_len, name, name_len + 1);
+
+  // The destination and the name's directory part are made when missing (the destination too).
+  int dir_len = path_dir_length(name);
+  char dir[kPathMax + 1], sub[kPathMax + 1];
+  memcpy(dir, target, dest_len + dir_len);
+  dir[dest_len + dir_len] = 0;
+  memcpy(sub, name, dir_len);
+  sub[dir_len] = 0;
+  if (!fs_exists(dir)) make_tree(dest, sub);
+  print_line("unzip: ", target);
+  return extract_data(uf, target, &info);
+}
+
+// 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
+// that minizip does not open (it takes an end record at offset 0 for a missing one).
+static int bare_end_record(const char* archive) {
+  unsigned char record[22];
+  FILE* f = af_open(archive, "rb");
+  if (!f) return 0;
+  size_t got = fread(record, 1, sizeof record, f);
+  fclose(f);
+  static const unsigned char kEmpty[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
+  return got == sizeof record && memcmp(record, kEmpty, sizeof kEmpty) == 0;
+}
+
+int zip_unpack(const char* archive, const char* destination) {
+  unzFile uf = unzOpen(archive);
+  if (!uf) {
+    if (bare_end_record(archive)) return 1;  // nothing to unpack
+    diag("cannot open file: %s\n", archive);
+    return 0;
+  }
+  char dest[kPathMax + 1];
+  size_t len = strlen(destination);
+  if (len + 1 > kPathMax) len = kPathMax - 1;  // every target would be too long: reported per entry
+  memcpy(dest, destination, len);
+  if (len == 0 || dest[len - 1] != '\\') dest[len++] = '\\';
+  dest[len] = 0;
+
+  // An archive that claims entries but whose directory cannot be read is damaged, not empty.
+  unz_global_info global;
+  int entries = unzGetGlobalInfo(uf, &global) == UNZ_OK ? (int)global.number_entry : 0;
+  int step = unzGoToFirstFile(uf);
+  int ok = step == UNZ_OK || entries == 0;
+  while (ok && step == UNZ_OK) {
+    ok = extract_entry(uf, dest, archive);
+    if (ok) step = unzGoToNextFile(uf);
+  }
+  if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
+  if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
+  unzClose(uf);
+  return ok;
+}
+
+// ---- the built-ins ----------------------------------------------------------------------------
+
+int bi_zip(const BuiltinCall& c) {
+  c.ret_int(zip_pack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
+}
+
+int bi_unzip(const BuiltinCall& c) {
+  c.ret_int(zip_unpack(c.args[0].data.s, c.args[1].data.s));
+  return 1;
+}

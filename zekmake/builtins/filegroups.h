@@ -1,0 +1,39 @@
+// filegroups.h -- the file-group built-ins: 16 file groups, the exclusion list that keeps a file in
+// the first group that took it, and exec, which runs a command once or once per file of a group.
+#pragma once
+#include "builtins/builtin.h"
+#include "builtins/filelist.h"
+
+int bi_F(const BuiltinCall& c);
+int bi_C(const BuiltinCall& c);
+int bi_gexcl(const BuiltinCall& c);
+int bi_exec(const BuiltinCall& c);
+
+enum { GROUP_COUNT = 16, COMMAND_MAX = 1023 };
+
+void groups_reset();    // all groups and the exclusion list empty, the exclusion switch on (_init)
+void groups_release();  // frees every group and the exclusion list; the switch stays (_quit)
+
+// Adds the files matching one pattern of F to a group; a leading "#" marks them to be skipped.
+// Returns 1, or 0 when memory ran out (what was added until then stays).
+int groups_add(int group, const char* pattern);
+void groups_clear(int group);
+void groups_exclusion(int on);
+const file_list* groups_get(int group);
+const file_list* groups_excluded();
+
+// Runs command once (negative group) or once per entry of the group that is not skipped, with "$<"
+// replaced by the entry's path, printing the progress lines. Returns 1 when every command ran and
+// ended with 0 (or the group was empty), 0 otherwise.
+int groups_exec(int group, const char* command);
+
+// The command with every "$<" replaced by path, into out (COMMAND_MAX + 1 bytes); 0 when too long.
+int expand_command(const char* command, const char* path, char* out);
+
+#define ZM_ROWS_18_21          \
+  {"F", bi_F, 0, ""},          \
+  {"C", bi_C, 0, ""},          \
+  {"gexcl", bi_gexcl, 1, "I"}, \
+  {"exec", bi_exec, 2, "IS"},
+#define ZM_STATE_FILEGROUPS {groups_reset, groups_release},
+#define ZM_FAMILY_ROWS_FILEGROUPS 4

@@ -1,0 +1,237 @@
+// filelist.cpp -- collect_files, match_wildcard and the file_list with its duplicate index.
+#include "builtins/filelist.h"
+#include "platform/dirscan.h"
+#include <stdlib.h>
+#include <string.h>
+
+static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+static int same_path(const char* a, const char* b) {
+  while (*a && lower(*a) == lower(*b)) a++, b++;
+  return lower(*a) == lower(*b);
+}
+
+// Concatenates a's first a_len characters and up to three texts into a new block; none when memory
+// runs out.
+static char* join(const char* a, size_t a_len, const char* b, const char* c, const char* d = "") {
+  size_t b_len = strlen(b), c_len = strlen(c), d_len = strlen(d);
+  char* out = static_cast<char*>(malloc(a_len + b_len + c_len + d_len + 1));
+  if (!out) return nullptr;
+  memcpy(out, a, a_len);
+  memcpy(out + a_len, b, b_len);
+  memcpy(out + a_len + b_len, c, c_len);
+  memcpy(out + a_len + b_len + c_len, d, d_len + 1);
+  return out;
+}
+
+// ---- Duplicate index ------------------------------------------------------------------------------
+// The FL_UNIQUE test compares a new path with every path of the list, ignoring case. The index answers
+// the same question in constant time: a hash of the lower-cased path chooses a slot, colliding paths
+// take the following slots. It is built lazily, so entries that were appended without FL_UNIQUE are
+// taken in before the next test, and it is dropped and rebuilt when the list shrank under it.
+
+static uint32_t path_hash(const char* p) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (; *p; p++) h = (h ^ static_cast<unsigned char>(lower(*p))) * 16777619u;
+  return h;
+}
+
+static void index_insert(file_list* list, int entry) {
+  uint32_t mask = list->slot_count - 1;
+  uint32_t i = path_hash(list->items[entry].path) & mask;
+  while (list->slots[i]) i = (i + 1) & mask;
+  list->slots[i] = static_cast<uint32_t>(entry) + 1;
+}
+
+// Brings the index up to date with every entry; 0 when there is no memory for it.
+static int index_update(file_list* list) {
+  if (list->indexed > list->count) list->indexed = 0, list->slot_count = 0;
+  uint64_t need = 2 * (static_cast<uint64_t>(list->count) + 1);
+  if (list->slot_count < need) {
+    uint32_t size = 64;
+    while (size < need) size *= 2;
+    uint32_t* slots = static_cast<uint32_t*>(calloc(size, sizeof(uint32_t)));
+    if (!slots) return 0;
+    free(list->slots);
+    list->slots = slots;
+    list->slot_count = size;
+    list->indexed = 0;
+  }
+  for (; list->indexed < list->count; list->indexed++) index_insert(list, list->indexed);
+  return 1;
+}
+
+int file_list_holds(file_list* list, const char* path) {
+  if (!index_update(list)) {  // no memory for the index: the plain linear test
+    for (int i = 0; i < list->count; i++)
+      if (same_path(list->items[i].path, path)) return 1;
+    return 0;
+  }
+  uint32_t mask = list->slot_count - 1;
+  for (uint32_t i = path_hash(path) & mask; list->slots[i]; i = (i + 1) & mask)
+    if (same_path(list->items[list->slots[i] - 1].path, path)) return 1;
+  return 0;
+}
+
+// ---- The list -------------------------------------------------------------------------------------
+
+static int make_room(file_list* list) {
+  if (list->count < list->capacity) return 1;
+  size_t cap = static_cast<size_t>(list->capacity) + 16;
+  void* items = realloc(list->items, cap * sizeof(file_entry));
+  if (!items) return 0;
+  list->items = static_cast<file_entry*>(items);
+  list->capacity = static_cast<int>(cap);
+  return 1;
+}
+
+int file_list_append(file_list* list, const char* path) {
+  size_t len = strlen(path);
+  char* copy = make_room(list) ? static_cast<char*>(malloc(len + 1)) : nullptr;
+  if (!copy) return 0;
+  memcpy(copy, path, len + 1);
+  list->items[list->count].path = copy;
+  list->items[list->count].skip = 0;
+  list->count++;
+  return 1;
+}
+
+void release_file_list(file_list* list) {
+  for (int i = 0; i < list->count; i++) free(list->items[i].path);
+  free(list->items);
+  free(list->slots);
+  memset(list, 0, sizeof *list);
+}
+
+int path_dir_length(const char* path) {
+  int len = 0;
+  for (int i = 0; path[i]; i++)
+    if (path[i] == '\\' || path[i] == '/') len = i + 1;
+  char d = lower(path[0]);
+  if (len == 0 && d >= 'a' && d <= 'z' && path[1] == ':') len = 2;
+  return len;
+}
+
+// Searches the subdirectory name of prefix for the same name part: the entries added, or -1.
+static int search_subdirectory(const char* prefix, size_t prefix_len, const char* name, const char* name_part,
+                               file_list* list, int flags) {
+  char* sub_pattern = join(prefix, prefix_len, name, "\\", name_part);
+  if (!sub_pattern) return -1;
+  int got = strlen(sub_pattern) <= FL_PATH_MAX ? collect_files(sub_pattern, list, flags) : 0;
+  free(sub_pattern);
+  return got;
+}
+
+// Appends prefix + name unless FL_UNIQUE finds it held already: 1 added, 0 held, -1 out of memory.
+static int take_entry(file_list* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
+  char* path = nullptr;
+  if (!make_room(list) || !(path = join(prefix, prefix_len, name, ""))) return -1;
+  if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
+    free(path);
+    return 0;
+  }
+  list->items[list->count].path = path;
+  list->items[list->count].skip = 0;
+  list->count++;
+  return 1;
+}
+
+int collect_files(const char* pattern, file_list* list, int flags) {
+  size_t dir_len = path_dir_length(pattern);
+  const char* name_part = pattern + dir_len;
+  // The prefix is the directory part ending in a separator; a directory part that already ends in "/"
+  // gets no "\" after it, so that paths never hold an empty level.
+  int add_sep = dir_len && pattern[dir_len - 1] != '\\' && pattern[dir_len - 1] != '/';
+  size_t prefix_len = dir_len + add_sep;
+  if (prefix_len + 3 > FL_PATH_MAX) return 0;
+  char* prefix = join(pattern, dir_len, add_sep ? "\\" : "", "*.*");  // the search spec first
+  if (!prefix) return -1;
+  const char* name;
+  unsigned attrs;
+  dir_scan* scan = dir_open(prefix, &name, &attrs);
+  prefix[prefix_len] = 0;
+  int added = 0;
+  for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs)) {
+    if (attrs & (DS_HIDDEN | DS_SYSTEM)) continue;
+    if (attrs & DS_DIR) {
+      if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+      if ((flags & FL_NO_LINKS) && (attrs & DS_LINK)) continue;
+      int got = flags & FL_RECURSE ? search_subdirectory(prefix, prefix_len, name, name_part, list, flags) : 0;
+      if (got < 0) {
+        added = -1;
+        break;
+      }
+      added += got;
+      if (!(flags & FL_DIRS)) continue;  // subdirectories first: a directory follows its contents
+    }
+    if (!match_wildcard(name, name_part)) continue;
+    int got = take_entry(list, prefix, prefix_len, name, flags);
+    if (got < 0) {
+      added = -1;
+      break;
+    }
+    added += got;
+  }
+  if (scan) dir_close(scan);
+  free(prefix);
+  return added;
+}
+
+// ---- Wildcards ------------------------------------------------------------------------------------
+// Both texts are compared lower-cased, with "\" as "/", and only from their last "/" on. A name without
+// a dot gets one, and so does a pattern without a dot that is more than "*" and "?" (so readme matches
+// README but not readme.txt, and "*" matches everything). "?" takes any one character; "*" followed by
+// "?" tries every position, "*" followed by a literal run jumps to the run's first occurrence only.
+
+static int match_from(const char* n, const char* p) {
+  for (;;) {
+    if (!*n && !*p) return 1;
+    if (!*n) return p[0] == '*' && p[1] == 0;
+    if (!*p) return 0;
+    if (*p == '?') {
+      n++, p++;
+      continue;
+    }
+    if (*p != '*') {
+      if (*p != *n) return 0;
+      n++, p++;
+      continue;
+    }
+    while (*p == '*') p++;
+    if (*p == '?') {
+      for (; *n; n++)
+        if (match_from(n, p)) return 1;
+      return 0;
+    }
+    size_t run = strcspn(p, "*?");
+    if (run == 0) return 1;  // the pattern ends with "*"
+    const char* hit = n;
+    while (*hit && strncmp(hit, p, run) != 0) hit++;
+    if (!*hit) return 0;
+    n = hit + run;
+    p += run;
+  }
+}
+
+// Copies the last path level of text lower-cased into out (FL_PATH_MAX + 2 bytes), with a dot
+// appended when the rule asks for one; 0 when the level is too long to be a name.
+static int last_level(const char* text, int pattern_rule, char* out) {
+  const char* start = text;
+  for (const char* t = text; *t; t++)
+    if (*t == '\\' || *t == '/') start = t + 1;
+  size_t len = strlen(start);
+  if (len > FL_PATH_MAX) return 0;
+  int dot = 0, literal = 0;
+  for (size_t i = 0; i <= len; i++) {
+    out[i] = lower(start[i]);
+    dot |= start[i] == '.';
+    literal |= start[i] && start[i] != '*' && start[i] != '?';
+  }
+  if (!dot && (!pattern_rule || literal)) memcpy(out + len, ".", 2);
+  return 1;
+}
+
+int match_wildcard(const char* name, const char* pattern) {
+  char n[FL_PATH_MAX + 2], p[FL_PATH_MAX + 2];
+  return last_level(name, 0, n) && last_level(pattern, 1, p) && match_from(n, p);
+}

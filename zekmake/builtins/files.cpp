@@ -1,0 +1,99 @@
+// files.cpp -- the file and directory built-ins; none prints a message or fails once its arguments
+// passed the dispatcher: outcomes are results or go unnoticed.
+#include "builtins/files.h"
+#include "builtins/filelist.h"
+#include "platform/fsys.h"
+#include <stdlib.h>
+#include <string.h>
+
+void make_tree(const char* base, const char* sub) {
+  char path[TREE_PATH_MAX + 1];
+  size_t base_len = strlen(base), sub_len = strlen(sub);
+  int sep = base_len == 0 || base[base_len - 1] != '\\';
+  if (base_len + sep + sub_len > TREE_PATH_MAX) return;
+  memcpy(path, base, base_len);
+  if (sep) path[base_len] = '\\';
+  memcpy(path + base_len + sep, sub, sub_len + 1);
+  for (char* p = path;; p++) {
+    if (*p != '\\' && *p != 0) continue;
+    char keep = *p;
+    *p = 0;
+    if (p != path) fs_mkdir(path);  // an existing level, a drive name: passed over
+    *p = keep;
+    if (!keep) break;
+  }
+}
+
+// Deletes what one collection yields, each entry as a file or as a directory, ignoring failures.
+static void delete_listed(const char* pattern, int flags, int (*remove)(const char*)) {
+  file_list list{};
+  collect_files(pattern, &list, flags | FL_RECURSE | FL_NO_LINKS);
+  for (int i = 0; i < list.count; i++) remove(list.items[i].path);
+  release_file_list(&list);
+}
+
+void delete_tree(const char* directory) {
+  size_t len = strlen(directory);
+  if (len == 0 || len + 4 > DELTREE_PATTERN_MAX) return;  // "" would name the root of the drive
+  if (fs_is_link(directory)) return;  // a link to a tree elsewhere: nothing of it is ours
+  char pattern[DELTREE_PATTERN_MAX + 1];
+  memcpy(pattern, directory, len);
+  memcpy(pattern + len, "\\*.*", 5);
+  delete_listed(pattern, 0, fs_erase);
+  delete_listed(pattern, FL_DIRS, fs_rmdir);  // directories come after their contents
+  fs_rmdir(directory);
+}
+
+// ---- Handlers -------------------------------------------------------------------------------------
+
+static const char* text_arg(const BuiltinCall& c, int i) { return c.args[i].data.s; }
+
+int bi_fexists(const BuiltinCall& c) { return c.ret_int(fs_exists(text_arg(c, 0))), 1; }
+int bi_rename(const BuiltinCall& c) { return fs_rename(text_arg(c, 0), text_arg(c, 1)), 1; }
+int bi_erase(const BuiltinCall& c) { return fs_erase(text_arg(c, 0)), 1; }
+int bi_mkdir(const BuiltinCall& c) { return c.ret_int(fs_mkdir(text_arg(c, 0))), 1; }
+int bi_rmdir(const BuiltinCall& c) { return c.ret_int(fs_rmdir(text_arg(c, 0))), 1; }
+int bi_chdir(const BuiltinCall& c) { return c.ret_int(fs_chdir(text_arg(c, 0))), 1; }
+int bi_deltree(const BuiltinCall& c) { return delete_tree(text_arg(c, 0)), 1; }
+
+int bi_mktree(const BuiltinCall& c) {
+  make_tree(text_arg(c, 0), text_arg(c, 1));
+  c.ret_int(1);
+  return 1;
+}
+
+// getenv and getdir write only the string data of the variable the reference designates (a value that
+// designates none is written nowhere).
+int bi_getenv(const BuiltinCall& c) {
+  const char* value = getenv(text_arg(c, 0));  // the run-time library's copy of the environment
+  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value ? value : "", value ? strlen(value) : 0);
+  c.ret_int(value != nullptr);
+  return 1;
+}
+
+int bi_getdir(const BuiltinCall& c) {
+  char dir[VALUE_TEXT_SIZE];
+  fs_getcwd(dir, sizeof dir);
+  size_t len = strlen(dir);
+  if (len == 0 || dir[len - 1] != '\\') {
+    if (len == VALUE_TEXT_MAX) len--;  // cut to keep room for the backslash
+    dir[len++] = '\\';
+    dir[len] = 0;
+  }
+  if (Value* target = ref_target(c.args[0])) set_text_data(*target, dir, len);
+  return 1;
+}
+
+int bi_fexpand(const BuiltinCall& c) {
+  char full[VALUE_TEXT_SIZE];
+  fs_fullpath(text_arg(c, 0), full, sizeof full);  // empty when there is no absolute form
+  c.ret_text(full);
+  return 1;
+}
+
+int bi_fsearch(const BuiltinCall& c) {
+  char found[VALUE_TEXT_SIZE];
+  fs_search(text_arg(c, 0), found, sizeof found);
+  c.ret_text(found);
+  return 1;
+}

@@ -1,0 +1,124 @@
+// flow.cpp -- jmp, call and ret over a call stack of 32 return points, push and pop over the value
+// stack, exit, pause, and _init/_quit over the state of every family (library_states).
+#include "builtins/flow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+int32_t call_stack[CALL_STACK_SIZE];
+int call_depth = 0;
+
+// One pushed value: its kind and its whole data area, so a popped value equals the pushed one.
+struct Stacked {
+  uint32_t kind;
+  char data[VALUE_TEXT_SIZE];
+};
+static_assert(sizeof(Stacked::data) == sizeof(Value::data), "the whole data area is kept");
+
+Stacked* values = nullptr;
+size_t value_count = 0;
+size_t value_capacity = 0;
+
+}  // namespace
+
+void value_stack_reset() { value_count = 0; }
+
+void value_stack_release() {
+  std::free(values);
+  values = nullptr;
+  value_count = value_capacity = 0;
+}
+
+int bi_jmp(const BuiltinCall& c) {
+  if (jump_to_label(c.args[0].data.s)) return 1;
+  diag("jmp(): jump to label `%s' failed\n", c.args[0].data.s);
+  return 0;
+}
+
+int bi_call(const BuiltinCall& c) {
+  if (call_depth == CALL_STACK_SIZE) {
+    diag("call(): too many nested calls (more than %d) at line %d\n", CALL_STACK_SIZE, line_pos);
+    return 0;
+  }
+  int32_t back = line_pos;
+  if (!jump_to_label(c.args[0].data.s)) {
+    diag("call(): jump to label `%s' failed\n", c.args[0].data.s);
+    return 0;
+  }
+  call_stack[call_depth++] = back;
+  return 1;
+}
+
+int bi_ret(const BuiltinCall&) {
+  if (call_depth == 0) {
+    diag("ret(): no call to return from at line %d\n", line_pos);
+    return 0;
+  }
+  line_pos = call_stack[--call_depth];
+  return 1;
+}
+
+int bi_push(const BuiltinCall& c) {
+  for (int i = 0; i < c.count; ++i) {
+    if (value_count == value_capacity) {
+      size_t capacity = value_capacity ? value_capacity * 2 : 16;
+      void* grown = std::realloc(values, capacity * sizeof *values);
+      if (!grown) return 1;   // not pushed; push still succeeds
+      values = static_cast<Stacked*>(grown);
+      value_capacity = capacity;
+    }
+    Stacked& top = values[value_count++];
+    top.kind = c.args[i].kind;
+    std::memcpy(top.data, &c.args[i].data, sizeof top.data);
+  }
+  return 1;
+}
+
+int bi_pop(const BuiltinCall& c) {
+  if (value_count == 0) {   // nothing to pop: the integer 0, and no variable changes
+    c.ret_int(0);
+    return 1;
+  }
+  const Stacked& top = values[--value_count];
+  if (c.result) {
+    c.result->kind = top.kind;
+    std::memcpy(&c.result->data, top.data, sizeof top.data);
+  }
+  if (Value* var = ref_target(c.args[0])) {
+    var->kind = top.kind;
+    std::memcpy(&var->data, top.data, sizeof top.data);
+  }
+  return 1;
+}
+
+int bi_exit(const BuiltinCall& c) {
+  for (int i = 0; i < c.count; ++i) {
+    if (c.args[i].kind != KIND_STRING) continue;
+    std::fwrite(c.args[i].data.s, 1, text_length(c.args[i]), stdout);
+    std::fputc('\n', stdout);
+  }
+  stop_flag = 1;
+  return 1;
+}
+
+int bi_pause(const BuiltinCall&) {
+  std::fputs("Press any key to continue...\n", stdout);
+  std::fflush(stdout);
+  platform_wait_key(script_from_stdin());
+  return 1;
+}
+
+int bi_init(const BuiltinCall&) {
+  for (int i = 0; i < library_state_count; ++i) library_states[i].reset();
+  return 1;
+}
+
+int bi_quit(const BuiltinCall&) {
+  for (int i = 0; i < library_state_count; ++i) library_states[i].release();
+  return 1;
+}

@@ -1,0 +1,95 @@
+// values.h -- the Value record every script datum travels in, the variable table, arrays and references.
+//
+// A Value is copied by value everywhere (operands, arguments, results, variables). Its name field
+// carries the variable a value belongs to or was read from; literals and computed values have an
+// empty name. Text data always ends with a zero byte inside its 512 bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum : uint32_t {
+  KIND_INT = 0,     // data.i, 32-bit two's complement
+  KIND_FLOAT = 1,   // data.f, IEEE double
+  KIND_STRING = 2,  // data.s, at most 511 characters and a zero byte
+};
+
+constexpr int VALUE_TEXT_MAX = 511;   // characters a string value holds
+constexpr int VALUE_TEXT_SIZE = 512;
+constexpr int VALUE_NAME_MAX = 31;    // characters of a variable name
+constexpr int VALUE_NAME_SIZE = 32;
+
+struct Value {
+  uint32_t kind;
+  union {
+    int32_t i;
+    double f;
+    char s[VALUE_TEXT_SIZE];
+  } data;
+  char name[VALUE_NAME_SIZE];
+};
+
+// Setters for results and variables. Text longer than 511 characters is cut to its first 511
+// (the one rule for data at a limit); names longer than 31 characters are cut by set_name.
+void set_int(Value& v, int32_t i);                    // kind integer
+void set_float(Value& v, double f);                   // kind float
+void set_text(Value& v, const char* s);               // kind string
+void set_text(Value& v, const char* s, size_t n);     // kind string, the first n bytes of s
+void set_text_data(Value& v, const char* s, size_t n);  // string data only: kind and name stay
+void set_name(Value& v, const char* name);
+size_t text_length(const Value& v);                   // length of data.s, never past 511
+inline void copy_value(Value& to, const Value& from);   // kind, data and name
+void clear_value(Value& v);                           // 0, 0.0 or the empty text; kind stays
+
+// Variable table (one ordered list, first match wins, names compared byte for byte).
+// add_var: stores value under name, creating or overwriting (the bare name of an array stores into
+//   its element 0); returns the record's index, or -1 after writing its message (memory: sets
+//   fatal_flag; a name longer than 31 characters is refused).
+// find_var: the record of a variable or array element, or nullptr; with create, a missing element
+//   of an existing array is made with the kind of element 0 and a cleared value.
+// get_var: copies what find_var(name, true) finds into out, name included; 0 when there is none.
+// find_element: element index of the array whose base name is name up to its first "[", never
+//   created; used to walk an array.
+// Record pointers are valid only until the next add_var (the table may move); keep references.
+int add_var(const char* name, const Value& value);
+Value* find_var(const char* name, bool create);
+int get_var(const char* name, Value& out);
+Value* find_element(const char* name, int32_t index);
+
+// declare_list: the declaration statements; declares every blank-separated name of text (which it
+//   cuts up) with kind and a cleared value, as element 0 of an array when array is set. 1, or 0
+//   when a name was refused.
+int declare_list(char* text, uint32_t kind, bool array);
+
+// References: "&name" makes an integer Value that designates a variable's record. ref_target
+// gives that record, or nullptr when v is no reference to a variable (then write nothing).
+Value make_reference(int index);
+Value* ref_target(const Value& v);
+
+// The evaluator's hook for an operand that is neither a number nor a quoted string: a reference
+// ("&" and a variable name) or a copy of the variable. 1 on success, 0 when there is no such variable.
+int resolve_operand(const char* text, Value& out);
+
+// Conversions for the operators: a wrong kind sets type_error and gives 0, 0.0 or nullptr.
+extern int type_error;
+int32_t to_int(const Value& v);       // floats truncate toward zero, saturating, NaN gives 0
+double to_float(const Value& v);
+const char* to_text(const Value& v);
+int32_t truncate_to_int(double d);    // the one float-to-integer rule of the interpreter
+
+void release_vars();                  // shutdown: the table is empty afterwards
+
+// Copies only what a value holds: 8 data bytes for a number, the text and its zero for a string.
+inline void copy_value(Value& to, const Value& from) {
+  if (&to == &from) return;
+  to.kind = from.kind;
+  if (from.kind == KIND_STRING) {
+    size_t n = text_length(from);
+    __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
+    to.data.s[n] = 0;
+  } else {
+    __builtin_memcpy(&to.data, &from.data, 8);
+  }
+  int i = 0;   // names are short: up to the zero, byte by byte
+  while (i < VALUE_NAME_MAX && (to.name[i] = from.name[i]) != 0) ++i;
+  to.name[VALUE_NAME_MAX] = 0;
+}

@@ -1,0 +1,21 @@
+// dirscan.h -- directory enumeration, the one platform call of the file lists (Win32 find functions,
+// or POSIX directories in the native build).
+#pragma once
+
+enum {
+  DS_DIR = 1,     // a directory
+  DS_HIDDEN = 2,  // hidden attribute (natively: a name beginning with ".")
+  DS_SYSTEM = 4,  // system attribute
+  DS_LINK = 8,    // a reparse point: symbolic link or junction
+};
+
+struct dir_scan;
+
+// Starts enumerating the search spec (a directory prefix followed by "*.*") and yields the first
+// entry; returns none when the enumeration cannot start. The name stays valid until the next call.
+dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs);
+
+// Yields the next entry; 0 at the end.
+int dir_next(dir_scan* scan, const char** name, unsigned* attrs);
+
+void dir_close(dir_scan* scan);

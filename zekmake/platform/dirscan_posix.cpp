@@ -1,0 +1,57 @@
+// dirscan_posix.cpp -- directory enumeration for the native build: POSIX directories, "\" read as
+// "/", names beginning with "." taken as hidden, symbolic links reported as links.
+#include "platform/dirscan.h"
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+struct dir_scan {
+  DIR* dir;
+  size_t dir_len;  // length of the directory path in path, including its trailing "/"
+  char path[4096];
+};
+
+static int yield(dir_scan* scan, const char** name, unsigned* attrs) {
+  struct dirent* d;
+  while ((d = readdir(scan->dir))) {
+    size_t len = strlen(d->d_name);
+    if (scan->dir_len + len + 1 > sizeof scan->path) continue;  // unreachable path: passed over
+    memcpy(scan->path + scan->dir_len, d->d_name, len + 1);
+    struct stat link, target;
+    if (lstat(scan->path, &link) != 0) continue;
+    int is_link = S_ISLNK(link.st_mode);
+    int is_dir = is_link ? stat(scan->path, &target) == 0 && S_ISDIR(target.st_mode) : S_ISDIR(link.st_mode);
+    int dots = strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0;
+    *name = scan->path + scan->dir_len;
+    *attrs = (is_dir ? DS_DIR : 0) | (is_link ? DS_LINK : 0) | (d->d_name[0] == '.' && !dots ? DS_HIDDEN : 0);
+    return 1;
+  }
+  return 0;
+}
+
+dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs) {
+  size_t len = strlen(spec);
+  if (len < 3 || strcmp(spec + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(dir_scan::path)) return nullptr;
+  dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
+  if (!scan) return nullptr;
+  scan->dir_len = len - 3;
+  memcpy(scan->path, spec, scan->dir_len);
+  scan->path[scan->dir_len] = 0;
+  for (char* p = scan->path; *p; p++)
+    if (*p == '\\') *p = '/';
+  scan->dir = opendir(scan->dir_len ? scan->path : ".");
+  if (!scan->dir || !yield(scan, name, attrs)) {
+    if (scan->dir) closedir(scan->dir);
+    free(scan);
+    return nullptr;
+  }
+  return scan;
+}
+
+int dir_next(dir_scan* scan, const char** name, unsigned* attrs) { return yield(scan, name, attrs); }
+
+void dir_close(dir_scan* scan) {
+  closedir(scan->dir);
+  free(scan);
+}

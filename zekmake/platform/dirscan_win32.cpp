@@ -1,0 +1,39 @@
+// dirscan_win.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
+#include "platform/dirscan.h"
+#include <windows.h>
+#include <stdlib.h>
+
+struct dir_scan {
+  HANDLE handle;
+  WIN32_FIND_DATAA data;
+};
+
+static void yield(dir_scan* scan, const char** name, unsigned* attrs) {
+  DWORD a = scan->data.dwFileAttributes;
+  *name = scan->data.cFileName;
+  *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? DS_DIR : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? DS_HIDDEN : 0) |
+           (a & FILE_ATTRIBUTE_SYSTEM ? DS_SYSTEM : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? DS_LINK : 0);
+}
+
+dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs) {
+  dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
+  if (!scan) return nullptr;
+  scan->handle = FindFirstFileA(spec, &scan->data);
+  if (scan->handle == INVALID_HANDLE_VALUE) {
+    free(scan);
+    return nullptr;
+  }
+  yield(scan, name, attrs);
+  return scan;
+}
+
+int dir_next(dir_scan* scan, const char** name, unsigned* attrs) {
+  if (!FindNextFileA(scan->handle, &scan->data)) return 0;
+  yield(scan, name, attrs);
+  return 1;
+}
+
+void dir_close(dir_scan* scan) {
+  FindClose(scan->handle);
+  free(scan);
+}

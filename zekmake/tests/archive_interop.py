@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""archive_interop.py -- zekmake.exe's zip and unzip against Info-ZIP and Python's zipfile on real
+trees (contents, times, names), and unzip of names that try to leave the destination on a real
+drive (archive_test.cpp covers damaged archives in both builds)."""
+import os, subprocess, time, zipfile
+
+from zekrun import ZekTest, main
+
+BASE = time.mktime((2021, 6, 15, 10, 20, 31, 0, 0, -1))  # odd seconds: DOS times keep even ones
+
+# The test tree: path, contents, seconds after BASE of the last-write time.
+TREE = [
+    ("tree/a.txt", b"alpha\r\nline two\n", 0),
+    ("tree/empty.dat", b"", 101),
+    ("tree/block.bin", bytes(range(256)) * 16, 3333),          # exactly one 4096-byte block
+    ("tree/block1.bin", bytes(range(256)) * 16 + b"!", 47),    # one byte into the next block
+    ("tree/sub/b.txt", b"bee " * 3000, 86400 * 40 + 7),
+    ("tree/sub/deep/c.bin", os.urandom(70000), 86400 * 400 + 59),
+]
+
+
+def dos_time(t):
+    """The local time of t as a zip entry holds it (two-second resolution)."""
+    lt = time.localtime(t)
+    return lt[:5] + (lt.tm_sec // 2 * 2,)
+
+
+def entry_mtime(info):
+    return time.mktime(info.date_time + (0, 0, -1))
+
+
+class ArchiveTest(ZekTest):
+    def make_tree(self):
+        for rel, data, dt in TREE:
+            self.write(rel, data, BASE + dt)
+
+    def assert_tree(self, root, times):
+        """Every file of TREE below root, with its contents, and its time as times(rel, dt) says."""
+        for rel, data, dt in TREE:
+            p = os.path.join(root, *rel.split("/"))
+            with open(p, "rb") as f:
+                self.assertEqual(f.read(), data, rel)
+            self.assertEqual(os.path.getmtime(p), times(rel, dt), rel)
+
+    def test_zip_is_read_by_infozip_and_zipfile(self):
+        self.make_tree()
+        r = self.zek("writeln(zip('out.zip', 'tree\\*.*', 0))\n")
+        self.assertEqual((r.code, r.err), (0, ""))
+        lines = r.lines()
+        self.assertEqual(lines[0], "zip: archiving the following files:")
+        self.assertEqual(lines[-1], "1")
+        windows = sorted(rel.replace("/", "\\") for rel, _, _ in TREE)
+        self.assertEqual(sorted(lines[1:-1]), windows)
+
+        with zipfile.ZipFile(self.path("out.zip")) as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(z.comment, b"")
+            infos = z.infolist()
+            # One entry per file in the order listed, slashes, no directory entries.
+            self.assertEqual([i.filename for i in infos], [l.replace("\\", "/") for l in lines[1:-1]])
+            for i, (rel, data, dt) in zip(sorted(infos, key=lambda i: i.filename), sorted(TREE)):
+                self.assertEqual(z.read(i), data, rel)
+                self.assertEqual(i.date_time, dos_time(BASE + dt), rel)
+                # minizip marks entries that deflate found to be text (internal attribute bit 0).
+                self.assertEqual((i.compress_type, i.external_attr, i.internal_attr & ~1), (8, 0, 0))
+                self.assertEqual((i.extra, i.comment), (b"", b""))
+
+        subprocess.run(["unzip", "-t", "-q", "out.zip"], cwd=self.work, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["unzip", "-q", "out.zip", "-d", "iz"], cwd=self.work, check=True)
+        self.assert_tree(self.path("iz"), lambda rel, dt: time.mktime(dos_time(BASE + dt) + (0, 0, -1)))
+
+    def test_unzip_of_infozip_archive(self):
+        self.make_tree()
+        os.makedirs(self.path("tree", "hollow"))  # an empty directory: Info-ZIP stores an entry
+        subprocess.run(["zip", "-r", "-6", "-q", "in.zip", "tree"], cwd=self.work, check=True)
+        with zipfile.ZipFile(self.path("in.zip")) as z:
+            stamps = {i.filename: entry_mtime(i) for i in z.infolist()}
+            self.assertIn("tree/hollow/", stamps)
+        r = self.zek("writeln(unzip('in.zip', 'new\\dest'))\n")  # the destination does not exist
+        self.assertEqual((r.code, r.err, r.lines()[-1]), (0, "", "1"))
+        listed = sorted(l for l in r.lines() if l.startswith("unzip: "))
+        self.assertEqual(listed, sorted("unzip: new\\dest\\" + rel.replace("/", "\\") for rel, _, _ in TREE))
+        self.assert_tree(self.path("new", "dest"), lambda rel, dt: stamps[rel])
+        self.assertTrue(os.path.isdir(self.path("new", "dest", "tree", "hollow")))
+
+    def test_round_trip_and_overwrite(self):
+        self.make_tree()
+        self.write("back/tree/a.txt", b"old contents, longer than the new ones " * 10)
+        r = self.zek("zip('rt.zip', 'tree\\*.*', 0)\nwriteln(unzip('rt.zip', 'back'))\n")
+        self.assertEqual((r.code, r.err, r.lines()[-1]), (0, "", "1"))
+        self.assert_tree(self.path("back"), lambda rel, dt: time.mktime(dos_time(BASE + dt) + (0, 0, -1)))
+
+    def test_unzip_of_zipfile_archive_stored_and_deflated(self):
+        with zipfile.ZipFile(self.path("py.zip"), "w") as z:
+            z.writestr(zipfile.ZipInfo("s/stored.txt", (2019, 1, 2, 3, 4, 6)), b"plain", zipfile.ZIP_STORED)
+            z.writestr(zipfile.ZipInfo("d.txt", (2030, 12, 31, 23, 59, 58)), b"x" * 9000, zipfile.ZIP_DEFLATED)
+            z.writestr(zipfile.ZipInfo("only/dir/"), b"")
+        r = self.zek("writeln(unzip('py.zip', 'out\\'))\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "", ["unzip: out\\s\\stored.txt", "unzip: out\\d.txt", "1"]))
+        with open(self.path("out", "s", "stored.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"plain")
+        self.assertEqual(os.path.getmtime(self.path("out", "d.txt")), time.mktime((2030, 12, 31, 23, 59, 58, 0, 0, -1)))
+        self.assertTrue(os.path.isdir(self.path("out", "only", "dir")))
+
+    def test_zip_without_match_deletes_the_archive(self):
+        self.write("old.zip", b"previous archive")
+        r = self.zek("writeln(zip('old.zip', 'nothing\\*.none', 0))\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "", ["0"]))
+        self.assertFalse(os.path.exists(self.path("old.zip")))
+
+    def test_zip_that_cannot_create_the_archive(self):
+        self.make_tree()
+        r = self.zek("writeln(zip('no\\such\\dir\\x.zip', 'tree\\a.txt', 0))\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "", ["zip: archiving the following files:", "tree\\a.txt", "0"]))
+
+    def test_unzip_of_missing_archive_goes_on(self):
+        r = self.zek("writeln(unzip('absent.zip', 'd'))\nwriteln('next')\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "cannot open file: absent.zip\n", ["0", "next"]))
+
+    def hostile(self, names):
+        with zipfile.ZipFile(self.path("h.zip"), "w") as z:
+            for n in names:
+                info = zipfile.ZipInfo("x")
+                info.filename = n  # exactly as given: zipfile would clean the name otherwise
+                z.writestr(info, b"payload of " + n.encode())
+        return self.zek("writeln(unzip('h.zip', 'box\\in'))\n")
+
+    def test_unzip_keeps_every_name_inside_the_destination(self):
+        # On Wine the root of drive Z: is "/", so an escape would write into the real file system.
+        leak = "zekmake-leak-%d" % os.getpid()
+        names = ["../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "a/.../up4.txt", "../dirup/",
+                 "con.txt", "sub/NUL", "lpt1.log",
+                 "/" + self.work.lstrip("/") + "/" + leak + "1.txt", "\\" + leak + "2.txt",
+                 "Z:/" + self.work.lstrip("/") + "/" + leak + "3.txt", "Z:" + leak + "4.txt",
+                 "ok/fine.txt"]
+        r = self.hostile(names)
+        self.assertEqual((r.code, r.err, r.lines()[-1]), (0, "", "1"))
+        inside = self.path("box", "in")
+        self.assertEqual(sorted(os.listdir(self.work)), ["box", "h.zip"])
+        self.assertEqual(os.listdir(self.path("box")), ["in"])
+        self.assertFalse([f for f in os.listdir("/") if f.startswith("zekmake-leak")])
+        found = sorted(os.path.relpath(os.path.join(d, f), inside) for d, _, fs in os.walk(inside) for f in fs)
+        work_rel = self.work.lstrip("/")
+        self.assertEqual(found, sorted([os.path.join(work_rel, leak + "1.txt"), leak + "2.txt",
+                                        os.path.join(work_rel, leak + "3.txt"), leak + "4.txt",
+                                        "ok/fine.txt"]))
+
+    def test_unzip_of_empty_archive(self):
+        zipfile.ZipFile(self.path("e.zip"), "w").close()
+        r = self.zek("writeln(unzip('e.zip', 'x'))\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "", ["1"]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,189 @@
+// archive_test.cpp -- which entry names unzip writes, and unzip of damaged archives and of names
+// too long for its buffers: results, messages, and no damaged file left behind. Runs in both builds
+// (natively under the sanitizers); the Python driver archive_test.py covers the shipped program's
+// interoperability with other zip tools.
+#include "builtins/archive.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <zip.h>
+
+#include <string>
+
+#include "platform/arcfile.h"
+#include "tree.h"
+
+namespace {
+
+struct NameRow {
+  const char* name;
+  const char* written;  // nullptr: nothing is written for the entry
+};
+
+const NameRow kNames[] = {
+    {"a\\b.txt", "a\\b.txt"},        {"\\abs.txt", "abs.txt"},      {"\\\\host\\share\\x", "host\\share\\x"},
+    {"C:\\x\\y", "x\\y"},            {"c:x", "x"},                  {"\\C:\\D:y", "y"},
+    {"..\\x", nullptr},              {"a\\..\\..\\x", nullptr},     {"a\\..", nullptr},
+    {"..", nullptr},                 {"a\\...\\x", nullptr},        {"a\\. .\\x", nullptr},
+    {"a\\.. \\x", nullptr},          {"..a\\x", "..a\\x"},          {"a..\\x", "a..\\x"},
+    {".\\x", ".\\x"},                {"a.\\x", "a.\\x"},            {"x\\", "x\\"},
+    {"", ""},                        {"C:", ""},                    {"1:x", "1:x"},
+    {"aux", nullptr},                {"d\\Con.txt", nullptr},       {"nul .log", nullptr},
+    {"com1\\x", nullptr},            {"LPT9.a.b", nullptr},         {"conout$", nullptr},
+    {"com10", "com10"},              {"auxiliary.txt", "auxiliary.txt"}, {"x.aux", "x.aux"},
+    {"lpt", "lpt"},
+};
+
+TEST(ContainedName, Table) {
+  for (const NameRow& r : kNames) {
+    const char* got = contained_name(r.name);
+    if (!r.written) EXPECT_EQ(got, nullptr) << r.name;
+    else EXPECT_STREQ(got ? got : "(nothing)", r.written) << r.name;
+  }
+}
+
+std::string slurp(const std::string& path) {
+  std::string data;
+  if (FILE* f = fopen(tree::native(path).c_str(), "rb")) {
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
+    fclose(f);
+  }
+  return data;
+}
+
+using tree::exists;
+void spill(const std::string& path, const std::string& data) { tree::make_file(path, data); }
+
+// Each test runs inside a fresh directory; archives are written there by minizip directly.
+class Unzip : public tree::TempTree {
+ protected:
+  // Writes an archive of deflated entries (name, data) with minizip.
+  static void make_archive(const char* path, std::initializer_list<std::pair<std::string, std::string>> entries) {
+    zipFile zf = zipOpen(path, 0);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& e : entries) {
+      zip_fileinfo info = {};
+      ASSERT_EQ(zipOpenNewFileInZip(zf, e.first.c_str(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION), ZIP_OK);
+      ASSERT_EQ(zipWriteInFileInZip(zf, e.second.data(), (unsigned)e.second.size()), ZIP_OK);
+      ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zf, NULL), ZIP_OK);
+  }
+
+  // Runs zip_unpack into "out"; returns its result and what it wrote to standard error.
+  static int unpack(const char* archive, std::string* err) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int r = zip_unpack(archive, "out");
+    testing::internal::GetCapturedStdout();
+    *err = testing::internal::GetCapturedStderr();
+    return r;
+  }
+};
+
+// Data damaged in three ways: each ends the entry with result 0, a message, and no file for it,
+// while the entry before it stays.
+TEST_F(Unzip, DamagedDataLeavesNoFile) {
+  std::string good(5000, 'g'), bad;
+  for (int i = 0; i < 20000; i++) bad += (char)('a' + i * 7 % 26);
+  struct Case {
+    const char* what;
+    void (*damage)(std::string& zip, size_t bad_data);
+    const char* message;
+  } cases[] = {
+      {"inflate stream", [](std::string& z, size_t at) { z[at + 5] ^= 0x5a; }, "data error in out\\bad.txt\n"},
+      {"crc", [](std::string& z, size_t) {
+         size_t central = z.rfind("PK\x01\x02");
+         z[central + 16] ^= 1;
+         z[z.find("PK\x03\x04", 1) + 14] ^= 1;
+       }, "data error in out\\bad.txt\n"},
+      {"size", [](std::string& z, size_t) {  // claims a byte more than the stream holds
+         size_t central = z.rfind("PK\x01\x02");
+         z[central + 24] += 1;
+         z[z.find("PK\x03\x04", 1) + 22] += 1;
+       }, "data error in out\\bad.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_archive("d.zip", {{"good.txt", good}, {"bad.txt", bad}});
+    std::string zip = slurp("d.zip");
+    size_t second = zip.find("PK\x03\x04", 1);
+    c.damage(zip, second + 30 + 7);
+    spill("d.zip", zip);
+    std::string err;
+    EXPECT_EQ(unpack("d.zip", &err), 0);
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(slurp("out/good.txt"), good);
+    EXPECT_FALSE(exists("out/bad.txt"));
+  }
+}
+
+TEST_F(Unzip, TruncatedAndBrokenArchives) {
+  make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
+  std::string zip = slurp("t.zip"), err;
+  spill("cut.zip", zip.substr(0, zip.size() - 30));
+  EXPECT_EQ(unpack("cut.zip", &err), 0);
+  EXPECT_EQ(err, "cannot open file: cut.zip\n");
+
+  std::string sig = zip;
+  sig.replace(sig.find("PK\x03\x04", 1), 4, "XXXX");  // b.txt's local header
+  spill("sig.zip", sig);
+  EXPECT_EQ(unpack("sig.zip", &err), 0);
+  EXPECT_EQ(err, "something is wrong with unzOpenCurrentFile\n");
+  EXPECT_EQ(slurp("out/a.txt"), std::string(3000, 'a'));
+
+  std::string dir = zip;
+  dir.replace(dir.rfind("PK\x01\x02"), 4, "XXXX");  // the central record of b.txt
+  spill("dir.zip", dir);
+  EXPECT_EQ(unpack("dir.zip", &err), 0);
+  EXPECT_EQ(err, "cannot open file: dir.zip\n");
+}
+
+TEST_F(Unzip, NamesTooLongWriteNothing) {
+  std::string err;
+  make_archive("n.zip", {{std::string(1500, 'n'), "x"}});
+  EXPECT_EQ(unpack("n.zip", &err), 0);
+  EXPECT_NE(err.find(": "), std::string::npos) << err;  // the platform's text for the path
+  make_archive("m.zip", {{"ok.txt", "fine"}, {std::string(1020, 'm'), "x"}});  // fits 1024, not 1023 with "out\"
+  EXPECT_EQ(unpack("m.zip", &err), 0);
+  EXPECT_EQ(err.compare(0, 4, "out\\"), 0) << err;
+  EXPECT_EQ(slurp("out/ok.txt"), "fine");
+}
+
+// Packing and unpacking a flat folder, the way every build can: contents survive, a 4096-byte file
+// included, and the destination is made.
+TEST_F(Unzip, PackAndUnpack) {
+  std::string block(4096, 'b'), text = "line\r\nline\n";
+  spill("block.txt", block);
+  spill("empty.txt", "");
+  spill("text.txt", text);
+  spill("other.dat", "not collected");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(zip_pack("p.zip", "*.txt"), 1);
+  std::string listed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(listed.compare(0, 36, "zip: archiving the following files:\n"), 0) << listed;
+  std::string err;
+  EXPECT_EQ(unpack("p.zip", &err), 1);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(slurp("out/block.txt"), block);
+  EXPECT_EQ(slurp("out/text.txt"), text);
+  EXPECT_TRUE(exists("out/empty.txt"));
+  EXPECT_FALSE(exists("out/other.dat"));
+#ifdef _WIN32
+  // The entry's time becomes both the creation and the last-write time, to the DOS two seconds.
+  FILETIME created, written, local;
+  HANDLE h = CreateFileA("out\\text.txt", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(GetFileTime(h, &created, NULL, &written));
+  CloseHandle(h);
+  EXPECT_EQ(CompareFileTime(&created, &written), 0);
+  WORD date, time;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
+  EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
+#include "builtins/filelist.h"
+#include <string.h>
+#include "tree.h"
+
+namespace {
+
+struct WildRow {
+  const char* name;
+  const char* pattern;
+  int match;
+};
+
+const WildRow kWild[] = {
+    {"abc.txt", "*.*", 1},        {"noext", "*.*", 1},         {"noext", "*", 1},
+    {"README", "readme", 1},      {"readme.txt", "readme", 0}, {"readme.txt", "readme.*", 1},
+    {"README", "readme.*", 1},    {"a.c", "*.c", 1},           {"a.cx.c", "*.c", 0},  // first ".c" only
+    {"aXbYc", "a*b*c", 1},        {"aXbYd", "a*b*c", 0},       {"abc", "a?c", 1},
+    {"ac", "a?c", 0},             {"abcd.e", "*?d.e", 1},      {"x.cpp", "*?pp", 0},
+    {"x.cpp", "*.c", 0},          {"x.c", "*.C", 1},           {"dir\\sub\\x.c", "other/*.c", 1},
+    {"a.b", "a.b*", 1},           {"a.b", "a.b**", 0},         {"a.", "a", 1},
+    {"ab", "a*", 1},              {"ab", "*b", 1},             {"ab", "?", 0},
+    {"a", "?", 0},                {"a.b", "???", 1},           {"abc.def", "*c.d*", 1},
+    {"abc.def", "*x*", 0},        {"", "*", 1},                {"Makefile", "make*", 1},
+    {"makefile.bak", "makefile", 0},
+};
+
+TEST(MatchWildcard, Table) {
+  for (const WildRow& r : kWild)
+    EXPECT_EQ(match_wildcard(r.name, r.pattern), r.match) << r.name << " ~ " << r.pattern;
+}
+
+// ---- Trees ----------------------------------------------------------------------------------------
+// The tests run inside the tree and write patterns with "\\", which the file lists keep in their
+// paths on every platform.
+
+using namespace tree;
+
+class Tree : public TempTree {
+ protected:
+  void SetUp() override {
+    TempTree::SetUp();
+    make_dir("dir");
+    make_dir("dir/sub");
+    make_dir("dir/sub/deep");
+    for (const char* f : {"dir/a.txt", "dir/c.c", "dir/noext", "dir/sub/b.txt", "dir/sub/deep/d.txt"})
+      make_file(f);
+  }
+  void TearDown() override {
+    release_file_list(&list_);
+    TempTree::TearDown();
+  }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < list_.count; i++) out.push_back(list_.items[i].path);
+    return out;
+  }
+  std::vector<std::string> sorted_paths() const {
+    std::vector<std::string> out = paths();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  int index_of(const std::string& p) const {
+    std::vector<std::string> all = paths();
+    auto it = std::find(all.begin(), all.end(), p);
+    return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+  }
+
+  file_list list_{};
+};
+
+using Paths = std::vector<std::string>;
+
+TEST_F(Tree, OneDirectoryWithoutFlags) {
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, 0), 1);
+  EXPECT_EQ(paths(), Paths{"dir\\a.txt"});
+  EXPECT_EQ(list_.items[0].skip, 0);
+  EXPECT_EQ(collect_files("dir\\*", &list_, 0), 3);  // directories are not listed without FL_DIRS
+  EXPECT_EQ(collect_files("dir\\NOEXT", &list_, 0), 1);
+  EXPECT_EQ(paths().back(), "dir\\noext");  // the name as the directory holds it
+}
+
+TEST_F(Tree, PatternWithoutDirectoryPartSearchesCurrentDirectory) {
+  ASSERT_EQ(chdir("dir"), 0);
+  EXPECT_EQ(collect_files("*.*", &list_, 0), 3);
+  EXPECT_EQ(sorted_paths(), (Paths{"a.txt", "c.c", "noext"}));
+}
+
+TEST_F(Tree, SlashEndedDirectoryPartGetsNoSecondSeparator) {
+  EXPECT_EQ(collect_files("dir/*.c", &list_, FL_RECURSE), 1);
+  EXPECT_EQ(paths(), Paths{"dir/c.c"});
+}
+
+TEST_F(Tree, RecursionListsSubdirectoriesWhereTheyAreMet) {
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 3);
+  EXPECT_EQ(sorted_paths(), (Paths{"dir\\a.txt", "dir\\sub\\b.txt", "dir\\sub\\deep\\d.txt"}));
+  // Everything below sub sits together, in the place where sub was met.
+  EXPECT_EQ(abs(index_of("dir\\sub\\b.txt") - index_of("dir\\sub\\deep\\d.txt")), 1);
+}
+
+TEST_F(Tree, DirectoriesComeAfterTheirContents) {
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS), 7);
+  EXPECT_LT(index_of("dir\\sub\\deep\\d.txt"), index_of("dir\\sub\\deep"));
+  EXPECT_LT(index_of("dir\\sub\\deep"), index_of("dir\\sub"));
+  EXPECT_LT(index_of("dir\\sub\\b.txt"), index_of("dir\\sub"));
+  EXPECT_GE(index_of("dir\\sub"), 0);
+  release_file_list(&list_);
+  EXPECT_EQ(collect_files("dir\\s*", &list_, FL_DIRS), 1);  // FL_DIRS alone: matching directories
+  EXPECT_EQ(paths(), Paths{"dir\\sub"});
+}
+
+TEST_F(Tree, HiddenAndSystemEntriesAreNeverCollected) {
+  make_hidden("dir", "h.txt");
+  make_hidden("dir/sub", "s.txt", true);
+  make_dir("dir/sub/.hd");  // natively hidden by its name; under Windows by its attribute
+#ifdef _WIN32
+  SetFileAttributesA("dir\\sub\\.hd", FILE_ATTRIBUTE_HIDDEN);
+#endif
+  make_file("dir/sub/.hd/in.txt");
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS), 7);
+  EXPECT_EQ(index_of("dir\\sub\\.hd\\in.txt"), -1);  // a hidden directory is not searched
+}
+
+TEST_F(Tree, DirectoryLinksAreFollowedUnlessNoLinks) {
+  make_dir("out");
+  make_file("out/o.txt");
+  make_dir_link("dir/ln", "out");
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 4);
+  EXPECT_GE(index_of("dir\\ln\\o.txt"), 0);
+  release_file_list(&list_);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS | FL_NO_LINKS), 7);
+  EXPECT_EQ(index_of("dir\\ln\\o.txt"), -1);
+  EXPECT_EQ(index_of("dir\\ln"), -1);  // neither searched nor listed
+}
+
+TEST_F(Tree, UniqueIgnoresCaseAndKeepsTheFirst) {
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_UNIQUE | FL_RECURSE), 3);
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_UNIQUE | FL_RECURSE), 0);
+  EXPECT_EQ(collect_files("DIR\\*.TXT", &list_, FL_UNIQUE), 0);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE), 2);
+  EXPECT_EQ(list_.count, 5);
+  // Entries appended without FL_UNIQUE (duplicates included) count for a later unique test.
+  release_file_list(&list_);
+  EXPECT_EQ(collect_files("dir\\*.c", &list_, 0), 1);
+  EXPECT_EQ(collect_files("dir\\*.c", &list_, 0), 1);
+  EXPECT_EQ(collect_files("Dir\\C.C", &list_, FL_UNIQUE), 0);
+  EXPECT_EQ(list_.count, 2);
+}
+
+TEST_F(Tree, UnsearchableAndOverlongPatternsAddNothing) {
+  EXPECT_EQ(collect_files("missing\\*.*", &list_, FL_RECURSE), 0);
+  std::string longdir(1100, 'x');
+  EXPECT_EQ(collect_files((longdir + "\\*.*").c_str(), &list_, 0), 0);
+  EXPECT_EQ(collect_files((longdir + "*.*").c_str(), &list_, 0), 0);  // a long name part
+  EXPECT_EQ(list_.count, 0);
+}
+
+TEST_F(Tree, ReleaseEmptiesTheList) {
+  ASSERT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE | FL_RECURSE), 5);
+  release_file_list(&list_);
+  EXPECT_EQ(list_.count, 0);
+  EXPECT_EQ(list_.capacity, 0);
+  EXPECT_EQ(list_.items, nullptr);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE | FL_RECURSE), 5);  // the index starts afresh
+}
+
+// The hash index must give exactly what comparing with every entry gives: random patterns in mixed
+// case over a wider tree, collected with FL_UNIQUE, against plain collection plus the linear rule.
+TEST_F(Tree, UniqueIndexAgreesWithTheLinearRule) {
+  const char* dirs[] = {"w", "w/a", "w/b", "w/a/c"};
+  for (const char* d : dirs) {
+    make_dir(d);
+    for (int i = 0; i < 40; i++) make_file(std::string(d) + "/f" + std::to_string(i) + (i % 3 ? ".txt" : ".dat"));
+  }
+  const char* patterns[] = {"w\\*.txt", "W\\A\\*.*", "w\\f1*", "w\\a\\C\\*.DAT", "w\\*.*", "w\\B\\f?.txt"};
+  std::vector<std::string> expected;
+  srand(7);
+  for (int round = 0; round < 60; round++) {
+    const char* pattern = patterns[rand() % 6];
+    int flags = FL_UNIQUE | (rand() % 2 ? FL_RECURSE : 0);
+    file_list plain{};
+    collect_files(pattern, &plain, flags & ~FL_UNIQUE);
+    int gained = 0;
+    for (int i = 0; i < plain.count; i++) {
+      bool seen = false;
+      for (const std::string& e : expected) seen = seen || strcasecmp(e.c_str(), plain.items[i].path) == 0;
+      if (!seen) expected.push_back(plain.items[i].path), gained++;
+    }
+    release_file_list(&plain);
+    ASSERT_EQ(collect_files(pattern, &list_, flags), gained) << pattern;
+  }
+  EXPECT_EQ(paths(), expected);
+}
+
+TEST(PathDirLength, SplitsAtTheLastSeparatorOrTheDriveColon) {
+  EXPECT_EQ(path_dir_length("src\\lib\\*.c"), 8);
+  EXPECT_EQ(path_dir_length("src/lib\\x/*.c"), 10);
+  EXPECT_EQ(path_dir_length("C:*.c"), 2);
+  EXPECT_EQ(path_dir_length("*.c"), 0);
+  EXPECT_EQ(path_dir_length(""), 0);
+}
+
+}  // namespace
