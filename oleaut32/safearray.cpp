@@ -225,6 +225,22 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
 }
 
+// One-dimensional arrays of plain elements, the common case, are served without the general walk
+// over the bounds.
+constexpr uint16_t kKindFeatures = FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT;
+
+inline bool plain_vector(const SAFEARRAY* psa) {
+  return psa && psa->cDims == 1 && !(psa->fFeatures & kKindFeatures);
+}
+
+// Address of the element at index i of a one-dimensional array; false when i lies outside its bound.
+inline bool vector_element(SAFEARRAY* psa, int32_t i, uint8_t** e) {
+  const SAFEARRAYBOUND& b = bounds(psa)[0];
+  const uint32_t pos = static_cast<uint32_t>(i) - static_cast<uint32_t>(b.lLbound);   // exact once i >= lLbound
+  *e = static_cast<uint8_t*>(psa->pvData) + static_cast<size_t>(pos) * psa->cbElements;
+  return i >= b.lLbound && pos < b.cElements;
+}
+
 }  // namespace
 
 extern "C" {
@@ -443,9 +459,32 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
 // anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
 // call back into the library, and are handled under the lock.
 
+static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
+static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
+
 // Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
 // an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
 HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  if (!plain_vector(psa)) return get_element(psa, rgIndices, pv);
+  uint8_t* e;
+  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  copy_plain(pv, e, psa->cbElements);
+  return S_OK;
+}
+
+// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
+// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
+// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
+HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  if (!plain_vector(psa)) return put_element(psa, rgIndices, pv);
+  uint8_t* e;
+  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  copy_plain(e, pv, psa->cbElements);
+  return S_OK;
+}
+
+// Any array: the general walk over the bounds.
+__attribute__((noinline)) static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   void* e;
   HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
   if (r != S_OK) return r;
@@ -469,10 +508,7 @@ HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   });
 }
 
-// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
-// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
-// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
-HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+__attribute__((noinline)) static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   void* e;
   HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
   if (r != S_OK) return r;

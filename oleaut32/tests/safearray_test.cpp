@@ -127,6 +127,41 @@ TEST_F(SafeArray, BoundsAndIndexing) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
+// One-dimensional plain arrays: indices at and beyond both ends, a bound whose range runs up to the
+// largest index (an index far below it must not wrap into range), and every element size.
+TEST_F(SafeArray, VectorElementsAtTheirBounds) {
+  struct Row {
+    VARTYPE vt;
+    int32_t lower;
+    uint32_t count;
+    int32_t index;
+    int position;  // -1: DISP_E_BADINDEX
+  } rows[] = {{VT_I4, -2, 5, -3, -1},          {VT_I4, -2, 5, -2, 0},
+              {VT_I4, -2, 5, 2, 4},            {VT_I4, -2, 5, 3, -1},
+              {VT_I4, 0x7FFFFFFE, 4, 0x7FFFFFFF, 1}, {VT_I4, 0x7FFFFFFE, 4, INT32_MIN, -1},
+              {VT_I4, 0x7FFFFFFE, 4, INT32_MIN + 1, -1}, {VT_UI1, 1, 3, 3, 2},
+              {VT_I2, 0, 3, 1, 1},             {VT_R8, 10, 2, 11, 1},
+              {VT_UI1, 0, 0, 0, -1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "vt " << r.vt << ", index " << r.index);
+    SAFEARRAY* psa = create1(r.vt, r.count, r.lower);
+    ASSERT_NE(psa, nullptr);
+    const uint8_t value[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    uint8_t back[8] = {};
+    int32_t i = r.index;
+    const HRESULT expect = r.position < 0 ? DISP_E_BADINDEX : S_OK;
+    EXPECT_EQ(OA(SafeArrayPutElement)(psa, &i, const_cast<uint8_t*>(value)), expect);
+    EXPECT_EQ(OA(SafeArrayGetElement)(psa, &i, back), expect);
+    if (r.position >= 0) {
+      const uint32_t size = psa->cbElements;
+      EXPECT_EQ(memcmp(static_cast<uint8_t*>(psa->pvData) + r.position * size, value, size), 0);
+      EXPECT_EQ(memcmp(back, value, size), 0);
+      EXPECT_EQ(back[size < 8 ? size : 7], size < 8 ? 0 : 0x88) << "no byte past the element";
+    }
+    EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+  }
+}
+
 TEST_F(SafeArray, NoDimensionsAndEmptyDimensions) {
   SAFEARRAY* scalar = OA(SafeArrayCreate)(VT_I4, 0, nullptr);  // one element, no bounds
   ASSERT_NE(scalar, nullptr);
