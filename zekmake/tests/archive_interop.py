@@ -6,6 +6,11 @@ import os, subprocess, time, zipfile
 
 from zekrun import ZekTest, main
 
+# A zone away from UTC (and without summer time), for zekmake under Wine and for the expected times
+# alike: DOS times are local times, and on a UTC machine a conversion left out would go unseen.
+os.environ["TZ"] = "Asia/Kolkata"
+time.tzset()
+
 BASE = time.mktime((2021, 6, 15, 10, 20, 31, 0, 0, -1))  # odd seconds: DOS times keep even ones
 
 # The test tree: path, contents, seconds after BASE of the last-write time.
