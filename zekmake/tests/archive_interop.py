@@ -103,6 +103,11 @@ class ArchiveTest(ZekTest):
             z.writestr(zipfile.ZipInfo("only/dir/"), b"")
         r = self.zek("writeln(unzip('py.zip', 'out\\'))\n")
         self.assertEqual((r.code, r.err, r.lines()), (0, "", ["unzip: out\\s\\stored.txt", "unzip: out\\d.txt", "1"]))
+        # The stored time becomes the last-write time; the last-access time is left as it was (looked
+        # at before reading: a read may renew it).
+        stored = os.stat(self.path("out", "s", "stored.txt"))
+        self.assertEqual(stored.st_mtime, time.mktime((2019, 1, 2, 3, 4, 6, 0, 0, -1)))
+        self.assertGreater(stored.st_atime, time.time() - 600)
         with open(self.path("out", "s", "stored.txt"), "rb") as f:
             self.assertEqual(f.read(), b"plain")
         self.assertEqual(os.path.getmtime(self.path("out", "d.txt")), time.mktime((2030, 12, 31, 23, 59, 58, 0, 0, -1)))
