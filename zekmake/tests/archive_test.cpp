@@ -122,6 +122,23 @@ TEST_F(Unzip, DamagedDataLeavesNoFile) {
   }
 }
 
+#ifndef _WIN32
+// A target that takes fewer bytes than given (here a link to a full device): the message, result
+// 0, and the name removed again (the link, never what it points to).
+TEST_F(Unzip, WriteErrorIsReported) {
+  if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  make_archive("w.zip", {{"full.txt", std::string(100000, 'f')}, {"after.txt", "a"}});
+  tree::make_dir("out");
+  ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
+  std::string err;
+  EXPECT_EQ(unpack("w.zip", &err), 0);
+  EXPECT_EQ(err, "write error in out\\full.txt\n");
+  EXPECT_FALSE(exists("out/full.txt"));
+  EXPECT_FALSE(exists("out/after.txt"));
+  EXPECT_TRUE(exists("/dev/full"));
+}
+#endif
+
 TEST_F(Unzip, TruncatedAndBrokenArchives) {
   make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
   std::string zip = slurp("t.zip"), err;
