@@ -5,7 +5,9 @@
 #include "builtins/archive.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -120,6 +122,22 @@ TEST_F(Unzip, DamagedDataLeavesNoFile) {
     EXPECT_EQ(slurp("out/good.txt"), good);
     EXPECT_FALSE(exists("out/bad.txt"));
   }
+}
+
+// A target that cannot be created (a directory of that name): the platform's text for the path
+// in perror's form, result 0, and the entries after it are not reached.
+TEST_F(Unzip, TargetThatCannotBeCreated) {
+  make_archive("c.zip", {{"ok.txt", "fine"}, {"d.txt", "data"}, {"after.txt", "a"}});
+  tree::make_dir("out");
+  tree::make_dir("out/d.txt");
+  errno = 0;
+  FILE* probe = fopen(tree::native("out/d.txt").c_str(), "wb");
+  ASSERT_EQ(probe, nullptr);
+  std::string text = strerror(errno), err;
+  EXPECT_EQ(unpack("c.zip", &err), 0);
+  EXPECT_EQ(err, "out\\d.txt: " + text + "\n");
+  EXPECT_EQ(slurp("out/ok.txt"), "fine");
+  EXPECT_FALSE(exists("out/after.txt"));
 }
 
 #ifndef _WIN32
