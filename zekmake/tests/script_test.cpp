@@ -130,6 +130,11 @@ TEST(Values, KindsArraysAndReferences) {
        "eval() failed: unknown array: " + repeat("e", 25) + " (" + repeat("e", 25) + "[99999])\n", 1},
       {"defint " + repeat("n", 32) + "\nwriteln('not run')\n", {}, "",
        "add_var: name " + repeat("n", 32) + " is too long (more than 31 chars), refused (at line 1)\n", 1},
+      // An array whose element 0 would pass 31 characters is refused too, and no scalar is made.
+      {"definta " + repeat("m", 29) + "\nwriteln('not run')\n", {}, "",
+       "add_var: name " + repeat("m", 29) + "[0] is too long (more than 31 chars), refused (at line 1)\n", 1},
+      {"definta " + repeat("m", 28) + "\n" + repeat("m", 28) + "[0] = 2\nwriteln(" + repeat("m", 28) + ")\n", {},
+       "2\n", "", 0},
   });
 }
 
