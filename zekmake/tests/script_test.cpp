@@ -181,6 +181,9 @@ TEST(Statements, IfElseAndGoto) {
        "eval() failed: function else writeln failed\n", 1},
       {"defstr s\nif (s == ')') writeln(1)\n", {}, "", "eval() failed: too many or too few ' characters\n", 1},
       {"if (1) if (2) x\n", {}, "", "eval() failed: function if failed\n", 1},
+      // " else " is looked for in the whole text after the ")": right after it, the first command is empty.
+      {"if (1) else writeln('no')\nwriteln('next')\n", {}, "next\n", "", 0},
+      {"if (0)  else writeln('else')\n", {}, "else\n", "", 0},
       {"if (0.7) goto a\nwriteln('no jump')\n:a\n", {}, "no jump\n", "", 0},
       {"if ('x') writeln(1)\n", {}, "", "bad result value at line 1\n", 1},
       {"defint x y\nif (1) x=1 else\ty=2\n", {}, "",
