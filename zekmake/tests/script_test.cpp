@@ -226,7 +226,16 @@ TEST(Operators, ArithmeticComparisonLogic) {
 }
 
 TEST(Operators, PrintWritelnSmc) {
+#ifdef _WIN32
+  // Floats are written by the system's run time (msvcrt), infinities and NaNs in its own texts.
+  const char* const non_finite = "1.#INF007 -1.#INF00 -1.#IND00\n";
+#else
+  const char* const non_finite = "inf2 -inf -nan\n";
+#endif
   check_cases({
+      {"writeln(print(1.0e308 * 10), ' ', 0 - 1.0e308 * 10, ' ', 1.0e308 * 10 - 1.0e308 * 10)\n", {}, non_finite, "", 0},
+      {"writeln(0.0000005, ' ', 0.0000015, ' ', 1.0e22, ' ', 0 - 0.0, ' ', -0.0)\n", {},
+       "0.000000 0.000002 10000000000000000000000.000000 0.000000 -0.000000\n", "", 0},
       {"writeln(print(1, 2.5, 'x'))\n", {}, "12.500000x7\n", "", 0},
       {"writeln(writeln())\n", {}, "\n0\n", "", 0},
       {"print('a', '\\n', 'b', '\\n')\n", {}, "a\nb\n", "", 0},
