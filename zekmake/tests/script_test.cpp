@@ -382,6 +382,11 @@ TEST(Flow, PauseOnScriptInput) {
 
 TEST(Output, ConsoleLineEnds) {
   // Through the C run time's text mode a line feed reaches a file as CR LF on Windows.
-  ScriptRun r = run_script("writeln('a')\n");
-  EXPECT_EQ(r.out, "a\n");
+  ScriptRun r = run_script("print('a', '\\n')\nwriteln('b')\n");
+  EXPECT_EQ(r.out, "a\nb\n");
+#ifdef _WIN32
+  EXPECT_EQ(r.raw_out, "zekmake  v0.4  by the dosxkit developers\r\na\r\nb\r\n");
+#else
+  EXPECT_EQ(r.raw_out, std::string(kBanner) + "a\nb\n");
+#endif
 }
