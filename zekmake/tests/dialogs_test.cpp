@@ -34,6 +34,21 @@ Value real(double d) {
   return v;
 }
 
+// Floats are written as print writes them, by the system's run time (msvcrt under Windows).
+TEST(Msgbox, FloatsAsTheRunTimeWritesThem) {
+#ifdef _WIN32
+  const char* const expected = "1.#INF00 -1.#INF00 0.000002";
+#else
+  const char* const expected = "inf -inf 0.000002";
+#endif
+  const double inf = 1e308 * 10;
+  std::vector<Value> args = {real(inf), text(" "), real(-inf), text(" "), real(0.0000015)};
+  char shown[512];
+  unsigned style = 0;
+  EXPECT_EQ(msgbox_text(args.data(), (int)args.size(), shown, sizeof shown, &style), strlen(expected));
+  EXPECT_STREQ(shown, expected);
+}
+
 TEST(Msgbox, TextAndStyle) {
   struct Row {
     std::vector<Value> args;
