@@ -17,6 +17,12 @@
 // between consecutive powers of two, with a bitmap per level, so finding and filing are O(1).
 // Requests above kNormalMax get a region of their own, given back to the system on free; every such
 // block is at least kHugeMin bytes and every other block in use is smaller, so its size tells.
+//
+// In front of the classes, freed blocks of up to kBinMax bytes go onto exact-size LIFO bins, linked
+// through their first payload word and still marked in use, so that the next request of that size
+// takes one back without searching or splitting, and a free costs no merging. Binned blocks return
+// to the classes (freed and merged there) when a request finds no filed block before the heap
+// grows, and a bin is emptied when resizing in place meets a block in use of its size.
 #include "heap.h"
 #include "pages.h"
 #include <stdint.h>
@@ -35,6 +41,9 @@ const size_t kRegionSize = 16u << 20;                 // address space reserved 
 const size_t kCommitStep = 16 * kPageSize;            // pages committed at a time, when there is room
 const size_t kHugeMin = 1u << 20;                     // blocks this large have a region of their own
 const size_t kNormalMax = kHugeMin - W - kMinSize;    // larger requests get one
+const size_t kBinMax = 128 * W - W;                   // freed blocks up to this size are binned
+const size_t kBinCount = kBinMax / W + 1;             // one bin per word size
+const size_t kBinDepth = 4;   // blocks a bin holds at most: few enough that bins pin no free space
 
 struct Block {
   Block* prev_phys;
@@ -51,10 +60,16 @@ struct Region {
 
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
 
+struct Bin {
+  Block* head;   // newest first, linked through next_free
+  size_t count;
+};
+
 struct Heap {
   uint32_t fl_map;
   uint32_t sl_map[kFlCount];
   Block* lists[kFlCount][kSlCount];
+  Bin bins[kBinCount];   // bin n: freed blocks of n words
   Region* regions;    // every region, newest first
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
@@ -323,9 +338,62 @@ bool huge_resize(Region* r, size_t size) {
   return true;
 }
 
-void* alloc_block(size_t size) {
+// Files block `b`, in use and not huge, in its class after merging it with free neighbours.
+void release_block(Block* b) {
+  b->size |= kFree;
+  b = merge(b);
+  set_free(b);
+  insert_free(b);
+}
+
+// Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
+inline Block* bin_take(size_t size) {
+  Bin& bin = heap.bins[size / W];
+  Block* b = bin.head;
+  if (b) {
+    bin.head = b->next_free;
+    --bin.count;
+  }
+  return b;
+}
+
+// Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
+inline bool bin_put(Block* b, size_t size) {
+  Bin& bin = heap.bins[size / W];
+  if (bin.count == kBinDepth) return false;
+  ++bin.count;
+  b->next_free = bin.head;
+  bin.head = b;
+  return true;
+}
+
+// Frees the blocks of bin `bin` into the classes.
+void bin_flush(Bin& bin) {
+  Block* b = bin.head;
+  bin = Bin();
+  while (b) {
+    Block* next = b->next_free;
+    release_block(b);
+    b = next;
+  }
+}
+
+// Frees every binned block into the classes; false when there was none.
+bool bins_flush_all() {
+  bool any = false;
+  for (Bin& bin : heap.bins) {
+    if (!bin.head) continue;
+    any = true;
+    bin_flush(bin);
+  }
+  return any;
+}
+
+// A block of `size` bytes (a block size) from the classes or new space.
+void* alloc_filed(size_t size) {
   if (size > kNormalMax) return huge_malloc(size);
   Block* b = take_free(size);
+  if (!b && bins_flush_all()) b = take_free(size);
   if (!b) b = grow(size);
   if (!b) return nullptr;
   set_used(b);
@@ -333,16 +401,27 @@ void* alloc_block(size_t size) {
   return payload(b);
 }
 
-void free_block(void* p) {
-  Block* b = block_of(p);
-  if (is_huge(b)) {
-    drop_region(region_of_huge(b));
-    return;
+inline void* alloc_block(size_t size) {
+  if (size <= kBinMax) {
+    if (Block* b = bin_take(size)) return payload(b);
   }
-  b->size |= kFree;
-  b = merge(b);
-  set_free(b);
-  insert_free(b);
+  return alloc_filed(size);
+}
+
+// Gives back block `b` of `size` bytes that no bin takes.
+__attribute__((noinline)) void free_unbinned(Block* b, size_t size) {
+  if (size >= kHugeMin) {
+    drop_region(region_of_huge(b));
+  } else {
+    release_block(b);
+  }
+}
+
+inline void free_block(void* p) {
+  Block* b = block_of(p);
+  size_t size = block_size(b);
+  if (size <= kBinMax && bin_put(b, size)) return;
+  free_unbinned(b, size);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes.
@@ -365,6 +444,8 @@ bool resize_in_place(Block* b, size_t size) {
     return true;
   }
   Block* n = next_phys(b);
+  if (!is_free(n) && block_size(n) <= kBinMax && heap.bins[block_size(n) / W].head)
+    bin_flush(heap.bins[block_size(n) / W]);   // the neighbour may be binned: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.

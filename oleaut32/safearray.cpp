@@ -83,6 +83,10 @@ Kind kind_of(const SAFEARRAY* psa) {
   return psa->cbElements >= need ? k : Kind::plain;
 }
 
+// Bytes of count elements; a count beyond any block is capped first, so that the product stays
+// in range and still exceeds what a block can hold (cbElements is below 2^32).
+int64_t block_bytes(int64_t count, uint32_t cb) { return (count < kCountCap ? count : kCountCap) * cb; }
+
 uint8_t* element_at(SAFEARRAY* psa, int64_t pos) {
   return static_cast<uint8_t*>(psa->pvData) + pos * psa->cbElements;
 }
@@ -221,6 +225,22 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
 }
 
+// One-dimensional arrays of plain elements, the common case, are served without the general walk
+// over the bounds.
+constexpr uint16_t kKindFeatures = FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT;
+
+inline bool plain_vector(const SAFEARRAY* psa) {
+  return psa && psa->cDims == 1 && !(psa->fFeatures & kKindFeatures);
+}
+
+// Address of the element at index i of a one-dimensional array; false when i lies outside its bound.
+inline bool vector_element(SAFEARRAY* psa, int32_t i, uint8_t** e) {
+  const SAFEARRAYBOUND& b = bounds(psa)[0];
+  const uint32_t pos = static_cast<uint32_t>(i) - static_cast<uint32_t>(b.lLbound);   // exact once i >= lLbound
+  *e = static_cast<uint8_t*>(psa->pvData) + static_cast<size_t>(pos) * psa->cbElements;
+  return i >= b.lLbound && pos < b.cElements;
+}
+
 }  // namespace
 
 extern "C" {
@@ -314,7 +334,9 @@ HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
     const int64_t old_count = static_cast<int64_t>(entry.cElements) * inner;
     const int64_t new_count = static_cast<int64_t>(nb.cElements) * inner;
     if (new_count != old_count) {
-      const int64_t old_bytes = old_count * psa->cbElements, new_bytes = new_count * psa->cbElements;
+      const int64_t old_bytes = block_bytes(old_count, psa->cbElements);
+      const int64_t new_bytes = block_bytes(new_count, psa->cbElements);
+      if (new_bytes > INT32_MAX) return E_OUTOFMEMORY;  // no block can hold it: nothing changes
       if (new_count < old_count) {
         HRESULT r = release_elements(psa, new_count, old_count - new_count, true, false);
         if (r != S_OK) return r;
@@ -370,13 +392,16 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   return hr;
 }
 
-// Replaces the target's elements by copies of the source's; both must have the same shape.
+// Replaces the target's elements by copies of the source's; both must have the same shape. When
+// both use one data block (the same array, or two descriptors over one buffer) the elements are
+// already the source's: releasing them first would lose them, so nothing is done.
 HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   if (!psaSource) return E_INVALIDARG;
   return locked_call(psaSource, DISP_E_EXCEPTION, [&] {
     if (!psaTarget) return E_INVALIDARG;
     return locked_call(psaTarget, DISP_E_EXCEPTION, [&] {
       if (!same_shape(psaSource, psaTarget)) return E_INVALIDARG;
+      if (psaSource->pvData == psaTarget->pvData) return S_OK;
       release_elements(psaTarget, 0, element_count(psaTarget), false, true);
       return copy_elements(psaSource, psaTarget);
     });
@@ -434,9 +459,32 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
 // anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
 // call back into the library, and are handled under the lock.
 
+static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
+static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
+
 // Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
 // an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
 HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  if (!plain_vector(psa)) return get_element(psa, rgIndices, pv);
+  uint8_t* e;
+  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  copy_plain(pv, e, psa->cbElements);
+  return S_OK;
+}
+
+// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
+// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
+// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
+HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  if (!plain_vector(psa)) return put_element(psa, rgIndices, pv);
+  uint8_t* e;
+  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  copy_plain(e, pv, psa->cbElements);
+  return S_OK;
+}
+
+// Any array: the general walk over the bounds.
+__attribute__((noinline)) static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   void* e;
   HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
   if (r != S_OK) return r;
@@ -460,10 +508,7 @@ HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   });
 }
 
-// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
-// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
-// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
-HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+__attribute__((noinline)) static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   void* e;
   HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
   if (r != S_OK) return r;

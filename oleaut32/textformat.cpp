@@ -33,6 +33,7 @@ int put_text(const char* s, char* out) {
 
 const uint64_t kDateMin = 0xC124103400000000ull;  // -657434.0
 const uint64_t kDateEnd = 0x4146924100000000ull;  // 2958466.0
+const int64_t kLastDay = 2958465;                  // 31 December 9999
 
 }  // namespace
 
@@ -113,7 +114,9 @@ int format_date(uint64_t bits, bool with_date, char* out) {
   int64_t day, ms;
   r8_whole_and_ticks(bits, (uint32_t)kMsPerDay, &day, &ms);
   bool no_day = day == 0;
-  if (ms == kMsPerDay) {  // rounds up to the next midnight, away from day 0
+  if (ms == kMsPerDay && day == kLastDay) {  // no next day to round to: the last millisecond
+    ms = kMsPerDay - 1;
+  } else if (ms == kMsPerDay) {  // rounds up to the next midnight, away from day 0
     ms = 0;
     day += (bits >> 63) ? -1 : 1;
   }

@@ -99,6 +99,33 @@ TEST_F(Heap, FreedMemoryIsReused) {
   EXPECT_LE(heap_stats().committed, committed_after_first + 65536);
 }
 
+TEST_F(Heap, FreedSmallBlocksServeAgainAndMergeBeforeTheHeapGrows) {
+  void* a = heap_malloc(40);
+  void* b = heap_malloc(40);
+  heap_free(a);
+  heap_free(b);
+  EXPECT_EQ(heap_malloc(37), b) << "the newest freed block of the size comes back";
+  EXPECT_EQ(heap_malloc(40), a);
+  heap_free(a);
+  heap_free(b);
+  // Fill the commit limit with small blocks of every size and free them: the freed space must
+  // serve one large block, which it can only once the blocks kept for reuse have merged.
+  heap_set_commit_limit(1 << 20);
+  std::vector<void*> blocks;
+  for (size_t i = 0;; ++i) {
+    void* p = heap_malloc(12 + (i % 130) * 4);
+    if (!p) break;
+    blocks.push_back(p);
+  }
+  EXPECT_GT(blocks.size(), 3000u);
+  for (void* p : blocks) heap_free(p);
+  void* big = heap_malloc(1000000);
+  EXPECT_NE(big, nullptr);
+  EXPECT_LE(heap_stats().committed, size_t(1) << 20);
+  heap_free(big);
+  heap_set_commit_limit(0);
+}
+
 TEST_F(Heap, ExhaustionFailsCleanly) {
   heap_set_commit_limit(1 << 20);
   trace_detail::Rng r{3};

@@ -5,6 +5,14 @@
 
 #include <thread>
 
+#ifdef _WIN32
+extern "C" {
+__declspec(dllimport) void* __stdcall VirtualAlloc(void* at, unsigned long size, unsigned long type,
+                                                   unsigned long protect);
+__declspec(dllimport) int __stdcall VirtualFree(void* at, unsigned long size, unsigned long type);
+}
+#endif
+
 namespace {
 
 using Bstr = OaTest;
@@ -48,6 +56,47 @@ TEST_F(Bstr, AllocLenKeepsEveryUnit) {
   EXPECT_EQ(OA(SysStringLen)(blank), 5u);
   EXPECT_EQ(blank[5], 0);
   OA(SysFreeString)(blank);
+}
+
+// The length count reads several units at a time: every start alignment, every terminator lane,
+// units whose halves look like zeros, and a terminator in the last unit before an unmapped page.
+TEST_F(Bstr, AllocStringCountsUpToTheFirstZeroUnit) {
+  alignas(16) OLECHAR buffer[64];
+  for (unsigned start = 0; start < 8 * 2; ++start) {
+    for (unsigned len = 0; len < 40; ++len) {
+      const bool wide = start >= 8;  // units that look like zeros to a rough test, or plain text
+      SCOPED_TRACE(testing::Message() << "start " << start % 8 << ", length " << len << ", wide " << wide);
+      for (unsigned k = 0; k < 64; ++k)
+        buffer[k] = static_cast<OLECHAR>(!wide ? u'a' + k % 26 : k % 3 ? 0x0100 * (k + 1) : 0x8000 + k);
+      buffer[start % 8 + len] = 0;
+      BSTR s = OA(SysAllocString)(buffer + start % 8);
+      EXPECT_EQ(OA(SysStringLen)(s), len);
+      if (len) {
+        EXPECT_EQ(memcmp(s, buffer + start % 8, 2 * len + 2), 0);
+      }
+      OA(SysFreeString)(s);
+    }
+  }
+#ifdef _WIN32
+  const OLECHAR odd[] = {u'x', u'y', u'z', 0, u'w'};  // an odd address is counted unit by unit
+  char bytes[16];
+  memcpy(bytes + 1, odd, sizeof odd);
+  BSTR s = OA(SysAllocString)(reinterpret_cast<const OLECHAR*>(bytes + 1));
+  EXPECT_EQ(OA(SysStringLen)(s), 3u);
+  OA(SysFreeString)(s);
+  char* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, 0x2000, 1));  // reserved, no access
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(VirtualAlloc(pages, 4096, 0x1000, 4), nullptr);                   // first page read-write
+  for (unsigned len = 0; len < 12; ++len) {
+    OLECHAR* text = reinterpret_cast<OLECHAR*>(pages + 4096) - len - 1;
+    for (unsigned k = 0; k < len; ++k) text[k] = u'a';
+    text[len] = 0;
+    BSTR t = OA(SysAllocString)(text);
+    EXPECT_EQ(OA(SysStringLen)(t), len);
+    OA(SysFreeString)(t);
+  }
+  VirtualFree(pages, 0, 0x8000);
+#endif
 }
 
 TEST_F(Bstr, LengthsBeyondThe32BitByteCountGiveNull) {

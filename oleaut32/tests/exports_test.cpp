@@ -1,5 +1,5 @@
-// exports_test.cpp -- every export of this part answers by name and by ordinal, and removes exactly
-// its argument words from the stack (stdcall).
+// exports_test.cpp -- every export answers by name and by ordinal, and removes exactly its argument
+// words from the stack (stdcall).
 #include "oatest.h"
 #include "stdcall.h"
 
@@ -25,7 +25,8 @@ struct Row {
 
 constexpr uint32_t INVALIDARG = 0x80070057u, UNEXPECTED = 0x8000FFFFu;
 
-// Arguments are chosen so that every call is harmless: a NULL descriptor, empty VARIANTs.
+// Arguments are chosen so that every call is harmless: a NULL descriptor, empty VARIANTs, NULL text
+// and NULL outputs. (The operator entry points have their own table in text_test.cpp.)
 const Row kRows[] = {
     {"SafeArrayGetElemSize", 1, 1, 0, true},        {"SafeArrayPtrOfIndex", 2, 3, INVALIDARG, true},
     {"SafeArrayPutElement", 3, 3, INVALIDARG, true}, {"SafeArrayGetElement", 4, 3, INVALIDARG, true},
@@ -37,6 +38,11 @@ const Row kRows[] = {
     {"SafeArrayDestroyData", 15, 1, INVALIDARG, true}, {"SafeArrayDestroyDescriptor", 16, 1, INVALIDARG, true},
     {"SafeArrayDestroy", 17, 1, INVALIDARG, true},   {"SafeArrayAllocData", 18, 1, UNEXPECTED, true},
     {"SafeArrayAllocDescriptor", 19, 2, 0, true},    {"SafeArrayCreate", 20, 3, 0, true},
+    {"VarBstrFromBool", 21, 4, INVALIDARG, true},    {"VarBstrFromDate", 22, 5, INVALIDARG, true},
+    {"VarBstrFromCy", 23, 5, INVALIDARG, true},      {"VarBoolFromStr", 24, 4, INVALIDARG, true},
+    {"VarCyFromStr", 25, 4, INVALIDARG, true},       {"VarDateFromStr", 26, 4, INVALIDARG, true},
+    {"VarR8FromStr", 27, 4, INVALIDARG, true},       {"VarI4FromStr", 28, 4, INVALIDARG, true},
+    {"VariantChangeTypeEx", 41, 5, 0, true},         {"VariantChangeType", 42, 4, 0, true},
     {"VariantCopyInd", 43, 2, 0, true},              {"VariantCopy", 44, 2, 0, true},
     {"VariantClear", 45, 1, 0, true},                {"VariantInit", 46, 1, 0, false},
     {"SysStringLen", 47, 1, 0, true},                {"SysFreeString", 48, 1, 0, false},
@@ -53,7 +59,7 @@ TEST_F(Exports, ByNameAndOrdinalWithStdcall) {
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn, oa_export(r.ordinal));
     Scratch s;
-    uint32_t args[3] = {0, 0, 0};
+    uint32_t args[5] = {0, 0, 0, 0, 0};
     const std::string name = r.name;
     if (name.rfind("Variant", 0) == 0) {
       args[0] = word(&s.a), args[1] = word(&s.b);

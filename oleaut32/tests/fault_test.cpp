@@ -47,7 +47,13 @@ TEST_F(Fault, ElementAccessThroughBadPointers) {
   EXPECT_EQ(OA(SafeArrayPutElement)(psa, &i, kBad), DISP_E_EXCEPTION);
   EXPECT_EQ(OA(SafeArrayGetElement)(psa, static_cast<int32_t*>(kBad), &i), DISP_E_EXCEPTION);
   EXPECT_EQ(OA(SafeArrayGetElement)(kBadArray, &i, &i), DISP_E_EXCEPTION);
+  EXPECT_EQ(OA(SafeArrayPutElement)(kBadArray, &i, &i), DISP_E_EXCEPTION);
   EXPECT_EQ(psa->cLocks, 0) << "the lock is given back after a fault";
+  void* data = psa->pvData;
+  psa->pvData = kBad;  // a bound but a bad data block
+  EXPECT_EQ(OA(SafeArrayPutElement)(psa, &i, &i), DISP_E_EXCEPTION);
+  EXPECT_EQ(OA(SafeArrayGetElement)(psa, &i, &i), DISP_E_EXCEPTION);
+  psa->pvData = data;
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 
   psa = create1(VT_BSTR, 1);

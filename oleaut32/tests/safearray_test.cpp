@@ -127,6 +127,41 @@ TEST_F(SafeArray, BoundsAndIndexing) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
+// One-dimensional plain arrays: indices at and beyond both ends, a bound whose range runs up to the
+// largest index (an index far below it must not wrap into range), and every element size.
+TEST_F(SafeArray, VectorElementsAtTheirBounds) {
+  struct Row {
+    VARTYPE vt;
+    int32_t lower;
+    uint32_t count;
+    int32_t index;
+    int position;  // -1: DISP_E_BADINDEX
+  } rows[] = {{VT_I4, -2, 5, -3, -1},          {VT_I4, -2, 5, -2, 0},
+              {VT_I4, -2, 5, 2, 4},            {VT_I4, -2, 5, 3, -1},
+              {VT_I4, 0x7FFFFFFE, 4, 0x7FFFFFFF, 1}, {VT_I4, 0x7FFFFFFE, 4, INT32_MIN, -1},
+              {VT_I4, 0x7FFFFFFE, 4, INT32_MIN + 1, -1}, {VT_UI1, 1, 3, 3, 2},
+              {VT_I2, 0, 3, 1, 1},             {VT_R8, 10, 2, 11, 1},
+              {VT_UI1, 0, 0, 0, -1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "vt " << r.vt << ", index " << r.index);
+    SAFEARRAY* psa = create1(r.vt, r.count, r.lower);
+    ASSERT_NE(psa, nullptr);
+    const uint8_t value[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    uint8_t back[8] = {};
+    int32_t i = r.index;
+    const HRESULT expect = r.position < 0 ? DISP_E_BADINDEX : S_OK;
+    EXPECT_EQ(OA(SafeArrayPutElement)(psa, &i, const_cast<uint8_t*>(value)), expect);
+    EXPECT_EQ(OA(SafeArrayGetElement)(psa, &i, back), expect);
+    if (r.position >= 0) {
+      const uint32_t size = psa->cbElements;
+      EXPECT_EQ(memcmp(static_cast<uint8_t*>(psa->pvData) + r.position * size, value, size), 0);
+      EXPECT_EQ(memcmp(back, value, size), 0);
+      EXPECT_EQ(back[size < 8 ? size : 7], size < 8 ? 0 : 0x88) << "no byte past the element";
+    }
+    EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+  }
+}
+
 TEST_F(SafeArray, NoDimensionsAndEmptyDimensions) {
   SAFEARRAY* scalar = OA(SafeArrayCreate)(VT_I4, 0, nullptr);  // one element, no bounds
   ASSERT_NE(scalar, nullptr);
@@ -365,6 +400,22 @@ TEST_F(SafeArray, RedimWithoutMemory) {
   EXPECT_TRUE(text_is(static_cast<BSTR*>(psa->pvData)[0], u"x"));
   EXPECT_EQ(heap_live_blocks(), 3);
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+
+  // A size that no block can hold, even where its byte count passes 2^63, is exhaustion.
+  SAFEARRAY* wide = nullptr;
+  ASSERT_EQ(OA(SafeArrayAllocDescriptor)(2, &wide), S_OK);
+  wide->cDims = 2;
+  wide->cbElements = 16;
+  wide->rgsabound[0] = {1, 0};
+  wide->rgsabound[1] = {0x80000000u, 0};
+  for (uint32_t count : {0x00000002u, 0xFFFFFFFFu}) {
+    nb = {count, 3};
+    EXPECT_EQ(OA(SafeArrayRedim)(wide, &nb), E_OUTOFMEMORY) << count;
+    EXPECT_EQ(wide->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(wide->rgsabound[0].lLbound, 0);
+    EXPECT_EQ(wide->pvData, nullptr);
+  }
+  EXPECT_EQ(OA(SafeArrayDestroyDescriptor)(wide), S_OK);
 }
 
 // Strings: elements own copies; an empty string is stored as NULL.
@@ -539,6 +590,19 @@ TEST_F(SafeArray, CopyDataNeedsTheSameShape) {
   EXPECT_EQ(memcmp(isrc->pvData, idst->pvData, 12), 0);
   OA(SafeArrayDestroy)(isrc);
   OA(SafeArrayDestroy)(idst);
+
+  // An array copied onto itself keeps its elements (they are not released before the copy).
+  ASSERT_EQ(OA(SafeArrayCopyData)(src, src), S_OK);
+  slots = static_cast<BSTR*>(src->pvData);
+  EXPECT_TRUE(text_is(slots[0], u"new0"));
+  EXPECT_TRUE(text_is(slots[1], u"new1"));
+  EXPECT_EQ(src->cLocks, 0);
+  SAFEARRAY* self = create1(VT_I4, 2);
+  put_i4(self, 0, 7), put_i4(self, 1, 8);
+  ASSERT_EQ(OA(SafeArrayCopyData)(self, self), S_OK);
+  EXPECT_EQ(i4_data(self)[0], 7);
+  EXPECT_EQ(i4_data(self)[1], 8);
+  OA(SafeArrayDestroy)(self);
   EXPECT_EQ(OA(SafeArrayDestroy)(src), S_OK);
 }
 

@@ -202,6 +202,8 @@ const FormatRow kFormatRows[] = {
     {FormatRow::date, bits(-1.25), "12/29/99 6:00:00 am"},
     {FormatRow::date, bits(-657434), "1/1/00"},
     {FormatRow::date, bits(2958465.9999999), "12/31/99 11:59:59 pm"},
+    {FormatRow::date, bits(2958465.999999999), "12/31/99 11:59:59 pm"},  // not 1 January 10000
+    {FormatRow::date, bits(37623.999999999), "1/3/03"},  // within half a millisecond of midnight
     {FormatRow::date, bits(1.0 / 3), "12/30/99 8:00:00 am"},
     {FormatRow::boolean, 1, "-1"},
     {FormatRow::boolean, -1, "-1"},
@@ -314,6 +316,35 @@ TEST_F(TextExports, StrictControlWordChangesNothing) {
   EXPECT_EQ(narrow, DISP_E_OVERFLOW);
   EXPECT_EQ(rounded, E_INVALIDARG);
   OA(SysFreeString)(out);
+}
+
+// A VARIANT_BOOL, wFlags or vt argument fills a 32-bit stack slot, and a caller may leave anything
+// in the slot's upper half: only the low 16 bits count.
+TEST_F(TextExports, NarrowArgumentsTakeTheLowHalfOfTheirSlot) {
+  int32_t left = -1;
+  BSTR out = nullptr;
+  uint32_t bool_args[4] = {0xABCD0000u, 0x409, 0, (uint32_t)(uintptr_t)&out};  // VARIANT_BOOL 0
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VarBstrFromBool"), bool_args, 4, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(narrow_text(out), "0");
+  OA(SysFreeString)(out);
+  VARIANT src, dest;
+  memset(&src, 0, sizeof src);
+  memset(&dest, 0, sizeof dest);
+  src.vt = VT_I4;
+  src.lVal = 42;
+  const uint32_t s = (uint32_t)(uintptr_t)&src, d = (uint32_t)(uintptr_t)&dest;
+  uint32_t ex_args[5] = {d, s, 0x409, 0xFFFF0000u, 0xBEEF0000u | VT_BSTR};
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VariantChangeTypeEx"), ex_args, 5, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(dest.vt, VT_BSTR);
+  EXPECT_EQ(narrow_text(dest.bstrVal), "42");
+  OA(VariantClear)(&dest);
+  uint32_t args[4] = {d, s, 0xFFFF0000u, 0x12340000u | VT_R8};
+  EXPECT_EQ((HRESULT)kit_call_stdcall(oa_export("VariantChangeType"), args, 4, &left), S_OK);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(dest.vt, VT_R8);
+  EXPECT_EQ(dest.dblVal, 42.0);
 }
 #endif
 

@@ -40,6 +40,8 @@ const Row kRows[] = {
     {VT_UI1, Holds::bytes, S_OK, S_OK},
     {VT_UI2, Holds::bytes, S_OK, S_OK},
     {VT_UI4, Holds::bytes, S_OK, S_OK},
+    {VT_DISPATCH, Holds::nothing, S_OK, S_OK},  // a NULL interface: no Release, no AddRef
+    {VT_UNKNOWN, Holds::nothing, S_OK, S_OK},
     {20, Holds::nothing, BAD, BAD},
     {0x0FFF, Holds::nothing, BAD, BAD},
     // Clearing reads the whole vt, copying its low 12 bits, and the copy keeps the high bits.

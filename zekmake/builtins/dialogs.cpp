@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/operators.h"
 #include "platform/desktop.h"
 
 struct style_name {
@@ -38,8 +39,8 @@ size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsign
     int n;  // what snprintf would have written
     if (v.kind == KIND_INT) {
       n = snprintf(text + len, size - len, "%d", (int)v.data.i);
-    } else if (v.kind == KIND_FLOAT) {
-      n = snprintf(text + len, size - len, "%f", v.data.f);
+    } else if (v.kind == KIND_FLOAT) {  // as print writes it: the system run time's "%f"
+      n = format_float(text + len, (int)(size - len), v.data.f);
     } else if (const style_name* s = find_style(v.data.s)) {
       *style |= s->value;
       continue;

@@ -144,7 +144,7 @@ int collect_files(const char* pattern, file_list* list, int flags) {
   int add_sep = dir_len && pattern[dir_len - 1] != '\\' && pattern[dir_len - 1] != '/';
   size_t prefix_len = dir_len + add_sep;
   if (prefix_len + 3 > FL_PATH_MAX) return 0;
-  char* prefix = join(pattern, dir_len, add_sep ? "\\" : "", "*.*");  // the search spec first
+  char* prefix = join(pattern, dir_len, add_sep ? "\\" : "", "*.*");  // the search pattern first
   if (!prefix) return -1;
   const char* name;
   unsigned attrs;

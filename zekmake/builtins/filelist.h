@@ -28,7 +28,7 @@ enum {
   FL_NO_LINKS = 8,  // directory links and junctions are neither searched nor listed (for deltree)
 };
 
-// Search specs and paths beyond this length are not searched (the search is cut short there).
+// Search patterns and paths beyond this length are not searched (the search is cut short there).
 enum { FL_PATH_MAX = 1023 };
 
 // Appends the entries matching pattern (directory part + wildcard name part) to list. Returns the

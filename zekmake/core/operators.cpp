@@ -113,8 +113,7 @@ int print_values(int count, const Value* args, Value& result) {
       std::fwrite(v.data.s, 1, n, stdout);
     } else {
       n = v.kind == KIND_INT ? std::snprintf(number, sizeof number, "%d", v.data.i)
-                             : std::snprintf(number, sizeof number, "%f", v.data.f);
-      if (n > static_cast<int>(sizeof number) - 1) n = sizeof number - 1;
+                             : format_float(number, sizeof number, v.data.f);
       std::fwrite(number, 1, n, stdout);
     }
     total = wrap(static_cast<int64_t>(total) + n - 1);
@@ -133,6 +132,19 @@ int self_modify(int count, const Value* args, Value& result) {
 }
 
 }  // namespace
+
+int format_float(char* out, int size, double value) {
+#ifdef _WIN32
+  // msvcrt's own: C++ builds route snprintf to the compiler's C99 printf, whose texts differ
+  // (inf and nan where msvcrt writes 1.#INF00 and -1.#IND00).
+  int n = _snprintf(out, size, "%f", value);
+#else
+  int n = std::snprintf(out, size, "%f", value);
+#endif
+  if (n < 0 || n >= size) n = size - 1;   // cut (400 characters hold every double)
+  out[n] = 0;
+  return n;
+}
 
 int precedence_of(const char* op) {
   for (const Precedence& p : kPrecedence) {

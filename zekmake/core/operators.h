@@ -8,3 +8,7 @@
 int apply_operator(const char* name, Value& result, int count, Value* args);
 int precedence_of(const char* op);
 int groups_right(const char* op);
+// format_float: a float as the system's C run time writes "%f" (six decimals; on Windows msvcrt,
+// with its texts for infinities and NaNs such as 1.#INF00). Writes at most size - 1 characters and
+// the zero; returns how many characters it wrote.
+int format_float(char* out, int size, double value);

@@ -51,7 +51,8 @@ int process_if(char* p) {
     return 0;
   }
   *p = 0;
-  char* command = skip_space(p + 1);
+  char* after = p + 1;   // the text after the ")", where " else " is looked for
+  char* command = skip_space(after);
   if (!*command) {
     diag("missing command for `if' at line %d\n", line_pos);
     return 0;
@@ -63,8 +64,9 @@ int process_if(char* p) {
     return 0;
   }
   int32_t yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
-  char* otherwise = find_last(command, " else ");
+  char* otherwise = find_last(after, " else ");
   if (otherwise) {
+    if (otherwise < command) command = otherwise;   // " else " right after the ")": no first command
     *otherwise = 0;
     otherwise = skip_space(otherwise + 6);
     if (!*otherwise) {

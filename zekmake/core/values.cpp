@@ -43,6 +43,13 @@ bool element0_name(const char* name, char (&out)[VALUE_NAME_SIZE]) {
   return true;
 }
 
+// A name longer than a variable's name can be (name and suffix together) is refused, not cut:
+// cutting would make it another variable.
+void refuse_long_name(const char* name, const char* suffix) {
+  diag("add_var: name %s%s is too long (more than %d chars), refused (at line %d)\n", name, suffix,
+       VALUE_NAME_MAX, line_pos);
+}
+
 }  // namespace
 
 void set_int(Value& v, int32_t i) {
@@ -86,8 +93,7 @@ void clear_value(Value& v) { std::memset(&v.data, 0, 8); }
 int add_var(const char* name, const Value& value) {
   size_t n = str_len(name);
   if (n > VALUE_NAME_MAX) {
-    diag("add_var: name %s is too long (more than %d chars), refused (at line %d)\n", name,
-         VALUE_NAME_MAX, line_pos);
+    refuse_long_name(name, "");
     return -1;
   }
   int32_t target = lookup(name, n);
@@ -229,8 +235,8 @@ int declare_list(char* text, uint32_t kind, bool array) {
     char element[VALUE_NAME_SIZE + 4];
     const char* target = name;
     if (array) {
-      if (std::strlen(name) + 3 > VALUE_NAME_MAX) {
-        add_var(name, fresh);   // refused: writes the message
+      if (std::strlen(name) + 3 > VALUE_NAME_MAX) {   // element 0 would be too long a name
+        refuse_long_name(name, "[0]");
         ok = 0;
         continue;
       }

@@ -11,9 +11,9 @@ enum {
 
 struct dir_scan;
 
-// Starts enumerating the search spec (a directory prefix followed by "*.*") and yields the first
+// Starts enumerating the search pattern (a directory prefix followed by "*.*") and yields the first
 // entry; returns none when the enumeration cannot start. The name stays valid until the next call.
-dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs);
+dir_scan* dir_open(const char* search, const char** name, unsigned* attrs);
 
 // Yields the next entry; 0 at the end.
 int dir_next(dir_scan* scan, const char** name, unsigned* attrs);

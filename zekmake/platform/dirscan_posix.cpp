@@ -30,13 +30,13 @@ static int yield(dir_scan* scan, const char** name, unsigned* attrs) {
   return 0;
 }
 
-dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs) {
-  size_t len = strlen(spec);
-  if (len < 3 || strcmp(spec + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(dir_scan::path)) return nullptr;
+dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
+  size_t len = strlen(search);
+  if (len < 3 || strcmp(search + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(dir_scan::path)) return nullptr;
   dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
   if (!scan) return nullptr;
   scan->dir_len = len - 3;
-  memcpy(scan->path, spec, scan->dir_len);
+  memcpy(scan->path, search, scan->dir_len);
   scan->path[scan->dir_len] = 0;
   for (char* p = scan->path; *p; p++)
     if (*p == '\\') *p = '/';

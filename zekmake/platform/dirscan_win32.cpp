@@ -15,10 +15,10 @@ static void yield(dir_scan* scan, const char** name, unsigned* attrs) {
            (a & FILE_ATTRIBUTE_SYSTEM ? DS_SYSTEM : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? DS_LINK : 0);
 }
 
-dir_scan* dir_open(const char* spec, const char** name, unsigned* attrs) {
+dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
   dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
   if (!scan) return nullptr;
-  scan->handle = FindFirstFileA(spec, &scan->data);
+  scan->handle = FindFirstFileA(search, &scan->data);
   if (scan->handle == INVALID_HANDLE_VALUE) {
     free(scan);
     return nullptr;

@@ -8,7 +8,10 @@ void platform_wait_key(bool script_on_stdin) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;
   if (in != INVALID_HANDLE_VALUE && in && GetConsoleMode(in, &mode)) {
-    _getch();   // one key, no echo
+    // One key, no echo. A function or arrow key arrives as two codes (0 or 0xE0, then the key's):
+    // both are read, or the next pause would take the second code for a key press.
+    int c = _getch();
+    if (c == 0 || c == 0xE0) _getch();
     return;
   }
   if (script_on_stdin || in == INVALID_HANDLE_VALUE || !in) return;   // the input is the script

@@ -6,6 +6,11 @@ import os, subprocess, time, zipfile
 
 from zekrun import ZekTest, main
 
+# A zone away from UTC (and without summer time), for zekmake under Wine and for the expected times
+# alike: DOS times are local times, and on a UTC machine a conversion left out would go unseen.
+os.environ["TZ"] = "Asia/Kolkata"
+time.tzset()
+
 BASE = time.mktime((2021, 6, 15, 10, 20, 31, 0, 0, -1))  # odd seconds: DOS times keep even ones
 
 # The test tree: path, contents, seconds after BASE of the last-write time.
@@ -98,6 +103,11 @@ class ArchiveTest(ZekTest):
             z.writestr(zipfile.ZipInfo("only/dir/"), b"")
         r = self.zek("writeln(unzip('py.zip', 'out\\'))\n")
         self.assertEqual((r.code, r.err, r.lines()), (0, "", ["unzip: out\\s\\stored.txt", "unzip: out\\d.txt", "1"]))
+        # The stored time becomes the last-write time; the last-access time is left as it was (looked
+        # at before reading: a read may renew it).
+        stored = os.stat(self.path("out", "s", "stored.txt"))
+        self.assertEqual(stored.st_mtime, time.mktime((2019, 1, 2, 3, 4, 6, 0, 0, -1)))
+        self.assertGreater(stored.st_atime, time.time() - 600)
         with open(self.path("out", "s", "stored.txt"), "rb") as f:
             self.assertEqual(f.read(), b"plain")
         self.assertEqual(os.path.getmtime(self.path("out", "d.txt")), time.mktime((2030, 12, 31, 23, 59, 58, 0, 0, -1)))

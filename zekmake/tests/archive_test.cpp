@@ -5,9 +5,12 @@
 #include "builtins/archive.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/arcfile.h"
@@ -121,6 +124,39 @@ TEST_F(Unzip, DamagedDataLeavesNoFile) {
   }
 }
 
+// A target that cannot be created (a directory of that name): the platform's text for the path
+// in perror's form, result 0, and the entries after it are not reached.
+TEST_F(Unzip, TargetThatCannotBeCreated) {
+  make_archive("c.zip", {{"ok.txt", "fine"}, {"d.txt", "data"}, {"after.txt", "a"}});
+  tree::make_dir("out");
+  tree::make_dir("out/d.txt");
+  errno = 0;
+  FILE* probe = fopen(tree::native("out/d.txt").c_str(), "wb");
+  ASSERT_EQ(probe, nullptr);
+  std::string text = strerror(errno), err;
+  EXPECT_EQ(unpack("c.zip", &err), 0);
+  EXPECT_EQ(err, "out\\d.txt: " + text + "\n");
+  EXPECT_EQ(slurp("out/ok.txt"), "fine");
+  EXPECT_FALSE(exists("out/after.txt"));
+}
+
+#ifndef _WIN32
+// A target that takes fewer bytes than given (here a link to a full device): the message, result
+// 0, and the name removed again (the link, never what it points to).
+TEST_F(Unzip, WriteErrorIsReported) {
+  if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  make_archive("w.zip", {{"full.txt", std::string(100000, 'f')}, {"after.txt", "a"}});
+  tree::make_dir("out");
+  ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
+  std::string err;
+  EXPECT_EQ(unpack("w.zip", &err), 0);
+  EXPECT_EQ(err, "write error in out\\full.txt\n");
+  EXPECT_FALSE(exists("out/full.txt"));
+  EXPECT_FALSE(exists("out/after.txt"));
+  EXPECT_TRUE(exists("/dev/full"));
+}
+#endif
+
 TEST_F(Unzip, TruncatedAndBrokenArchives) {
   make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
   std::string zip = slurp("t.zip"), err;
@@ -184,6 +220,55 @@ TEST_F(Unzip, PackAndUnpack) {
   ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
   EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
 #endif
+}
+
+// zip's archive is byte for byte the one that minizip makes from these calls: per file, in the
+// listed order, an entry named with slashes holding only the DOS time of the last write (no
+// attributes, extra fields or comments), deflate at zlib's default level, the data in 4096-byte
+// blocks ending with a short (here empty) one; then no archive comment.
+TEST_F(Unzip, PackMakesExactlyTheseCalls) {
+  std::string noise;
+  for (int i = 0; i < 9000; i++) noise += (char)(i * 131 % 251);
+  tree::make_dir("src");
+  tree::make_dir("src/sub");
+  spill("src/a.txt", "alpha alpha alpha\r\n");
+  spill("src/sub/b.bin", noise);
+  spill("src/sub/c.bin", std::string(8192, 'c'));
+  spill("src/empty", "");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
+  std::string listed = testing::internal::GetCapturedStdout();
+  const std::string header = "zip: archiving the following files:\n";
+  ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
+
+  zipFile zf = zipOpen("ref.zip", 0);
+  ASSERT_NE(zf, nullptr);
+  int files = 0;
+  for (size_t at = header.size(), end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string name = listed.substr(at, end - at);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    zip_fileinfo info = {};
+    info.dosDate = af_dos_time(name.c_str());
+    ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION), ZIP_OK);
+    std::string data = slurp(name);
+    size_t done = 0;
+    do {
+      size_t n = std::min<size_t>(4096, data.size() - done);
+      ASSERT_EQ(zipWriteInFileInZip(zf, data.data() + done, (unsigned)n), ZIP_OK);
+      done += n;
+      if (n < 4096) break;
+    } while (true);
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+    files++;
+  }
+  ASSERT_EQ(zipClose(zf, NULL), ZIP_OK);
+  EXPECT_EQ(files, 4);
+  EXPECT_NE(listed.find("src\\sub\\b.bin\n"), std::string::npos) << listed;
+  std::string made = slurp("p.zip");
+  EXPECT_EQ(made.size(), slurp("ref.zip").size());
+  EXPECT_TRUE(made == slurp("ref.zip"));
+  EXPECT_NE(made.find("src/sub/c.bin"), std::string::npos);
 }
 
 }  // namespace

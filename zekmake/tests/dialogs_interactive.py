@@ -13,9 +13,11 @@ from zekrun import ZEKMAKE, WINE_RUN, ZekTest, main
 ARTEFACTS = sys.argv[3]
 DESKTOP = "zekdlg,800x600"
 
-# The list's strings, out of order, with a number in element 3 (passed over) and the end at 5.
-FRUITS = ("defstra f\nf = 'zebra'\nf[1] = 'pear'\nf[2] = 'apple'\nf[3] = 5\nf[4] = 'mango'\n"
-          "defstr s\ndefint r\n")
+# The list's strings in descending order, with a number in element 2 (passed over), the end at 5
+# and one more string after that gap (never shown): zebra sorts to position 3, apple (the last
+# element) to 0.
+FRUITS = ("defstra f\nf = 'zebra'\nf[1] = 'pear'\nf[2] = 5\nf[3] = 'mango'\nf[4] = 'apple'\n"
+          "f[6] = 'aardvark'\ndefstr s\ndefint r\n")
 MENU = "writeln(menu('Pick a fruit', f, 10))\n"
 INPUT = "s = '{}'\nr = input('Your name', '{}', &s)\nwriteln(r, ' ', s)\n"
 
@@ -106,15 +108,24 @@ class Dialogs(ZekTest):
         self.assertEqual((lines, err.decode("latin-1")), (expected, ""))
 
     def test_keyboard_and_mouse_answers(self):
-        self.session(FRUITS + MENU + INPUT.format("kept", "Ada") +
+        # The list box's type-ahead picks the item by its text: "z" finds zebra where sorting put it,
+        # "a" apple. The long default fills the edit box past 511 characters; 511 are stored.
+        long_default = "d" * 508
+        self.session(FRUITS + MENU + MENU + INPUT.format("kept", "Ada") + INPUT.format("kept", long_default) +
                      "writeln(msgbox('word', '\\n', 5, 'MB_ICONINFORMATION'))\n"
-                     "writeln(msgbox('Continue?', 'MB_YESNO', 'MB_ICONQUESTION'))\n",
-                     [("Pick a fruit", keys("Home", "Down", "Return"), "menu", True),
+                     "writeln(msgbox('Continue?', 'MB_YESNO', 'MB_ICONQUESTION'))\n" +
+                     "writeln(msgbox('x', 'MB_ABORTRETRYIGNORE'))\n" * 3,
+                     [("Pick a fruit", keys("z", "Return"), "menu", True),
+                      ("Pick a fruit", keys("a", "Return"), None, True),
                       ("Your name", typed(" Lovelace"), "input", False),
                       ("Your name", click(*INPUT_OK), None, True),
+                      ("Your name", typed("abcdef", "Return"), None, True),
                       ("zekmake", keys("Return"), "msgbox", True),
-                      ("zekmake", keys("y"), "msgbox-yesno", True)],
-                     ["1", "1 Ada Lovelace", "1", "2"])
+                      ("zekmake", keys("y"), "msgbox-yesno", True),
+                      ("zekmake", keys("a"), None, True),
+                      ("zekmake", keys("r"), None, True),
+                      ("zekmake", keys("i"), None, True)],
+                     ["3", "0", "1 Ada Lovelace", "1 " + long_default + "abc", "1", "2", "4", "5", "6"])
 
     def test_nothing_selected_double_click_empty_text_no(self):
         self.session(FRUITS + MENU + INPUT.format("kept", "abc") +
@@ -139,7 +150,8 @@ class Dialogs(ZekTest):
 
     def test_example_asks_and_packs(self):
         example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "pack.zek")
-        self.write("examples/pack.zek", open(example, "rb").read())
+        with open(example, "rb") as f:
+            self.write("examples/pack.zek", f.read())
         self.write("examples/notes/readme.txt", "not a script")
         self.session(None,
                      [("What shall I pack\\?", keys("Home", "Down", "Return"), "example-menu", True),

@@ -34,6 +34,21 @@ Value real(double d) {
   return v;
 }
 
+// Floats are written as print writes them, by the system's run time (msvcrt under Windows).
+TEST(Msgbox, FloatsAsTheRunTimeWritesThem) {
+#ifdef _WIN32
+  const char* const expected = "1.#INF00 -1.#INF00 0.000002";
+#else
+  const char* const expected = "inf -inf 0.000002";
+#endif
+  const double inf = 1e308 * 10;
+  std::vector<Value> args = {real(inf), text(" "), real(-inf), text(" "), real(0.0000015)};
+  char shown[512];
+  unsigned style = 0;
+  EXPECT_EQ(msgbox_text(args.data(), (int)args.size(), shown, sizeof shown, &style), strlen(expected));
+  EXPECT_STREQ(shown, expected);
+}
+
 TEST(Msgbox, TextAndStyle) {
   struct Row {
     std::vector<Value> args;
@@ -159,6 +174,43 @@ TEST_F(Readreg, ValuesKeysAndRoots) {
   EXPECT_NE(r.err.find("readreg"), std::string::npos) << r.err;
 }
 
+// Each root name opens its own root: a value under every root names that root, and a value just
+// too long for a string (512 bytes) is not read while 511 bytes are.
+TEST(ReadregRoots, EachNameOpensItsRoot) {
+  const std::string k = "ZekmakeRoots" + std::to_string(GetCurrentProcessId());
+  const struct {
+    HKEY root;
+    const char* name;
+    std::string key;
+  } roots[] = {
+      {HKEY_LOCAL_MACHINE, "HKLM", "Software\\" + k}, {HKEY_CURRENT_USER, "HKCU", "Software\\" + k},
+      {HKEY_CURRENT_CONFIG, "HKCC", "Software\\" + k}, {HKEY_USERS, "HKU", ".DEFAULT\\Software\\" + k},
+      {HKEY_CLASSES_ROOT, "HKCR", k},
+  };
+  auto put = [](HKEY root, const std::string& key, const char* name, const std::string& text) {
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, NULL, 0, KEY_WRITE, NULL, &h, NULL), ERROR_SUCCESS) << key;
+    ASSERT_EQ(RegSetValueExA(h, name, 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1), ERROR_SUCCESS);
+    RegCloseKey(h);
+  };
+  std::string script = "defstr s\ndefint r\n", expected;
+  for (const auto& r : roots) {
+    put(r.root, r.key, "Root", r.name);
+    script += "s = 'kept'\nr = readreg('" + std::string(r.name) + "', '" + r.key + "', 'Root', &s)\nwriteln(r, ' ', s)\n";
+    expected += std::string("1 ") + r.name + "\n";
+  }
+  put(HKEY_CURRENT_USER, roots[1].key, "Fits", std::string(510, 'f'));  // 511 bytes with its zero
+  put(HKEY_CURRENT_USER, roots[1].key, "Long", std::string(511, 'l'));  // 512 bytes
+  for (const char* value : {"Fits", "Long"})
+    script += "s = 'kept'\nr = readreg('HKCU', '" + roots[1].key + "', '" + value +
+              "', &s)\nwriteln(r, ' ', strlen(s))\n";
+  expected += "1 510\n0 4\n";
+  ScriptRun run = run_script(script);
+  for (const auto& r : roots) RegDeleteKeyA(r.root, r.key.c_str());
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+}
+
 // The two dialog templates as zekmake.exe carries them: language, styles, caption, font, and every
 // control's class, id, text, place, size and style.
 struct Control {
@@ -198,6 +250,11 @@ std::string wide(const WORD*& p) {
   return s;
 }
 
+BOOL CALLBACK add_language(HMODULE, LPCSTR, LPCSTR, WORD lang, LONG_PTR out) {
+  ((std::vector<WORD>*)out)->push_back(lang);
+  return TRUE;
+}
+
 TEST(Resources, DialogTemplates) {
   HMODULE exe = LoadLibraryExA((bin_dir() + "zekmake.exe").c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(exe, nullptr);
@@ -206,6 +263,11 @@ TEST(Resources, DialogTemplates) {
     HRSRC found = FindResourceExA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(t.number),
                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_NE(found, nullptr);
+    // FindResourceEx would also accept a neutral language: the template has English (US) only.
+    std::vector<WORD> languages;
+    EnumResourceLanguagesA(exe, (LPCSTR)RT_DIALOG, MAKEINTRESOURCEA(t.number), add_language,
+                           (LONG_PTR)&languages);
+    EXPECT_EQ(languages, std::vector<WORD>{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)});
     const DLGTEMPLATE* d = (const DLGTEMPLATE*)LockResource(LoadResource(exe, found));
     EXPECT_EQ(d->style, kDialogStyle);
     EXPECT_EQ(d->dwExtendedStyle, 0u);

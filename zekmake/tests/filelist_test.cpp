@@ -2,6 +2,7 @@
 #include "builtins/filelist.h"
 #include <string.h>
 #include <string>
+#include "platform/dirscan.h"
 #include "tree.h"
 
 namespace {
@@ -24,6 +25,9 @@ const WildRow kWild[] = {
     {"a", "?", 0},                {"a.b", "???", 1},           {"abc.def", "*c.d*", 1},
     {"abc.def", "*x*", 0},        {"", "*", 1},                {"Makefile", "make*", 1},
     {"makefile.bak", "makefile", 0},
+    {"ab.txt", "a*", 0},            // a pattern with a letter and no dot gets one, "*" or not
+    {"abc", "*?", 1},               // only "*" and "?": no dot appended
+    {"sub\\x/README", "readme", 1},  // only the name's last level counts, after "\\" or "/"
 };
 
 TEST(MatchWildcard, Table) {
@@ -99,6 +103,17 @@ TEST_F(Tree, PatternWithoutDirectoryPartSearchesCurrentDirectory) {
   EXPECT_EQ(sorted_paths(), (Paths{"a.txt", "c.c", "noext"}));
 }
 
+#ifdef _WIN32
+// A drive's colon ends the directory part and gets a backslash: "C:users" searches the root of C:,
+// not the current directory on that drive (the tree, which holds no "users").
+TEST_F(Tree, DriveColonSearchesTheDriveRoot) {
+  std::string drive = root_.substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  EXPECT_EQ(collect_files((drive + "users").c_str(), &list_, FL_DIRS), 1);
+  EXPECT_EQ(paths(), Paths{drive + "\\users"});
+}
+#endif
+
 TEST_F(Tree, SlashEndedDirectoryPartGetsNoSecondSeparator) {
   EXPECT_EQ(collect_files("dir/*.c", &list_, FL_RECURSE), 1);
   EXPECT_EQ(paths(), Paths{"dir/c.c"});
@@ -109,6 +124,44 @@ TEST_F(Tree, RecursionListsSubdirectoriesWhereTheyAreMet) {
   EXPECT_EQ(sorted_paths(), (Paths{"dir\\a.txt", "dir\\sub\\b.txt", "dir\\sub\\deep\\d.txt"}));
   // Everything below sub sits together, in the place where sub was met.
   EXPECT_EQ(abs(index_of("dir\\sub\\b.txt") - index_of("dir\\sub\\deep\\d.txt")), 1);
+}
+
+// The platform's own enumeration of a directory (prefix ends with "\\") without "." and "..": the
+// order collect_files must keep. The tree of the test below holds no hidden entries.
+std::vector<std::pair<std::string, bool>> enumeration(const std::string& prefix) {
+  std::vector<std::pair<std::string, bool>> out;
+  const char* name;
+  unsigned attrs;
+  dir_scan* scan = dir_open((prefix + "*.*").c_str(), &name, &attrs);
+  for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs))
+    if (strcmp(name, ".") && strcmp(name, "..")) out.push_back({name, (attrs & DS_DIR) != 0});
+  if (scan) dir_close(scan);
+  return out;
+}
+
+// What "*.*" collects below prefix: every entry in enumeration order, a subdirectory's contents at
+// the point where it is met, and with FL_DIRS the subdirectory itself right after them.
+void expected_walk(const std::string& prefix, bool dirs, std::vector<std::string>* out) {
+  for (auto& entry : enumeration(prefix)) {
+    if (entry.second) expected_walk(prefix + entry.first + "\\", dirs, out);
+    if (!entry.second || dirs) out->push_back(prefix + entry.first);
+  }
+}
+
+TEST_F(Tree, RecursionKeepsTheEnumerationOrder) {
+  for (int i = 0; i < 8; i++) {
+    std::string n = std::to_string(i);
+    make_file("dir/f" + n);
+    make_dir("dir/s" + n);
+    make_file("dir/s" + n + "/in" + n);
+  }
+  for (int dirs = 0; dirs < 2; dirs++) {
+    Paths expected;
+    expected_walk("dir\\", dirs, &expected);
+    release_file_list(&list_);
+    EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | (dirs ? FL_DIRS : 0)), static_cast<int>(expected.size()));
+    EXPECT_EQ(paths(), expected) << (dirs ? "FL_DIRS" : "files only");
+  }
 }
 
 TEST_F(Tree, DirectoriesComeAfterTheirContents) {

@@ -16,5 +16,15 @@ TEST(FilesRows, PortableRows) {
       {"exec(3, 'zm-never-run')\nwriteln('on')\n", {}, "on\n", "exec: no files in group 3, skipped\n", 0},
       {"exec(-1, 'zm-no-such-program')\n", {}, "zekmake: executing zm-no-such-program\n*FAILED*\n",
        "eval() failed: function exec failed\n", 1},
+      // Only a first argument that is an integer names the group; a later integer is passed over.
+      {"F('script.zek', 3)\nexec(3, 'zm-never-run')\n", {}, "", "exec: no files in group 3, skipped\n", 0},
+      {"F(2.0, 'script.zek')\nexec(2, 'zm-never-run')\n", {}, "", "exec: no files in group 2, skipped\n", 0},
+      {"F('script.zek')\nC(2.0)\nexec(0, 'zm-never-run')\n", {}, "", "exec: no files in group 0, skipped\n", 0},
+      // A recorded file is skipped also while the exclusion is off.
+      {"F(1, 'script.zek')\ngexcl(0)\nF(2, 'script.zek')\nexec(2, 'zm-never-run')\n", {}, "", "", 0},
+      // _init switches the exclusion back on, so group 2's copy is skipped; _quit leaves it off.
+      {"gexcl(0)\n_init()\nF(1, 'script.zek')\nF(2, 'script.zek')\nexec(2, 'zm-never-run')\n", {}, "", "", 0},
+      {"gexcl(0)\n_quit()\nF(1, 'script.zek')\nF(2, 'script.zek')\nexec(2, 'zm-no-such-program')\n", {},
+       "zekmake: executing zm-no-such-program\n*FAILED*\n", "eval() failed: function exec failed\n", 1},
   });
 }

@@ -82,9 +82,10 @@ TEST_F(Scripts, EnvironmentAndSearchPath) {
       "writeln(getenv('ZM_NO_SUCH_VALUE', &v), '[', v, ']')\n"
       "writeln('[', fsearch('zm-no-such-file.exe'), ']')\n"
       "writeln(fsearch('script.zek'))\n"
-      "writeln(fsearch('zmchild.exe'))\n");
+      "writeln(fsearch('zmchild.exe'))\n"
+      "writeln('[', fsearch('zmchild'), ']')\n");  // no default extension is tried
   _putenv_s("ZM_TEST_VALUE", "");
-  EXPECT_EQ(r.out, "1[hello world]\n0[]\n[]\n" + dir_ / "script.zek\n" + bin_dir() + "zmchild.exe\n");
+  EXPECT_EQ(r.out, "1[hello world]\n0[]\n[]\n" + dir_ / "script.zek\n" + bin_dir() + "zmchild.exe\n[]\n");
   EXPECT_EQ(r.code, 0);
 }
 
@@ -131,13 +132,22 @@ TEST(FilesRows, DispatcherTestsTheNewRows) {
 
 // ---- File groups and exec -------------------------------------------------------------------------
 
+// The child runs in the current directory, shown normally (SW_SHOWNORMAL), and inherits zekmake's
+// handles: an inheritable event of the test reaches it only then.
 TEST_F(Scripts, ExecRunsOncePerFileAndReportsEachExitCode) {
   file("one.c");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE event = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  _putenv_s("ZMCHILD_EVENT", std::to_string(reinterpret_cast<UINT_PTR>(event)).c_str());
   ScriptRun r = run("F('one.c')\nexec(0, 'zmchild 0 $< $$< $')\nwriteln('after')\n");
+  _putenv_s("ZMCHILD_EVENT", "");
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "the child did not inherit zekmake's handles";
+  CloseHandle(event);
   EXPECT_EQ(r.out, "zekmake: executing zmchild 0 one.c $one.c $\nchild ran\nexit-code is 0\nafter\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(runs(), std::vector<std::string>{"zmchild 0 one.c $one.c $|" + dir_.path()});
+  EXPECT_EQ(runs(), std::vector<std::string>{"zmchild 0 one.c $one.c $|" + dir_.path() + "|show=1"});
 }
 
 TEST_F(Scripts, ReservedPatternsAndSkippedFiles) {
@@ -167,7 +177,8 @@ TEST_F(Scripts, ExecOnceWithANegativeGroupInTheCurrentDirectory) {
   folder("sub");
   ScriptRun r = run("exec(-1, 'zmchild 0 $<')\nchdir('sub')\nexec(-7, 'zmchild')\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(runs(), (std::vector<std::string>{"zmchild 0 $<|" + dir_.path(), "zmchild|" + dir_ / "sub"}));
+  EXPECT_EQ(runs(), (std::vector<std::string>{"zmchild 0 $<|" + dir_.path() + "|show=1",
+                                              "zmchild|" + dir_ / "sub" + "|show=1"}));
 }
 
 TEST_F(Scripts, ExecStopsTheScript) {

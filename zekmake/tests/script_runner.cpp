@@ -39,6 +39,7 @@ void write_text(const std::string& path, const std::string& text) {
 
 ScriptRun finish(const std::string& out, const std::string& err, int code) {
   ScriptRun r;
+  r.raw_out = out;
   r.out = lf_only(out);
   if (r.out.compare(0, std::strlen(kBanner), kBanner) == 0) r.out.erase(0, std::strlen(kBanner));
   else r.out = "<no banner>" + r.out;

@@ -7,7 +7,8 @@
 #include <vector>
 
 struct ScriptRun {
-  std::string out;   // standard output, the banner line removed
+  std::string out;   // standard output, the banner line removed, CR LF read as LF
+  std::string raw_out;   // standard output byte for byte
   std::string err;   // standard error
   int code = -1;     // exit code
 };

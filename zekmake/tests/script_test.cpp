@@ -130,6 +130,11 @@ TEST(Values, KindsArraysAndReferences) {
        "eval() failed: unknown array: " + repeat("e", 25) + " (" + repeat("e", 25) + "[99999])\n", 1},
       {"defint " + repeat("n", 32) + "\nwriteln('not run')\n", {}, "",
        "add_var: name " + repeat("n", 32) + " is too long (more than 31 chars), refused (at line 1)\n", 1},
+      // An array whose element 0 would pass 31 characters is refused too, and no scalar is made.
+      {"definta " + repeat("m", 29) + "\nwriteln('not run')\n", {}, "",
+       "add_var: name " + repeat("m", 29) + "[0] is too long (more than 31 chars), refused (at line 1)\n", 1},
+      {"definta " + repeat("m", 28) + "\n" + repeat("m", 28) + "[0] = 2\nwriteln(" + repeat("m", 28) + ")\n", {},
+       "2\n", "", 0},
   });
 }
 
@@ -176,6 +181,9 @@ TEST(Statements, IfElseAndGoto) {
        "eval() failed: function else writeln failed\n", 1},
       {"defstr s\nif (s == ')') writeln(1)\n", {}, "", "eval() failed: too many or too few ' characters\n", 1},
       {"if (1) if (2) x\n", {}, "", "eval() failed: function if failed\n", 1},
+      // " else " is looked for in the whole text after the ")": right after it, the first command is empty.
+      {"if (1) else writeln('no')\nwriteln('next')\n", {}, "next\n", "", 0},
+      {"if (0)  else writeln('else')\n", {}, "else\n", "", 0},
       {"if (0.7) goto a\nwriteln('no jump')\n:a\n", {}, "no jump\n", "", 0},
       {"if ('x') writeln(1)\n", {}, "", "bad result value at line 1\n", 1},
       {"defint x y\nif (1) x=1 else\ty=2\n", {}, "",
@@ -218,7 +226,16 @@ TEST(Operators, ArithmeticComparisonLogic) {
 }
 
 TEST(Operators, PrintWritelnSmc) {
+#ifdef _WIN32
+  // Floats are written by the system's run time (msvcrt), infinities and NaNs in its own texts.
+  const char* const non_finite = "1.#INF007 -1.#INF00 -1.#IND00\n";
+#else
+  const char* const non_finite = "inf2 -inf -nan\n";
+#endif
   check_cases({
+      {"writeln(print(1.0e308 * 10), ' ', 0 - 1.0e308 * 10, ' ', 1.0e308 * 10 - 1.0e308 * 10)\n", {}, non_finite, "", 0},
+      {"writeln(0.0000005, ' ', 0.0000015, ' ', 1.0e22, ' ', 0 - 0.0, ' ', -0.0)\n", {},
+       "0.000000 0.000002 10000000000000000000000.000000 0.000000 -0.000000\n", "", 0},
       {"writeln(print(1, 2.5, 'x'))\n", {}, "12.500000x7\n", "", 0},
       {"writeln(writeln())\n", {}, "\n0\n", "", 0},
       {"print('a', '\\n', 'b', '\\n')\n", {}, "a\nb\n", "", 0},
@@ -367,6 +384,11 @@ TEST(Flow, PauseOnScriptInput) {
 
 TEST(Output, ConsoleLineEnds) {
   // Through the C run time's text mode a line feed reaches a file as CR LF on Windows.
-  ScriptRun r = run_script("writeln('a')\n");
-  EXPECT_EQ(r.out, "a\n");
+  ScriptRun r = run_script("print('a', '\\n')\nwriteln('b')\n");
+  EXPECT_EQ(r.out, "a\nb\n");
+#ifdef _WIN32
+  EXPECT_EQ(r.raw_out, "zekmake  v0.4  by the dosxkit developers\r\na\r\nb\r\n");
+#else
+  EXPECT_EQ(r.raw_out, std::string(kBanner) + "a\nb\n");
+#endif
 }

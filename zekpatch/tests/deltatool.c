@@ -4,7 +4,10 @@
  * DIFF, prints "deltatool: wrote RESULT" and exits 0. A DIFF whose first line is "exit=N" makes it
  * write "partial" to RESULT and exit with N instead. It exits 4 when a file cannot be read or
  * written and 9 when its arguments are not of that form. When DELTATOOL_LOG names a file, each run
- * first appends two lines to it: the raw command line, and the arguments joined by '|'.
+ * first appends three lines to it: the raw command line, the arguments joined by '|', and
+ * "show=N", the show state it was started with (-1 when none was asked for). When DELTATOOL_EVENT
+ * holds the number of an event handle, it signals that event: the handle reaches it only when every
+ * process between the test and the tool let its handles be inherited.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,12 +36,16 @@ static void log_run(int argc, char** argv) {
   if (!f) return;
   fprintf(f, "%s\n", GetCommandLineA());
   for (int i = 1; i < argc; ++i) fprintf(f, "%s%s", i > 1 ? "|" : "", argv[i]);
-  fputs("\n", f);
+  STARTUPINFOA startup;
+  GetStartupInfoA(&startup);
+  fprintf(f, "\nshow=%d\n", startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : -1);
   fclose(f);
 }
 
 int main(int argc, char** argv) {
   log_run(argc, argv);
+  const char* event = getenv("DELTATOOL_EVENT");
+  if (event) SetEvent((HANDLE)(UINT_PTR)strtoul(event, NULL, 10));
   if (argc != 6 || strcmp(argv[2], "=") || strcmp(argv[4], "+")) return 9;
   long original_size = 0, diff_size = 0;
   char* original = slurp(argv[3], &original_size);

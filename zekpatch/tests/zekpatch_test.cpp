@@ -40,6 +40,14 @@ std::string announce(const std::string& tool, const std::string& result, const s
 
 long lines_in(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
 
+// The test tool logs three lines per run; the third tells the show state it was started with.
+long runs_in(const std::string& log) { return lines_in(log) / 3; }
+long shown_normally(const std::string& log) {
+  long n = 0;
+  for (size_t at = log.find("\nshow=1\n"); at != std::string::npos; at = log.find("\nshow=1\n", at + 1)) ++n;
+  return n;
+}
+
 std::string missing(const std::string& path) {
   return "WARNING: " + path + " DOES NOT EXIST! PATCH PROCEDURE WAS NOT SUCCESSFUL!\n";
 }
@@ -101,7 +109,7 @@ TEST_F(Zekpatch, VersionAndListFileEnds) {
     if (!row.lines.empty()) list(row.lines, "zekpatch.in");
     ProcessResult r = run(row.args);
     if (row.code >= 0) expect(r, row.out, row.code);
-    else EXPECT_EQ(lines_in(log()), 2) << "one run for one complete group";
+    else EXPECT_EQ(runs_in(log()), 1) << "one run for one complete group";
   }
   write_file(dir / "zekpatch.in", "");
   expect(run(), "nothing to patch\n", 0);
@@ -124,14 +132,24 @@ TEST_F(Zekpatch, OneGroupIsRebuiltFromOriginalAndDiff) {
   write_file(dir / "d.bin", "+DIFF");
   write_file(dir / "r.bin", "stale");   // deleted first, so the group runs
   list({"deltatool", "$(DROOT)\\orig", "o.bin", "r.bin", "d.bin"});
+  // An inheritable event of the test reaches the tool only when zekpatch starts it inheriting handles.
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE event = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  SetEnvironmentVariableA("DELTATOOL_EVENT", std::to_string(reinterpret_cast<UINT_PTR>(event)).c_str());
   ProcessResult r = run("-droot=" + quote_arg(dir.path()));
+  SetEnvironmentVariableA("DELTATOOL_EVENT", nullptr);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "the tool did not inherit zekpatch's handles";
+  CloseHandle(event);
   std::string original = dir.path() + "\\orig\\o.bin";
   expect(r,
          std::string(kDeleting) + announce("deltatool", "r.bin", original, "d.bin") + "deltatool: wrote r.bin\n" +
              kChecking + "OKAY\n",
          0);
   EXPECT_EQ(read_file(dir / "r.bin"), "ORIGINAL+DIFF");
-  EXPECT_EQ(log(), command_line("deltatool", "r.bin", original, "d.bin") + "\nr.bin|=|" + original + "|+|d.bin\n");
+  // The tool was started with its window to be shown normally (SW_SHOWNORMAL).
+  EXPECT_EQ(log(),
+            command_line("deltatool", "r.bin", original, "d.bin") + "\nr.bin|=|" + original + "|+|d.bin\nshow=1\n");
 }
 
 // The procedure's cases as rows: files before, the list file, the exact output and exit code, the
@@ -186,7 +204,9 @@ TEST_F(Zekpatch, ProcedureCases) {
     }
     write_list(case_dir, row.lines, "zekpatch.in");
     expect(run_in(case_dir, ""), row.out, row.code);
-    EXPECT_EQ(lines_in(file_exists(log_file) ? read_file(log_file) : "") / 2, row.runs);
+    std::string runs = file_exists(log_file) ? read_file(log_file) : "";
+    EXPECT_EQ(runs_in(runs), row.runs);
+    EXPECT_EQ(shown_normally(runs), row.runs);
     for (auto& f : row.after) {
       if (f.second.empty()) EXPECT_FALSE(file_exists(case_dir / f.first)) << f.first;
       else EXPECT_EQ(read_file(case_dir / f.first), f.second);
