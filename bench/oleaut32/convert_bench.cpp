@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 
 namespace {
 
@@ -41,20 +42,8 @@ struct Api {
   long(__stdcall* date_from_str)(const wchar_t*, unsigned long, unsigned long, double*);
 };
 
-template <class F>
-void get(HMODULE m, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-  if (!fn) {
-    std::fprintf(stderr, "missing export %s\n", name);
-    std::exit(2);
-  }
-}
-
 Api bind(const char* name, HMODULE m) {
-  if (!m) {
-    std::fprintf(stderr, "%s did not load\n", name);
-    std::exit(2);
-  }
+  require_module(name, m);
   Api a = {name, nullptr, nullptr, nullptr, nullptr, nullptr};
   get(m, a.alloc, "SysAllocString");
   get(m, a.free_string, "SysFreeString");
@@ -62,17 +51,6 @@ Api bind(const char* name, HMODULE m) {
   get(m, a.change, "VariantChangeType");
   get(m, a.date_from_str, "VarDateFromStr");
   return a;
-}
-
-double now_ns() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) * 1e9 / double(f.QuadPart);
 }
 
 // The shared inputs: 64 of each kind, made once.

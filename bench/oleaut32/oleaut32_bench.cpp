@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 
 namespace {
 
@@ -35,20 +36,8 @@ struct Api {
   Bstr element;  // the string put into every VT_BSTR element, made by this API
 };
 
-template <class F>
-void get(HMODULE m, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-  if (!fn) {
-    std::fprintf(stderr, "missing export %s\n", name);
-    std::exit(2);
-  }
-}
-
 Api bind(const char* name, HMODULE m) {
-  if (!m) {
-    std::fprintf(stderr, "%s did not load\n", name);
-    std::exit(2);
-  }
+  require_module(name, m);
   Api a = {name, m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   get(m, a.alloc_len, "SysAllocStringLen");
   get(m, a.alloc, "SysAllocString");
@@ -57,17 +46,6 @@ Api bind(const char* name, HMODULE m) {
   get(m, a.put, "SafeArrayPutElement");
   get(m, a.destroy, "SafeArrayDestroy");
   return a;
-}
-
-double now_ns() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) * 1e9 / double(f.QuadPart);
 }
 
 const wchar_t kShort[] = L"sixteen chars ok";
