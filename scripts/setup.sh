@@ -33,21 +33,27 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=0
 fi
 
-# The deb-src entry mirrors the machine's own apt source, so no host is named here.
-srcfile=/etc/apt/sources.list.d/dosxkit-src.sources
-if [ ! -f "$srcfile" ]; then
+# The deb-src entries mirror the machine's own apt sources (deb822 and one-line forms), so no host
+# is named here.
+srcbase=/etc/apt/sources.list.d/dosxkit-src
+if [ ! -f "$srcbase.sources" ] && [ ! -f "$srcbase.list" ]; then
   step "adding source entries derived from the existing apt sources"
-  tmp=$(mktemp)
+  tmp822=$(mktemp) tmplist=$(mktemp)
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
-    sed -n 's/^Types:.*\bdeb\b.*/Types: deb-src/; p' "$f" >>"$tmp"
-    echo >>"$tmp"
+    sed 's/^Types:.*\bdeb\b.*/Types: deb-src/' "$f" >>"$tmp822"
+    echo >>"$tmp822"
   done
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"${srcfile%.sources}.list" || true
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^deb\([ \t]\)/deb-src\1/p' "$f" >>"$tmplist"
+  done
+  [ -s "$tmp822" ] && $SUDO cp "$tmp822" "$srcbase.sources"
+  [ -s "$tmplist" ] && $SUDO cp "$tmplist" "$srcbase.list"
+  if [ ! -s "$tmp822" ] && [ ! -s "$tmplist" ]; then
+    echo "[setup] no apt source entry found to derive a deb-src entry from" >&2
   fi
-  [ -s "$tmp" ] && $SUDO cp "$tmp" "$srcfile" || $SUDO touch "$srcfile"
-  rm -f "$tmp"
+  rm -f "$tmp822" "$tmplist"
   updated=0
 fi
 
