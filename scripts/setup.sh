@@ -16,6 +16,7 @@ packages=(
   wine wine32:i386 libz-mingw-w64-dev googletest cmake g++ make
   xvfb xdotool imagemagick zip unzip dpkg-dev
   clang-14 libclang-rt-14-dev dash python3
+  fp-compiler fp-utils fp-units-base fp-units-fcl
 )
 
 updated=0
@@ -86,5 +87,51 @@ if [ ! -f "$srcdir/contrib/minizip/zip.c" ]; then
   rm -rf "$srcdir" && mv "$d" "$srcdir" && rm -rf "$here/third_party/zlib-fetch"
 else
   step "minizip source present"
+fi
+# A Free Pascal i386-win32 cross compiler, its win32 RTL and the packages a console program needs
+# (Variants, fcl-base, the registry classes), built once from Debian's fpc source package with the
+# host's Free Pascal into build/fpc/: bin/ppcross386 and units/<package>/. The test suite compiles
+# its Pascal programs with it. Free Pascal's internal assembler and linker write the PE files.
+fpc_dir="$here/build/fpc"
+if [ ! -f "$fpc_dir/built" ]; then
+  fpc_log="$fpc_dir/log"
+  fpc_run() {   # fpc_run LOGNAME COMMAND...: run quietly, show the log's tail on failure
+    "${@:2}" >"$fpc_log/$1.log" 2>&1 && return 0
+    tail -n 20 "$fpc_log/$1.log" >&2
+    echo "[setup] building Free Pascal failed at '$1' (full log: $fpc_log/$1.log)" >&2
+    exit 1
+  }
+  rm -rf "$fpc_dir" && mkdir -p "$fpc_log" "$fpc_dir/fetch"
+  apt_update
+  step "fetching Free Pascal's source package"
+  (cd "$fpc_dir/fetch" && fpc_run source apt-get source -qq fpc)
+  src=$(find "$fpc_dir/fetch" -maxdepth 2 -mindepth 2 -type d -name fpcsrc | head -n 1)
+  [ -n "$src" ] || { echo "[setup] could not unpack Free Pascal's source package" >&2; exit 1; }
+  step "building the Free Pascal i386-win32 cross compiler"
+  echo "'$(fpc -iV)'" >"$src/compiler/version.inc"   # Debian's packaging writes it; the source lacks it
+  fpc_run fpcmake bash -c "cd '$src' && fpcmake -Tlinux,win32 &&
+    (cd compiler && fpcmake -r -Tlinux,win32) && (cd rtl && fpcmake -r -Tlinux,win32)"
+  fpc_run compiler make -C "$src" -j 8 compiler_cycle OS_TARGET=win32 CPU_TARGET=i386 CROSSINSTALL=1
+  ppc="$src/compiler/ppcross386"
+  step "building its win32 run-time library"
+  fpc_run rtl make -C "$src" -j 8 rtl_all OS_TARGET=win32 CPU_TARGET=i386 FPC="$ppc"
+  fpmkunit=$(find /usr/lib -path "*/fpc/$(fpc -iV)/units/*-linux/fpmkunit" -type d | head -n 1)
+  for pkg in rtl-objpas fcl-base fcl-xml fcl-registry; do
+    step "building the $pkg package for win32"
+    (cd "$src/packages/$pkg" &&
+      fpc_run "$pkg-fpmake" fpc -Fu"$fpmkunit" fpmake.pp &&
+      fpc_run "$pkg" ./fpmake compile --os=win32 --cpu=i386 --compiler="$ppc" -n -T 8 \
+        -o "-Fu$src/rtl/units/i386-win32" -UL "$src" -UG "$src/packages")
+  done
+  mkdir -p "$fpc_dir/bin" "$fpc_dir/units/rtl"
+  cp "$ppc" "$fpc_dir/bin/"
+  cp "$src"/rtl/units/i386-win32/* "$fpc_dir/units/rtl/"
+  for pkg in rtl-objpas fcl-base fcl-xml fcl-registry; do
+    mkdir -p "$fpc_dir/units/$pkg" && cp "$src/packages/$pkg/units/i386-win32/"* "$fpc_dir/units/$pkg/"
+  done
+  rm -rf "$fpc_dir/fetch"
+  touch "$fpc_dir/built"
+else
+  step "Free Pascal cross compiler present"
 fi
 step "done"
