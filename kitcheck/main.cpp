@@ -6,7 +6,7 @@
 //                                        run PROGRAM under Wine bound to the kit's modules, with the
 //                                        extender's services emulated; its output and exit code
 #include "check.h"
-#include "run.h"
+#include "wine_launch.h"
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

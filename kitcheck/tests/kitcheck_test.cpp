@@ -129,7 +129,7 @@ TEST(Kitcheck, BadInputGivesAClearMessageAndExitCode2) {
 }
 
 TEST(Kitcheck, RunBindsToTheKitAndEmulatesTheExtender) {
-  if (!exists(bin("kitcheck_run.exe"))) GTEST_SKIP() << "cross build missing";
+  if (!exists(bin("extender_debugger.exe"))) GTEST_SKIP() << "cross build missing";
   setenv("WINEPREFIX", KIT_CROSS_BIN "/../wineprefix", 1);
   ToolRun r = kitcheck("--run " + bin("kc_emulated.exe"));
   // The kit's advapi32 answers -1 (Wine's own would say 6, an invalid handle).

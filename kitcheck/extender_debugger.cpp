@@ -1,4 +1,5 @@
-// kitcheck_run.cpp -- runs a program as a debuggee and answers the extender's services for it.
+// extender_debugger.cpp -- the Windows side of kitcheck --run: runs a program as a debuggee and
+// answers the extender's services for it.
 //
 // The instructions the kit's libraries use to reach the extender (int 21h, int 10h, int 31h, cli,
 // sti) fault under Wine; each first-chance fault reaches this debugger, which performs the service

@@ -1,13 +1,13 @@
-// run.cpp -- the host side of kitcheck --run.
+// wine_launch.cpp -- the host side of kitcheck --run: prepares the folder and starts Wine.
 //
 // Wine binds a program to the kit's user32, advapi32, ole32 and OleAut32 only when they sit in the
 // program's own folder and the DLL overrides prefer native modules, so the program runs from a
 // temporary folder that holds a copy of it, of the DLLs beside it and of the kit's modules. Its
-// working directory stays the caller's. The runner (a Windows program of the kit) starts it as a
-// debuggee and answers the extender's services (DOS output, BIOS video, DPMI vectors, cli/sti)
-// for it: a library injected into the program would load only after the program's own imports,
+// working directory stays the caller's. The kit's debugger (extender_debugger.exe, a Windows
+// program) starts it as a debuggee and answers the extender's services (DOS output, BIOS video,
+// DPMI vectors, cli/sti) for it: a library injected into the program would load only after the program's own imports,
 // whose start-up code (hwint's) already needs the DPMI host.
-#include "run.h"
+#include "wine_launch.h"
 #include "check.h"
 #include <cstdlib>
 #include <filesystem>
@@ -49,9 +49,9 @@ int run_under_kit(const std::string& kit_dir, const std::string& program, int ar
     std::cerr << "kitcheck: " << program << ": no such program\n";
     return 125;
   }
-  fs::path runner = fs::path(kit_dir) / "kitcheck_run.exe";
-  if (!fs::is_regular_file(runner)) {
-    std::cerr << "kitcheck: " << runner.string() << " is missing (build the kit first)\n";
+  fs::path debugger = fs::path(kit_dir) / "extender_debugger.exe";
+  if (!fs::is_regular_file(debugger)) {
+    std::cerr << "kitcheck: " << debugger.string() << " is missing (build the kit first)\n";
     return 125;
   }
   char tmpl[] = "/tmp/kitcheck.XXXXXX";
@@ -72,7 +72,7 @@ int run_under_kit(const std::string& kit_dir, const std::string& program, int ar
   fs::path copy = dir / prog.filename();
   fs::copy_file(prog, copy, ec);
 
-  std::vector<std::string> args = {"wine", windows_path(runner), windows_path(copy)};
+  std::vector<std::string> args = {"wine", windows_path(debugger), windows_path(copy)};
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   std::vector<char*> cargs;
   for (auto& a : args) cargs.push_back(&a[0]);
