@@ -2,7 +2,8 @@
 #include "check.h"
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <deque>
+#include <filesystem>
 
 namespace kitcheck {
 
@@ -33,51 +34,92 @@ std::string count(size_t n, const char* noun) { return std::to_string(n) + " " +
 
 std::string pad(const std::string& s, size_t n) { return s.size() >= n ? s + " " : s + std::string(n - s.size(), ' '); }
 
-void report_module(const ImportedModule& m, const Kit& kit, const std::string& indent, std::ostream& out,
+// The modules a report binds to: the kit's, and those found beside the program (read once each).
+// A module beside the program that cannot be read is remembered with the reason.
+struct Modules {
+  const Kit& kit;
+  std::string program_dir;
+  std::deque<Kit::Module> beside;   // stable addresses: reports keep pointers to them
+
+  // The module for `dll`, or null with `why` set to the reason an existing file could not be read
+  // (left empty when there is no such file at all).
+  const Kit::Module* find(const std::string& dll, std::string& why) {
+    if (const Kit::Module* km = kit.find(dll)) return km;
+    std::string key = file_key(dll);
+    for (const Kit::Module& m : beside)
+      if (lower(m.file) == key) return &m;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(program_dir.empty() ? "." : program_dir, ec)) {
+      if (lower(e.path().filename().string()) != key || !e.is_regular_file(ec)) continue;
+      PeResult r = load_pe(e.path().string());
+      if (r.error != PeError::none) {
+        why = e.path().string() + ": " + r.message;
+        return nullptr;
+      }
+      beside.push_back({e.path().filename().string(), e.path().string(), r.image});
+      return &beside.back();
+    }
+    return nullptr;
+  }
+  bool is_kit(const Kit::Module* m) const { return kit.find(m->file) == m; }
+};
+
+// One imported function against the module it binds to. An import by ordinal from the kit is
+// warned about (the kit's ordinals are not the system modules'); one from a module beside the
+// program was built against that very module.
+void report_function(const ImportedModule& m, const ImportedFunction& f, const Kit::Module& km, bool kit,
+                     const std::string& indent, std::ostream& out, Verdict& v) {
+  if (f.by_ordinal) {
+    std::string label = "ordinal " + std::to_string(f.ordinal);
+    auto it = km.image.exports.find(f.ordinal);
+    if (it == km.image.exports.end()) {
+      out << indent << "  " << pad(label, 28) << "MISSING: " << (kit ? "the kit" : km.file)
+          << " exports nothing at this ordinal\n";
+      v.missing.push_back(m.dll + "!" + label);
+      return;
+    }
+    out << indent << "  " << pad(label, 28) << "binds to " << (it->second.empty() ? "(unnamed)" : it->second)
+        << " @" << f.ordinal;
+    if (kit) {
+      ++v.ordinal_warnings;
+      out << "; WARNING: imported by ordinal, and the kit's ordinals are not the system"
+          << " module's: probably not the function the program means";
+    }
+    out << "\n";
+    return;
+  }
+  for (const auto& e : km.image.exports)
+    if (e.second == f.name) {
+      out << indent << "  " << pad(f.name, 28) << "provided, @" << e.first << "\n";
+      return;
+    }
+  out << indent << "  " << pad(f.name, 28) << "MISSING\n";
+  v.missing.push_back(m.dll + "!" + f.name);
+}
+
+void report_module(const ImportedModule& m, Modules& mods, const std::string& indent, std::ostream& out,
                    Verdict& v, std::vector<const Kit::Module*>& used) {
   if (is_extender(m.dll)) {
     out << indent << m.dll << ": provided by the extender (" << count(m.functions.size(), "function") << ")\n";
     return;
   }
-  const Kit::Module* km = kit.find(m.dll);
+  std::string why;
+  const Kit::Module* km = mods.find(m.dll, why);
+  if (!km && !why.empty()) {
+    out << indent << m.dll << ": MISSING: beside the program but unreadable (" << why << ")\n";
+    v.missing.push_back(m.dll + " (module: unreadable)");
+    return;
+  }
   if (!km) {
-    out << indent << m.dll << ": MISSING: the kit has no such module (" << count(m.functions.size(), "function")
-        << " imported)\n";
+    out << indent << m.dll << ": MISSING: the kit has no such module and none lies beside the program ("
+        << count(m.functions.size(), "function") << " imported)\n";
     v.missing.push_back(m.dll + " (module)");
     return;
   }
   if (std::find(used.begin(), used.end(), km) == used.end()) used.push_back(km);
-  out << indent << m.dll << ": the kit's " << km->file << "\n";
-  for (const ImportedFunction& f : m.functions) {
-    if (f.by_ordinal) {
-      std::string label = "ordinal " + std::to_string(f.ordinal);
-      auto it = km->image.exports.find(f.ordinal);
-      if (it == km->image.exports.end()) {
-        out << indent << "  " << pad(label, 28) << "MISSING: the kit exports nothing at this ordinal\n";
-        v.missing.push_back(m.dll + "!" + label);
-        continue;
-      }
-      ++v.ordinal_warnings;
-      out << indent << "  " << pad(label, 28) << "binds to " << (it->second.empty() ? "(unnamed)" : it->second)
-          << " @" << f.ordinal << "; WARNING: imported by ordinal, and the kit's ordinals are not the system"
-          << " module's: probably not the function the program means\n";
-      continue;
-    }
-    const std::string* found = nullptr;
-    uint32_t ord = 0;
-    for (const auto& e : km->image.exports)
-      if (e.second == f.name) {
-        found = &e.second;
-        ord = e.first;
-        break;
-      }
-    if (found) {
-      out << indent << "  " << pad(f.name, 28) << "provided, @" << ord << "\n";
-    } else {
-      out << indent << "  " << pad(f.name, 28) << "MISSING\n";
-      v.missing.push_back(m.dll + "!" + f.name);
-    }
-  }
+  out << indent << m.dll << ": " << (mods.is_kit(km) ? "the kit's " + km->file : "beside the program") << " ("
+      << km->path << ")\n";
+  for (const ImportedFunction& f : m.functions) report_function(m, f, *km, mods.is_kit(km), indent, out, v);
 }
 
 }  // namespace
@@ -91,8 +133,9 @@ const Kit::Module* Kit::find(const std::string& dll) const {
 
 bool load_kit(const std::string& dir, Kit& kit, std::string& error) {
   for (const char* file : kKitModuleFiles) {
-    PeResult r = load_pe(dir + "/" + file);
-    if (r.error == PeError::none) kit.modules.push_back({file, r.image});
+    std::string path = dir + "/" + file;
+    PeResult r = load_pe(path);
+    if (r.error == PeError::none) kit.modules.push_back({file, path, r.image});
   }
   if (kit.modules.empty()) {
     error = "no kit module found in " + dir + " (set --kit DIR or KITCHECK_KIT to the folder of the kit's DLLs)";
@@ -101,18 +144,20 @@ bool load_kit(const std::string& dir, Kit& kit, std::string& error) {
   return true;
 }
 
-int report(const std::string& name, const PeImage& image, const Kit& kit, std::ostream& out) {
+int report(const std::string& name, const PeImage& image, const Kit& kit, const std::string& program_dir,
+           std::ostream& out) {
   out << name << ": 32-bit " << (image.is_dll ? "library" : "program") << ", imports "
       << count(image.imports.size(), "module") << "\n";
   Verdict v;
+  Modules mods{kit, program_dir, {}};
   std::vector<const Kit::Module*> used;
-  for (const ImportedModule& m : image.imports) report_module(m, kit, "  ", out, v, used);
-  // The kit modules the program binds to must load too: follow their imports, each module once.
+  for (const ImportedModule& m : image.imports) report_module(m, mods, "  ", out, v, used);
+  // The modules the program binds to must load too: follow their imports, each module once.
   for (size_t i = 0; i < used.size(); ++i) {
     const Kit::Module* km = used[i];
     if (km->image.imports.empty()) continue;
-    out << "  the kit's " << km->file << " imports:\n";
-    for (const ImportedModule& m : km->image.imports) report_module(m, kit, "    ", out, v, used);
+    out << "  " << (mods.is_kit(km) ? "the kit's " + km->file : km->file + " (beside the program)") << " imports:\n";
+    for (const ImportedModule& m : km->image.imports) report_module(m, mods, "    ", out, v, used);
   }
   if (v.missing.empty()) {
     out << "verdict: loads under the kit";

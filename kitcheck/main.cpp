@@ -8,6 +8,7 @@
 #include "check.h"
 #include "wine_launch.h"
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 
@@ -33,7 +34,7 @@ int check_file(const std::string& path, const std::string& kit_dir) {
     std::cerr << "kitcheck: " << error << "\n";
     return 2;
   }
-  return kitcheck::report(path, pe.image, kit, std::cout);
+  return kitcheck::report(path, pe.image, kit, std::filesystem::path(path).parent_path().string(), std::cout);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(Kitcheck, VerdictPerProgram) {
       {"kc_missing_function.exe", 1,
        {"GetWindowTextA              MISSING\n", "verdict: does not load under the kit; missing:\n  USER32.dll!GetWindowTextA\n"}},
       {"kc_missing_module.exe", 1,
-       {"VERSION.dll: MISSING: the kit has no such module (1 function imported)",
+       {"VERSION.dll: MISSING: the kit has no such module and none lies beside the program (1 function imported)",
         "missing:\n  VERSION.dll (module)\n"}},
       {"kc_ordinal.exe", 0,
        {"OleAut32.dll: the kit's OleAut32.dll", "ordinal 2                   binds to SafeArrayPtrOfIndex @2; WARNING",
@@ -90,6 +90,85 @@ TEST(Kitcheck, VerdictPerProgram) {
     ToolRun r = kitcheck(bin(c.file));
     EXPECT_EQ(r.code, c.code) << r.out << r.err;
     for (const char* line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n---\n" << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A folder holding a program and the files beside it, each copied from the build (or written).
+struct Placed {
+  const char* name;     // the file's name in the folder
+  const char* source;   // a built file to copy, or null to write `text`
+  const char* text;
+};
+
+std::string place(const std::string& folder, const std::vector<Placed>& files) {
+  std::string dir = scratch() + folder + "/";
+  std::filesystem::create_directories(dir);
+  for (const Placed& f : files) {
+    std::string to = dir + f.name;
+    if (f.source)
+      std::filesystem::copy_file(bin(f.source), to, std::filesystem::copy_options::overwrite_existing);
+    else
+      std::ofstream(to, std::ios::binary) << f.text;
+  }
+  return dir;
+}
+
+struct BesideCase {
+  const char* folder;
+  std::vector<Placed> files;   // the first is the program
+  int code;
+  std::vector<std::string> lines;   // each must appear in the report ("DIR/" stands for the folder)
+  std::vector<std::string> absent;  // none may appear
+};
+
+// A module the kit lacks but the program's folder holds is followed like the kit's: where it was
+// found, its exports, its own imports, all counted in the verdict.
+TEST(Kitcheck, ModulesBesideTheProgramAreFollowed) {
+  const Placed program{"app.exe", "kc_uses_beside_by_name.exe", nullptr};
+  const Placed by_ordinal{"app.exe", "kc_uses_beside_by_ordinal.exe", nullptr};
+  const Placed lib{"kc_beside_lib.dll", "kc_beside_lib.dll", nullptr};
+  const BesideCase cases[] = {
+      {"ok", {program, lib}, 0,
+       {"  kc_beside_lib.dll: beside the program (DIR/kc_beside_lib.dll)\n    helper_value                provided, @1\n",
+        "  kc_beside_lib.dll (beside the program) imports:\n    USER32.dll: the kit's user32.dll (" KIT_CROSS_BIN
+        "/user32.dll)\n      MessageBoxA                 provided, @16\n",
+        "verdict: loads under the kit\n"},
+       {"MISSING"}},
+      {"absent", {program}, 1,
+       {"kc_beside_lib.dll: MISSING: the kit has no such module and none lies beside the program (1 function imported)",
+        "missing:\n  kc_beside_lib.dll (module)\n"},
+       {}},
+      {"case", {program, {"KC_Beside_Lib.DLL", "kc_beside_lib.dll", nullptr}}, 0,
+       {"kc_beside_lib.dll: beside the program (DIR/KC_Beside_Lib.DLL)", "verdict: loads under the kit\n"}, {}},
+      {"bad", {program, {"kc_beside_lib.dll", "kc_beside_bad.dll", nullptr}}, 1,
+       {"    USER32.dll: the kit's user32.dll", "      GetWindowTextA              MISSING\n",
+        "verdict: does not load under the kit; missing:\n  USER32.dll!GetWindowTextA\n"},
+       {}},
+      {"unreadable", {program, {"kc_beside_lib.dll", nullptr, "not a library"}}, 1,
+       {"kc_beside_lib.dll: MISSING: beside the program but unreadable (DIR/kc_beside_lib.dll: not a PE file",
+        "missing:\n  kc_beside_lib.dll (module: unreadable)\n"},
+       {}},
+      // Built against the library beside it, an import by ordinal means that very export.
+      {"ordinal", {by_ordinal, lib}, 0,
+       {"    ordinal 1                   binds to helper_value @1\n", "verdict: loads under the kit\n"},
+       {"WARNING"}},
+      // A library that takes a kit module's name is not looked at: the kit's module is.
+      {"shadow", {{"app.exe", "kc_good.exe", nullptr}, {"user32.dll", "kc_beside_bad.dll", nullptr}}, 0,
+       {"USER32.dll: the kit's user32.dll (" KIT_CROSS_BIN "/user32.dll)", "verdict: loads under the kit\n"},
+       {"beside the program", "GetWindowTextA"}},
+  };
+  for (const BesideCase& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (!exists(bin("kc_beside_bad.dll"))) GTEST_SKIP() << "cross build missing";
+    std::string dir = place(c.folder, c.files);
+    ToolRun r = kitcheck(dir + "app.exe");
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    for (std::string line : c.lines) {
+      for (size_t at; (at = line.find("DIR/")) != std::string::npos;) line.replace(at, 4, dir);
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n---\n" << r.out;
+    }
+    for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n---\n" << r.out;
     EXPECT_EQ(r.err, "");
   }
 }
@@ -136,6 +215,12 @@ TEST(Kitcheck, RunBindsToTheKitAndEmulatesTheExtender) {
   EXPECT_EQ(r.out, "dos output\r\nvideo mode 3, vector 08h read, registry -1\n");
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(kitcheck("--run " + scratch() + "absent.exe").code, 125);
+  // The library beside the program comes along, and its message box is the kit's console one.
+  std::string dir = place("run", {{"app.exe", "kc_uses_beside_by_name.exe", nullptr},
+                                  {"kc_beside_lib.dll", "kc_beside_lib.dll", nullptr}});
+  r = kitcheck("--run " + dir + "app.exe");
+  EXPECT_EQ(r.out, "helper\r\nfrom the library\r\n");
+  EXPECT_EQ(r.code, 42);
 }
 
 // Programs nobody here wrote: Wine's own hostname.exe (Debian's wine32 package, always present where
@@ -144,7 +229,11 @@ TEST(Kitcheck, RunBindsToTheKitAndEmulatesTheExtender) {
 TEST(Kitcheck, ForeignPrograms) {
   const std::string hostname = "/usr/lib/i386-linux-gnu/wine/i386-windows/hostname.exe";
   if (exists(hostname)) {
-    ToolRun r = kitcheck(hostname);
+    // Alone in a folder: in Wine's own folder its C run-time lies beside it and would be followed.
+    std::string alone = scratch() + "hostname/";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(hostname, alone + "hostname.exe", std::filesystem::copy_options::overwrite_existing);
+    ToolRun r = kitcheck(alone + "hostname.exe");
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("verdict: does not load under the kit; missing:\n  ucrtbase.dll (module)\n"),
               std::string::npos) << r.out;
