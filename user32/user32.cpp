@@ -1,5 +1,5 @@
 // user32.cpp -- the exports of user32.dll and its platform calls: the entry point, the kernel's
-// GetOEMCP and FindResourceA, DOS character output and the BIOS video service.
+// GetOEMCP, FindResourceA and waits, DOS character output and the BIOS video service.
 #include "codepage.h"
 #include "console.h"
 #include "kernel.h"
@@ -43,6 +43,10 @@ struct ResourceDataEntry {
 const char* const kStringType = reinterpret_cast<const char*>(6);  // RT_STRING
 constexpr uint32_t kLastBlock = 0xFFFF;  // resource numbers are 16-bit
 
+constexpr uint32_t kMostHandles = 63;  // one wait slot of the 64 stands for the message queue
+constexpr uint32_t kWaitTimeout = 0x102;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+
 }  // namespace
 
 extern "C" {
@@ -67,6 +71,10 @@ uint32_t __stdcall CharUpperBuffA(BYTE* text, uint32_t n) { return char_upper_bu
 uint32_t __stdcall CharLowerBuffA(BYTE* text, uint32_t n) { return char_lower_buff(text, n); }
 BOOL __stdcall IsCharAlphaNumericA(uint32_t ch) { return is_alphanumeric(ch); }
 const char* __stdcall CharNextA(const char* p) { return char_next(p); }
+uintptr_t __stdcall CharUpperW(uintptr_t value) { return char_upper_w(value); }
+uintptr_t __stdcall CharLowerW(uintptr_t value) { return char_lower_w(value); }
+uint32_t __stdcall CharUpperBuffW(WCHAR* text, uint32_t n) { return char_upper_buff_w(text, n); }
+uint32_t __stdcall CharLowerBuffW(WCHAR* text, uint32_t n) { return char_lower_buff_w(text, n); }
 
 // The variable arguments lie on the caller's stack as consecutive 32-bit slots.
 int __cdecl wsprintfA(char* out, const char* fmt, ...) {
@@ -102,5 +110,19 @@ int __stdcall GetSystemMetrics(int) { return 0; }
 BOOL __stdcall MessageBeep(uint32_t) { return 1; }
 BOOL __stdcall EnumThreadWindows(uint32_t, void*, uintptr_t) { return 1; }
 BOOL __stdcall DestroyWindow(void*) { return 1; }
+
+// A console program has no message queue: no message is ever there, and the record is not written.
+BOOL __stdcall PeekMessageA(void*, void*, uint32_t, uint32_t, uint32_t) { return 0; }
+
+// Waits on the handles alone, since no message ever arrives. Without handles the wait is the timeout.
+uint32_t __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handles, BOOL wait_all,
+                                             uint32_t milliseconds, uint32_t) {
+  if (count > kMostHandles) return kWaitFailed;
+  if (count == 0) {
+    Sleep(milliseconds);
+    return kWaitTimeout;
+  }
+  return WaitForMultipleObjects(count, handles, wait_all, milliseconds);
+}
 
 }
