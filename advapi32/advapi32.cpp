@@ -4,6 +4,9 @@
 // was). A value is never found and an enumeration has no items. Every call that would store or
 // remove something answers ERROR_ACCESS_DENIED, so that no caller believes its data was saved.
 // Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
+// There is no event log either.
+
+#include <stdint.h>
 
 typedef long LONG;
 typedef unsigned long DWORD;
@@ -99,5 +102,12 @@ LONG __stdcall RegUnLoadKeyA(HKEY, const char*) { return ERROR_ACCESS_DENIED; }
 LONG __stdcall RegUnLoadKeyW(HKEY, const wchar_t*) { return ERROR_ACCESS_DENIED; }
 LONG __stdcall RegReplaceKeyA(HKEY, const char*, const char*, const char*) { return ERROR_ACCESS_DENIED; }
 LONG __stdcall RegReplaceKeyW(HKEY, const wchar_t*, const wchar_t*, const wchar_t*) { return ERROR_ACCESS_DENIED; }
+
+// There is no event log: it does not open, and no event is kept.
+void* __stdcall OpenEventLogA(const char*, const char*) { return nullptr; }
+void* __stdcall OpenEventLogW(const wchar_t*, const wchar_t*) { return nullptr; }
+int __stdcall ReportEventA(void*, uint16_t, uint16_t, DWORD, void*, uint16_t, DWORD, const char**, void*) { return 0; }
+int __stdcall ReportEventW(void*, uint16_t, uint16_t, DWORD, void*, uint16_t, DWORD, const wchar_t**, void*) { return 0; }
+int __stdcall CloseEventLog(void*) { return 1; }
 
 }
