@@ -46,7 +46,9 @@ Outcome hr_outcome(HRESULT hr) {
 SAFEARRAY* string_array(int n) {
   SAFEARRAYBOUND bound = {static_cast<uint32_t>(n), 0};
   SAFEARRAY* a = OA(SafeArrayCreate)(VT_BSTR, 1, &bound);
-  for (int32_t i = 0; a && i < n; ++i) OA(SafeArrayPutElement)(a, &i, const_cast<OLECHAR*>(u"element"));
+  BSTR element = OA(SysAllocString)(u"element");
+  for (int32_t i = 0; a && i < n; ++i) OA(SafeArrayPutElement)(a, &i, element);
+  OA(SysFreeString)(element);
   return a;
 }
 
@@ -150,10 +152,14 @@ const Row kRows[] = {
        if (hr == E_OUTOFMEMORY && c.a->rgsabound[0].cElements != 3) return kWrong;  // unchanged
        return hr_outcome(hr);
      }},
-    {"SafeArrayPutElement of a string", a_string_array,
+    {"SafeArrayPutElement of a string",
+     [](Ctx& c) {
+       c.a = string_array(3);
+       c.t = OA(SysAllocString)(u"replacement");
+     },
      [](Ctx& c) {
        int32_t i = 1;
-       return hr_outcome(OA(SafeArrayPutElement)(c.a, &i, const_cast<OLECHAR*>(u"replacement")));
+       return hr_outcome(OA(SafeArrayPutElement)(c.a, &i, c.t));
      }},
     {"SafeArrayGetElement of a string", a_string_array,
      [](Ctx& c) {
@@ -181,19 +187,19 @@ const Row kRows[] = {
     {"VarCyFromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarCyFromStr)(kLong, 0, 0, &c.cy);
-       return hr == E_INVALIDARG ? kDone : hr_outcome(hr);  // the value is beyond currency
+       return hr == DISP_E_OVERFLOW ? kDone : hr_outcome(hr);  // the value is beyond currency
      }},
     {"VarI4FromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarI4FromStr)(kLong, 0, 0, &c.i4);
-       return hr == E_INVALIDARG ? kDone : hr_outcome(hr);  // too many digits
+       return hr == DISP_E_TYPEMISMATCH ? kDone : hr_outcome(hr);  // not an integer
      }},
     {"VarBoolFromStr on long text", none,
      [](Ctx& c) { return hr_outcome(OA(VarBoolFromStr)(kLong, 0, 0, &c.flag)); }},
     {"VarDateFromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarDateFromStr)(kLong, 0, 0, &c.date);
-       return hr == E_INVALIDARG ? kDone : hr_outcome(hr);  // no date
+       return hr == DISP_E_TYPEMISMATCH ? kDone : hr_outcome(hr);  // no date
      }},
 };
 

@@ -20,7 +20,7 @@ struct PointerRow {
 };
 
 constexpr uint32_t kInvalidArg = 0x80070057u, kUnexpected = 0x8000FFFFu, kException = 0x80020009u,
-                   kNotImpl = 0x80004001u;
+                   kNotImpl = 0x80004001u, kTypeMismatch = 0x80020005u;
 
 #define OA "kit_oleaut32.dll"
 #define U32 "kit_user32.dll"
@@ -69,7 +69,7 @@ const PointerRow kPointerRows[] = {
     {OA, "SafeArrayGetElement", 3, {N, B, B}, kInvalidArg},
     {OA, "SafeArrayPutElement", 3, {N, B, B}, kInvalidArg},
     // OleAut32: text
-    {OA, "VarI4FromStr", 4, {N, 0, 0, B}, kInvalidArg},
+    {OA, "VarI4FromStr", 4, {N, 0, 0, B}, kTypeMismatch},  // no text is no number
     {OA, "VarI4FromStr", 4, {W, 0, 0, N}, kInvalidArg},
     {OA, "VarR8FromStr", 4, {W, 0, 0, N}, kInvalidArg},
     {OA, "VarDateFromStr", 4, {W, 0, 0, N}, kInvalidArg},

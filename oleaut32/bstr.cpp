@@ -83,7 +83,7 @@ uint32_t oa_units(const OLECHAR* s) {
   return static_cast<uint32_t>(p - s);
 }
 
-BSTR oa_bstr_copy(const OLECHAR* src, bool* oom) { return make(src, oa_units(src), oom); }
+BSTR oa_bstr_copy(BSTR src, bool* oom) { return make(src, src ? header_of(src)->bytes >> 1 : 0, oom); }
 
 extern "C" {
 

@@ -204,7 +204,7 @@ HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
 }
 
 // A string source parsed for a numeric target (or copied for a string target).
-HRESULT text_to(const OLECHAR* str, VARTYPE vt, VARIANT* d) {
+HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (vt == VT_BSTR) {
     bool oom = false;
     d->bstrVal = oa_bstr_copy(str, &oom);
@@ -305,9 +305,10 @@ HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
   return hr;
 }
 
-// The string's units, low byte first, as a new one-dimensional byte array with lower bound 0.
+// The string's units, all of them, low byte first, as a new one-dimensional byte array with lower
+// bound 0.
 HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
-  uint32_t units = oa_units(src->bstrVal);
+  uint32_t units = SysStringLen(src->bstrVal);
   SAFEARRAYBOUND bound = {2 * units, 0};
   SAFEARRAY* psa = SafeArrayCreate(VT_UI1, 1, &bound);
   if (!psa) return E_INVALIDARG;

@@ -194,9 +194,9 @@ BSTR OA_API SysAllocString(const OLECHAR* psz);                       // 51
 
 // Number of units before the first zero unit (0 for NULL).
 uint32_t oa_units(const OLECHAR* s);
-// The library's copy of a string: a new block of the units up to the first zero unit, NULL when
+// The library's copy of a string: a new block of all its units, zero units included, NULL when
 // there are none (or the heap is exhausted: *oom is then set, when given).
-BSTR oa_bstr_copy(const OLECHAR* src, bool* oom = nullptr);
+BSTR oa_bstr_copy(BSTR src, bool* oom = nullptr);
 
 // Element kind of a safe array (from its feature bits) and of a VARIANT base type.
 enum class Kind : uint8_t { plain, interface, string, variant, none, refused };

@@ -1,8 +1,10 @@
 // safearray.cpp -- safe arrays: descriptors, data blocks, bounds, locks, elements, copy and redim.
 //
 // Descriptor: cDims, fFeatures, cbElements, cLocks, pvData, then cDims bounds {cElements, lLbound}
-// in reverse order of creation: entry 0 is the caller's last bound and varies slowest. The element
-// with indices rgIndices[i] (one per entry) lies at position sum((idx_i - lb_i) * prod(count_k, k > i)).
+// in reverse order of creation: entry 0 is the caller's last bound and varies slowest. Callers
+// count dimensions in creation order: dimension d (nDim, from 1) is entry cDims - d, and
+// rgIndices[i] indexes the caller's bound i, so the first index varies fastest. With n = cDims the
+// element lies at position sum((idx[n-1-e] - lb_e) * prod(count_k, k > e)) over the entries e.
 // The element kind comes from fFeatures: interface (FADF_DISPATCH/FADF_UNKNOWN), else string
 // (FADF_BSTR), else variant (FADF_VARIANT), else plain bytes. cLocks guards against destruction only.
 //
@@ -180,15 +182,15 @@ HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
   return first;
 }
 
-// Address of the element with the given indices, or DISP_E_BADINDEX. Positions are computed in
-// the address width: for any index that passes the checks of an array with a real data block the
-// offset fits it.
+// Address of the element with the given indices (in creation order), or DISP_E_BADINDEX.
+// Positions are computed in the address width: for any index that passes the checks of an array
+// with a real data block the offset fits it.
 inline HRESULT locate(SAFEARRAY* psa, const int32_t* idx, void** out) {
   const SAFEARRAYBOUND* b = bounds(psa);
   const unsigned n = psa->cDims;
   size_t pos = 0;
   for (unsigned i = 0; i < n; ++i) {
-    const int64_t offset = static_cast<int64_t>(idx[i]) - b[i].lLbound;
+    const int64_t offset = static_cast<int64_t>(idx[n - 1 - i]) - b[i].lLbound;
     if (static_cast<uint64_t>(offset) >= b[i].cElements) return DISP_E_BADINDEX;  // below 0 too
     pos = pos * b[i].cElements + static_cast<size_t>(offset);
   }
@@ -316,14 +318,19 @@ HRESULT OA_API SafeArrayDestroyData(SAFEARRAY* psa) {
   });
 }
 
-// Changes descriptor entry 0 (the slowest dimension), so existing elements keep their indices.
-// Removed elements are released first (a failure there changes nothing else); the block is then
-// resized in place where the heap can, and a grown part is zero-filled. Exhaustion while growing
-// changes nothing; a shrink that the heap cannot do in place keeps the larger block.
+// Changes descriptor entry 0 (the slowest dimension, the caller's last), so existing elements keep
+// their indices. A locked array is left alone: its holder may be using the data block. Removed
+// elements are released first (a failure there changes nothing else); the block is then resized
+// in place where the heap can, and a grown part is zero-filled. Exhaustion while growing changes
+// nothing; a shrink that the heap cannot do in place keeps the larger block.
 HRESULT OA_API SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
   if (!psa) return E_INVALIDARG;
-  return locked_call(psa, DISP_E_EXCEPTION, [&]() -> HRESULT {
+  HRESULT usable = guarded(DISP_E_EXCEPTION, [&] {
     if ((psa->fFeatures & FADF_FIXEDSIZE) || psa->cDims == 0) return E_INVALIDARG;
+    return check_unlocked(psa);
+  });
+  if (usable != S_OK) return usable;
+  return locked_call(psa, DISP_E_EXCEPTION, [&]() -> HRESULT {
     const SAFEARRAYBOUND nb = *psaboundNew;
     SAFEARRAYBOUND& entry = bounds(psa)[0];
     int64_t inner = 1;  // elements per step of entry 0
@@ -411,14 +418,14 @@ HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
 HRESULT OA_API SafeArrayGetLBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
-  *plLbound = bounds(psa)[nDim - 1].lLbound;
+  *plLbound = bounds(psa)[psa->cDims - nDim].lLbound;
   return S_OK;
 }
 
 HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
-  const SAFEARRAYBOUND& b = bounds(psa)[nDim - 1];
+  const SAFEARRAYBOUND& b = bounds(psa)[psa->cDims - nDim];
   *plUbound = static_cast<int32_t>(static_cast<uint32_t>(b.lLbound) + b.cElements - 1);
   return S_OK;
 }
@@ -519,7 +526,7 @@ __attribute__((noinline)) static HRESULT put_element(SAFEARRAY* psa, const int32
   }
   if (kind == Kind::string) {
     bool oom = false;
-    BSTR s = oa_bstr_copy(static_cast<const OLECHAR*>(pv), &oom);
+    BSTR s = oa_bstr_copy(static_cast<BSTR>(pv), &oom);
     if (oom) return E_OUTOFMEMORY;
     SysFreeString(*static_cast<BSTR*>(e));
     *static_cast<BSTR*>(e) = s;

@@ -36,7 +36,8 @@ extern "C" {
 
 HRESULT OA_API VarI4FromStr(const OLECHAR* strIn, LCID, uint32_t, int32_t* plOut) {
   return with_text(strIn, plOut, [&](const char* s, size_t n) {
-    return parse_i32(s, n, plOut) ? S_OK : E_INVALIDARG;  // the digits read are always stored
+    if (parse_i32(s, n, plOut)) return S_OK;  // the digits read are always stored
+    return integer_text(s, n) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
   });
 }
 
@@ -44,7 +45,7 @@ HRESULT OA_API VarR8FromStr(const OLECHAR* strIn, LCID, uint32_t, double* pdblOu
   return with_text(strIn, pdblOut, [&](const char* s, size_t n) {
     Decimal d;
     uint64_t bits;
-    if (!parse_real(s, n, &d)) return E_INVALIDARG;
+    if (!parse_real(s, n, &d)) return DISP_E_TYPEMISMATCH;
     if (!decimal_to_r8(d, &bits)) return DISP_E_OVERFLOW;
     __builtin_memcpy(pdblOut, &bits, 8);
     return S_OK;
@@ -56,7 +57,7 @@ HRESULT OA_API VarDateFromStr(const OLECHAR* strIn, LCID, uint32_t, DATE* pdateO
     uint64_t bits;
     DateParse r = parse_date(s, n, text_current_year, &bits);
     if (r != DateParse::rejected) __builtin_memcpy(pdateOut, &bits, 8);  // a time alone followed by text too
-    return r == DateParse::ok ? S_OK : E_INVALIDARG;
+    return r == DateParse::ok ? S_OK : DISP_E_TYPEMISMATCH;
   });
 }
 
@@ -66,14 +67,15 @@ HRESULT OA_API VarCyFromStr(const OLECHAR* strIn, LCID, uint32_t, CY* pcyOut) {
     CyParse r = parse_cy(s, n, &raw);
     if (r == CyParse::ok) pcyOut->int64 = raw;
     if (r == CyParse::out_of_range) pcyOut->int64 = INT64_MIN;  // the integer-indefinite pattern
-    return r == CyParse::ok ? S_OK : E_INVALIDARG;
+    if (r == CyParse::out_of_range) return DISP_E_OVERFLOW;
+    return r == CyParse::ok ? S_OK : DISP_E_TYPEMISMATCH;
   });
 }
 
 HRESULT OA_API VarBoolFromStr(const OLECHAR* strIn, LCID, uint32_t, VARIANT_BOOL* pboolOut) {
   return with_text(strIn, pboolOut, [&](const char* s, size_t n) {
     bool v;
-    if (!parse_bool(s, n, &v)) return E_INVALIDARG;  // the output is left alone
+    if (!parse_bool(s, n, &v)) return DISP_E_TYPEMISMATCH;  // the output is left alone
     *pboolOut = v ? -1 : 0;
     return S_OK;
   });

@@ -110,6 +110,16 @@ bool parse_i32(const char* s, size_t n, int32_t* value) {
   return ok;
 }
 
+bool integer_text(const char* s, size_t n) {
+  Cursor c{s, n, 0};
+  c.skip_spaces();
+  bool hex = c.take('$') || c.take('x') || c.take('X') || take_0x(c);
+  if (!hex && (c.at() == '-' || c.at() == '+')) ++c.i;
+  size_t first = c.i;
+  while (!c.end() && (hex ? hex_value(c.at()) >= 0 : is_digit(c.at()))) ++c.i;
+  return c.i > first && c.end();
+}
+
 bool parse_i64(const char* s, size_t n, int64_t* value) {
   Cursor c{s, n, 0};
   c.skip_spaces();

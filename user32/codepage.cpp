@@ -110,23 +110,37 @@ void map_bytes(const uint8_t* map, PairMap& pairs, const uint8_t* src, uint8_t* 
   for (; i < count; ++i) dst[i] = map[src[i]];
 }
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
-uint8_t lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? c + 0x20 : c; }
+// ASCII letters only, on 8-bit or 16-bit units alike.
+template <typename Unit>
+Unit upper(Unit c) { return c >= 'a' && c <= 'z' ? static_cast<Unit>(c - 0x20) : c; }
+template <typename Unit>
+Unit lower(Unit c) { return c >= 'A' && c <= 'Z' ? static_cast<Unit>(c + 0x20) : c; }
 
-template <uint8_t (*F)(uint8_t)>
+// A value whose high 16 bits are zero is one character in its low unit; the bits above the unit
+// come back unchanged. Any other value addresses a zero-terminated string of units.
+template <typename Unit, Unit (*F)(Unit)>
 uintptr_t case_value(uintptr_t value) {
-  if ((value >> 16) == 0) return (value & ~uintptr_t{0xFF}) | F(value & 0xFF);
-  for (uint8_t* p = reinterpret_cast<uint8_t*>(value); *p; ++p) *p = F(*p);
+  constexpr uintptr_t kUnitBits = static_cast<Unit>(~Unit{0});
+  if ((value >> 16) == 0) return (value & ~kUnitBits) | F(static_cast<Unit>(value));
+  for (Unit* p = reinterpret_cast<Unit*>(value); *p; ++p) *p = F(*p);
   return value;
 }
 
-template <uint8_t (*F)(uint8_t)>
-uint32_t case_buff(uint8_t* text, uint32_t count) {
+template <typename Unit, Unit (*F)(Unit)>
+uint32_t case_buff(Unit* text, uint32_t count) {
   if (!text) return 0;
   uint32_t i = 0;
   for (; i < count && text[i]; ++i) text[i] = F(text[i]);
   return i;
 }
+
+template <typename Unit>
+bool is_alnum_unit(Unit c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+template <typename Unit>
+const Unit* next_unit(const Unit* p) { return p && *p ? p + 1 : p; }
 
 }  // namespace
 
@@ -211,16 +225,19 @@ bool char_to_oem_buff(const uint8_t* src, uint8_t* dst, uint32_t count) {
   return true;
 }
 
-uintptr_t char_upper(uintptr_t value) { return case_value<upper>(value); }
-uintptr_t char_lower(uintptr_t value) { return case_value<lower>(value); }
-uint32_t char_upper_buff(uint8_t* text, uint32_t count) { return case_buff<upper>(text, count); }
-uint32_t char_lower_buff(uint8_t* text, uint32_t count) { return case_buff<lower>(text, count); }
+uintptr_t char_upper(uintptr_t value) { return case_value<uint8_t, upper>(value); }
+uintptr_t char_lower(uintptr_t value) { return case_value<uint8_t, lower>(value); }
+uint32_t char_upper_buff(uint8_t* text, uint32_t count) { return case_buff<uint8_t, upper>(text, count); }
+uint32_t char_lower_buff(uint8_t* text, uint32_t count) { return case_buff<uint8_t, lower>(text, count); }
+uintptr_t char_upper_w(uintptr_t value) { return case_value<uint16_t, upper>(value); }
+uintptr_t char_lower_w(uintptr_t value) { return case_value<uint16_t, lower>(value); }
+uint32_t char_upper_buff_w(uint16_t* text, uint32_t count) { return case_buff<uint16_t, upper>(text, count); }
+uint32_t char_lower_buff_w(uint16_t* text, uint32_t count) { return case_buff<uint16_t, lower>(text, count); }
 
-bool is_alphanumeric(uint32_t ch) {
-  uint8_t c = ch & 0xFF;
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool is_alphanumeric(uint32_t ch) { return is_alnum_unit(static_cast<uint8_t>(ch)); }
+bool is_alphanumeric_w(uint32_t ch) { return is_alnum_unit(static_cast<uint16_t>(ch)); }
 
-const char* char_next(const char* p) { return p && *p ? p + 1 : p; }
+const char* char_next(const char* p) { return next_unit(p); }
+const uint16_t* char_next_w(const uint16_t* p) { return next_unit(p); }
 
 }  // namespace user32

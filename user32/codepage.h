@@ -46,16 +46,23 @@ bool char_to_oem_w(const uint16_t* src, uint8_t* dst);
 bool char_to_oem_buff(const uint8_t* src, uint8_t* dst, uint32_t count);
 bool char_to_oem_buff_w(const uint16_t* src, uint8_t* dst, uint32_t count);
 
-// ASCII-only case mapping. A value whose high 16 bits are zero is a character (its bits 8 and up
-// come back unchanged); any other value is the address of a zero-terminated string, changed in
-// place and returned.
+// ASCII-only case mapping. A value whose high 16 bits are zero is a character (its bits above the
+// unit, 8 and up for the byte forms, come back unchanged); any other value is the address of a
+// zero-terminated string, changed in place and returned. The _w forms work on 16-bit units.
 uintptr_t char_upper(uintptr_t value);
 uintptr_t char_lower(uintptr_t value);
-// Change at most `count` bytes in place, stopping at a zero byte; give the number looked at.
+uintptr_t char_upper_w(uintptr_t value);
+uintptr_t char_lower_w(uintptr_t value);
+// Change at most `count` units in place, stopping at a zero unit; give the number looked at.
 uint32_t char_upper_buff(uint8_t* text, uint32_t count);
 uint32_t char_lower_buff(uint8_t* text, uint32_t count);
+uint32_t char_upper_buff_w(uint16_t* text, uint32_t count);
+uint32_t char_lower_buff_w(uint16_t* text, uint32_t count);
 
-bool is_alphanumeric(uint32_t ch);  // '0'-'9', 'A'-'Z', 'a'-'z' in the low byte
+bool is_alphanumeric(uint32_t ch);    // '0'-'9', 'A'-'Z', 'a'-'z' in the low byte
+bool is_alphanumeric_w(uint32_t ch);  // the same in the low 16-bit unit
+// The next character: the same pointer at a zero unit, else one unit on.
 const char* char_next(const char* p);
+const uint16_t* char_next_w(const uint16_t* p);
 
 }  // namespace user32

@@ -18,4 +18,7 @@ void dos_write_text(const Console& console, const char* text);
 // line, and gives 1 (the OK button): no key is awaited.
 int message_box(const Console& console, const char* text, const char* caption);
 
+// The same for wide text, each unit written as its byte in the active OEM code page.
+int message_box_w(const Console& console, const uint16_t* text, const uint16_t* caption);
+
 }  // namespace user32

@@ -12,4 +12,12 @@ namespace user32 {
 uint32_t load_string(const uint8_t* block, uint32_t block_size, uint32_t index, char* buffer,
                      uint32_t size);
 
+// The same with the string's 16-bit units copied as they are stored.
+uint32_t load_string_w(const uint8_t* block, uint32_t block_size, uint32_t index, uint16_t* buffer,
+                       uint32_t size);
+
+// Stores in *text the address of string `index` inside the block (not terminated) and gives its
+// length; 0 (nothing stored) for an empty or missing string.
+uint32_t string_in_place(const uint8_t* block, uint32_t block_size, uint32_t index, const void** text);
+
 }  // namespace user32

@@ -1,8 +1,9 @@
-// wsprintf.cpp -- letter list, handler tables and the main loop of wsprintfA.
+// wsprintf.cpp -- letter list, handler tables and the main loop of wsprintfA and wsprintfW.
 //
 // After '%' the next character is looked up in the letter list; its position selects the handler
 // in the table in force (plain at the start of each conversion, wide after 'l', narrow after 'h').
-// A character outside the list is written as it is. Wide characters leave as OEM bytes.
+// A character outside the list is written as it is. Into the byte form's output wide characters
+// leave as OEM bytes; into the wide form's output bytes are read as OEM.
 #include "wsprintf.h"
 #include "codepage.h"
 
@@ -26,8 +27,12 @@ constexpr Op kWide[] = {WideChar,   WideChar,   WideString,   WideString,   Sign
                         Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
 constexpr Op kNarrow[] = {NarrowChar, NarrowChar, NarrowString, NarrowString, Signed, Signed,
                           Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
+// The plain table of the wide form: 'c' and 's' are wide there, 'C' and 'S' narrow.
+constexpr Op kPlainWide[] = {WideChar, NarrowChar, WideString, NarrowString, Signed, Signed,
+                             Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
 static_assert(sizeof kPlain == kLetterCount && sizeof kWide == kLetterCount &&
-              sizeof kNarrow == kLetterCount, "one handler per letter");
+              sizeof kNarrow == kLetterCount && sizeof kPlainWide == kLetterCount,
+              "one handler per letter");
 
 // Position of each byte in the letter list, or -1.
 struct Positions {
@@ -67,45 +72,62 @@ unsigned decimal_digits(uint32_t v) {
   return n;
 }
 
+// One output unit from a narrow or a wide character: bytes go out as they are, wide units as OEM
+// bytes; into wide output bytes are read as OEM and wide units go out as they are.
+template <typename Unit>
+Unit from_narrow(uint8_t c) { return sizeof(Unit) == 1 ? static_cast<Unit>(c) : static_cast<Unit>(oem_to_wide(c)); }
+template <typename Unit>
+Unit from_wide(uint16_t u) { return sizeof(Unit) == 1 ? static_cast<Unit>(wide_to_oem(u)) : static_cast<Unit>(u); }
+
 // Writes v in decimal, most significant digit first, from the end backwards.
-char* put_unsigned(char* o, uint32_t v) {
-  char* end = o + decimal_digits(v);
-  char* p = end;
+template <typename Unit>
+Unit* put_unsigned(Unit* o, uint32_t v) {
+  Unit* end = o + decimal_digits(v);
+  Unit* p = end;
   for (; v >= 100; v /= 100) {
     p -= 2;
-    __builtin_memcpy(p, kDigitPairs.text + 2 * (v % 100), 2);
+    p[0] = kDigitPairs.text[2 * (v % 100)];
+    p[1] = kDigitPairs.text[2 * (v % 100) + 1];
   }
-  if (v >= 10) __builtin_memcpy(p - 2, kDigitPairs.text + 2 * v, 2);
-  else p[-1] = static_cast<char>('0' + v);
+  if (v >= 10) {
+    p[-2] = kDigitPairs.text[2 * v];
+    p[-1] = kDigitPairs.text[2 * v + 1];
+  } else {
+    p[-1] = static_cast<Unit>('0' + v);
+  }
   return end;
 }
 
-char* put_hex(char* o, uint32_t v, const char* digits) {
+template <typename Unit>
+Unit* put_hex(Unit* o, uint32_t v, const char* digits) {
   for (int shift = 28; shift >= 0; shift -= 4) *o++ = digits[(v >> shift) & 0xF];
   return o;
 }
 
-char* put_narrow(char* o, const char* s) {
+template <typename Unit>
+Unit* put_narrow(Unit* o, const char* s) {
   if (!s) s = kNull;
-  while (*s) *o++ = *s++;
+  while (*s) *o++ = from_narrow<Unit>(static_cast<uint8_t>(*s++));
   return o;
 }
 
-char* put_wide(char* o, const uint16_t* s) {
+template <typename Unit>
+Unit* put_wide(Unit* o, const uint16_t* s) {
   if (!s) return put_narrow(o, kNull);
-  while (*s) *o++ = static_cast<char>(wide_to_oem(*s++));
+  while (*s) *o++ = from_wide<Unit>(*s++);
   return o;
 }
 
 // Runs a handler that takes the argument `a`.
-char* run(Op op, char* o, uintptr_t a) {
+template <typename Unit>
+Unit* run(Op op, Unit* o, uintptr_t a) {
   uint32_t v = static_cast<uint32_t>(a);
   switch (op) {
     case NarrowChar:
-      if (v & 0xFF) *o++ = static_cast<char>(v);
+      if (v & 0xFF) *o++ = from_narrow<Unit>(static_cast<uint8_t>(v));
       return o;
     case WideChar:
-      if (v & 0xFFFF) *o++ = static_cast<char>(wide_to_oem(static_cast<uint16_t>(v)));
+      if (v & 0xFFFF) *o++ = from_wide<Unit>(static_cast<uint16_t>(v));
       return o;
     case NarrowString: return put_narrow(o, reinterpret_cast<const char*>(a));
     case WideString: return put_wide(o, reinterpret_cast<const uint16_t*>(a));
@@ -122,22 +144,23 @@ char* run(Op op, char* o, uintptr_t a) {
   }
 }
 
-}  // namespace
-
-int format(char* out, const char* format, const uintptr_t* args) {
+// The loop of both forms; `plain` is the table in force at the start of each conversion.
+template <typename Unit>
+int format_units(Unit* out, const Unit* format, const uintptr_t* args, const Op* plain) {
   if (!out) return 0;
-  char* o = out;
-  const char* f = format ? format : "";
-  for (char ch; (ch = *f++) != 0;) {
+  static const Unit kEmpty[] = {0};
+  Unit* o = out;
+  const Unit* f = format ? format : kEmpty;
+  for (Unit ch; (ch = *f++) != 0;) {
     if (ch != '%') {
       *o++ = ch;
       continue;
     }
-    const Op* table = kPlain;
+    const Op* table = plain;
     for (;;) {
       ch = *f++;
       if (ch == 0) goto done;  // a trailing '%', '%l' or '%h' ends the output
-      int pos = kPositions.of[static_cast<uint8_t>(ch)];
+      int pos = ch < 256 ? kPositions.of[ch] : -1;
       if (ch == '%' || pos < 0) {
         *o++ = ch;
         break;
@@ -154,6 +177,16 @@ int format(char* out, const char* format, const uintptr_t* args) {
 done:
   *o = 0;
   return static_cast<int>(o - out);
+}
+
+}  // namespace
+
+int format(char* out, const char* format, const uintptr_t* args) {
+  return format_units(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(format), args, kPlain);
+}
+
+int format_w(uint16_t* out, const uint16_t* format, const uintptr_t* args) {
+  return format_units(out, format, args, kPlainWide);
 }
 
 }  // namespace user32

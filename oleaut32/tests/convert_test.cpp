@@ -420,6 +420,38 @@ TEST_F(Convert, StringsAndByteArrays) {
   OA(VariantClear)(&bytes);
 }
 
+// Every unit of the string goes into the bytes and back, zero units included; byte arrays of
+// more than one dimension do not convert.
+TEST_F(Convert, ByteArraysKeepTheWholeString) {
+  const std::u16string text(u"ab\0cd", 5);
+  VARIANT s, bytes, back;
+  OA(VariantInit)(&s);
+  OA(VariantInit)(&bytes);
+  OA(VariantInit)(&back);
+  s.vt = VT_BSTR;
+  s.bstrVal = OA(SysAllocStringLen)(text.data(), 5);
+  ASSERT_EQ(OA(VariantChangeTypeEx)(&bytes, &s, 0, 0, VT_ARRAY | VT_UI1), S_OK);
+  ASSERT_EQ(bytes.parray->rgsabound[0].cElements, 10u);
+  EXPECT_EQ(memcmp(bytes.parray->pvData, "a\0b\0\0\0c\0d\0", 10), 0);
+  ASSERT_EQ(OA(VariantChangeTypeEx)(&back, &bytes, 0, 0, VT_BSTR), S_OK);
+  ASSERT_EQ(OA(SysStringLen)(back.bstrVal), 5u);
+  EXPECT_EQ(std::u16string(back.bstrVal, 5), text);
+  OA(VariantClear)(&back);
+  for (uint32_t dims : {2u, 3u}) {
+    SCOPED_TRACE(dims);
+    const SAFEARRAYBOUND b[3] = {{2, 0}, {2, 0}, {2, 0}};
+    VARIANT many;
+    OA(VariantInit)(&many);
+    many.vt = VT_ARRAY | VT_UI1;
+    many.parray = OA(SafeArrayCreate)(VT_UI1, dims, b);
+    EXPECT_EQ(OA(VariantChangeTypeEx)(&back, &many, 0, 0, VT_BSTR), E_INVALIDARG);
+    EXPECT_EQ(back.vt, VT_EMPTY);
+    OA(VariantClear)(&many);
+  }
+  OA(VariantClear)(&bytes);
+  OA(VariantClear)(&s);
+}
+
 TEST_F(Convert, ArraysOtherwiseAreBadTypes) {
   SAFEARRAYBOUND bound = {3, 0};
   VARIANT src, dest;

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,7 +74,8 @@ TEST_F(SafeArray, CreateOverTheElementTypes) {
   }
 }
 
-// Bounds are stored in reverse order; dimension numbers and index arrays follow the descriptor.
+// Bounds are stored in reverse order; dimension numbers and index arrays count in creation order,
+// and the first index varies fastest.
 TEST_F(SafeArray, BoundsAndIndexing) {
   const SAFEARRAYBOUND b[2] = {{3, 0}, {4, 1}};
   SAFEARRAY* psa = OA(SafeArrayCreate)(VT_I4, 2, b);
@@ -88,7 +90,7 @@ TEST_F(SafeArray, BoundsAndIndexing) {
     uint32_t dim;
     HRESULT hr;
     int32_t lower, upper;
-  } rows[] = {{1, S_OK, 1, 4}, {2, S_OK, 0, 2}, {0, DISP_E_BADINDEX, 0, 0}, {3, DISP_E_BADINDEX, 0, 0}};
+  } rows[] = {{1, S_OK, 0, 2}, {2, S_OK, 1, 4}, {0, DISP_E_BADINDEX, 0, 0}, {3, DISP_E_BADINDEX, 0, 0}};
   for (const BoundRow& r : rows) {
     int32_t lo = -99, hi = -99;
     EXPECT_EQ(OA(SafeArrayGetLBound)(psa, r.dim, &lo), r.hr);
@@ -102,8 +104,8 @@ TEST_F(SafeArray, BoundsAndIndexing) {
   struct IndexRow {
     int32_t idx[2];
     int position;  // -1: DISP_E_BADINDEX
-  } index_rows[] = {{{1, 0}, 0}, {{2, 1}, 4}, {{4, 2}, 11}, {{5, 0}, -1},
-                    {{4, 3}, -1}, {{0, 0}, -1}, {{1, -1}, -1}};
+  } index_rows[] = {{{0, 1}, 0}, {{2, 1}, 2}, {{1, 2}, 4}, {{2, 3}, 8}, {{2, 4}, 11},
+                    {{3, 1}, -1}, {{0, 5}, -1}, {{0, 0}, -1}, {{-1, 1}, -1}};
   for (const IndexRow& r : index_rows) {
     SCOPED_TRACE(testing::Message() << r.idx[0] << "," << r.idx[1]);
     void* p = &psa;
@@ -124,6 +126,73 @@ TEST_F(SafeArray, BoundsAndIndexing) {
     EXPECT_EQ(back, v);
   }
   EXPECT_EQ(psa->cLocks, 0) << "element access gives its lock back";
+  EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+}
+
+// Three dimensions: dimension numbers and indices in creation order, the first index fastest;
+// resizing the last dimension and copying keep every element at its indices.
+TEST_F(SafeArray, ThreeDimensionsInCreationOrder) {
+  const SAFEARRAYBOUND b[3] = {{2, 0}, {3, 10}, {4, -1}};
+  SAFEARRAY* psa = OA(SafeArrayCreate)(VT_I4, 3, b);
+  ASSERT_NE(psa, nullptr);
+  for (int i = 0; i < 24; ++i) i4_data(psa)[i] = i;
+  struct Position {
+    int32_t idx[3];
+    int position;  // -1: DISP_E_BADINDEX
+  };
+  const Position kPositions[] = {{{0, 10, -1}, 0}, {{1, 10, 0}, 7},    {{1, 11, 2}, 21},
+                                 {{1, 12, 2}, 23}, {{2, 10, -1}, -1}, {{0, 13, 0}, -1},
+                                 {{0, 10, 3}, -1}};
+  auto check = [&](SAFEARRAY* a, const Position& p, int32_t shift) {
+    SCOPED_TRACE(testing::Message() << p.idx[0] << "," << p.idx[1] << "," << p.idx[2] + shift);
+    const int32_t idx[3] = {p.idx[0], p.idx[1], p.idx[2] + shift};
+    int32_t v = -7;
+    EXPECT_EQ(OA(SafeArrayGetElement)(a, idx, &v), p.position < 0 ? DISP_E_BADINDEX : S_OK);
+    if (p.position >= 0) {
+      EXPECT_EQ(v, p.position);
+    }
+  };
+  for (const Position& p : kPositions) check(psa, p, 0);
+  const int32_t kLower[] = {0, 10, -1}, kUpper[] = {1, 12, 2};
+  for (uint32_t d = 1; d <= 3; ++d) {
+    int32_t lo = 0, hi = 0;
+    EXPECT_EQ(OA(SafeArrayGetLBound)(psa, d, &lo), S_OK);
+    EXPECT_EQ(OA(SafeArrayGetUBound)(psa, d, &hi), S_OK);
+    EXPECT_EQ(lo, kLower[d - 1]) << d;
+    EXPECT_EQ(hi, kUpper[d - 1]) << d;
+  }
+  SAFEARRAYBOUND nb = {4, 3};  // the last dimension now runs from 3
+  ASSERT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);
+  SAFEARRAY* copy = nullptr;
+  ASSERT_EQ(OA(SafeArrayCopy)(psa, &copy), S_OK);
+  for (SAFEARRAY* a : {psa, copy})
+    for (const Position& p : kPositions) check(a, p, 4);
+  EXPECT_EQ(OA(SafeArrayDestroy)(copy), S_OK);
+  EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+}
+
+// Copies of string elements keep the whole string, zero units included.
+TEST_F(SafeArray, StringElementsKeepTheirLength) {
+  const std::u16string text(u"ab\0cd", 5);
+  SAFEARRAY* psa = create1(VT_BSTR, 2);
+  BSTR s = OA(SysAllocStringLen)(text.data(), 5);
+  int32_t i = 1;
+  ASSERT_EQ(OA(SafeArrayPutElement)(psa, &i, s), S_OK);
+  BSTR got = nullptr;
+  ASSERT_EQ(OA(SafeArrayGetElement)(psa, &i, &got), S_OK);
+  SAFEARRAY* copy = nullptr;
+  ASSERT_EQ(OA(SafeArrayCopy)(psa, &copy), S_OK);
+  SAFEARRAY* target = create1(VT_BSTR, 2);
+  ASSERT_EQ(OA(SafeArrayCopyData)(psa, target), S_OK);
+  for (BSTR b : {static_cast<BSTR*>(psa->pvData)[1], got, static_cast<BSTR*>(copy->pvData)[1],
+                 static_cast<BSTR*>(target->pvData)[1]}) {
+    ASSERT_EQ(OA(SysStringLen)(b), 5u);
+    EXPECT_EQ(std::u16string(b, 5), text);
+  }
+  OA(SysFreeString)(s);
+  OA(SysFreeString)(got);
+  EXPECT_EQ(OA(SafeArrayDestroy)(target), S_OK);
+  EXPECT_EQ(OA(SafeArrayDestroy)(copy), S_OK);
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
@@ -256,7 +325,7 @@ TEST_F(SafeArray, DescriptorFilledByTheCaller) {
   psa->rgsabound[1] = {3, 5};
   ASSERT_EQ(OA(SafeArrayAllocData)(psa), S_OK);
   ASSERT_NE(psa->pvData, nullptr);
-  const int32_t idx[2] = {1, 7};
+  const int32_t idx[2] = {7, 1};  // the first index belongs to the last entry
   void* p = nullptr;
   EXPECT_EQ(OA(SafeArrayPtrOfIndex)(psa, idx, &p), S_OK);
   EXPECT_EQ(p, static_cast<uint8_t*>(psa->pvData) + 2 * 5);
@@ -322,12 +391,10 @@ TEST_F(SafeArray, RedimOneDimension) {
   EXPECT_EQ(i4_data(psa)[4], 0);
   void* data = psa->pvData;
   nb = {5, -2};  // the bound alone changes
-  OA(SafeArrayLock)(psa);  // a locked array still resizes
   ASSERT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);
   EXPECT_EQ(psa->pvData, data);
   EXPECT_EQ(psa->rgsabound[0].lLbound, -2);
-  EXPECT_EQ(psa->cLocks, 1);
-  OA(SafeArrayUnlock)(psa);
+  EXPECT_EQ(psa->cLocks, 0);
   nb = {0, 0};
   ASSERT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);
   EXPECT_EQ(psa->pvData, nullptr);
@@ -337,26 +404,57 @@ TEST_F(SafeArray, RedimOneDimension) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
-// Entry 0 is the slowest dimension: resizing it keeps every existing element at its indices.
+// Entry 0, the caller's last dimension, is the slowest: resizing it keeps every existing element
+// at its indices.
 TEST_F(SafeArray, RedimKeepsIndicesOfTheOtherDimensions) {
   const SAFEARRAYBOUND b[2] = {{3, 0}, {2, 0}};  // entry 0 = (2, 0), entry 1 = (3, 0)
   SAFEARRAY* psa = OA(SafeArrayCreate)(VT_I4, 2, b);
   for (int32_t i = 0; i < 2; ++i)
     for (int32_t j = 0; j < 3; ++j) {
-      const int32_t idx[2] = {i, j};
+      const int32_t idx[2] = {j, i};
       int32_t v = 10 * i + j;
       OA(SafeArrayPutElement)(psa, idx, &v);
     }
   SAFEARRAYBOUND nb = {3, 0};
   ASSERT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);
+  int32_t upper = 0;
+  EXPECT_EQ(OA(SafeArrayGetUBound)(psa, 2, &upper), S_OK);
+  EXPECT_EQ(upper, 2);
   for (int32_t i = 0; i < 3; ++i)
     for (int32_t j = 0; j < 3; ++j) {
-      const int32_t idx[2] = {i, j};
+      const int32_t idx[2] = {j, i};
       int32_t v = -1;
       ASSERT_EQ(OA(SafeArrayGetElement)(psa, idx, &v), S_OK);
       EXPECT_EQ(v, i < 2 ? 10 * i + j : 0);
     }
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+}
+
+// A locked array keeps its block and bounds: its holder may be using the data.
+TEST_F(SafeArray, RedimOfALockedArrayChangesNothing) {
+  struct Row {
+    SAFEARRAYBOUND bound;
+  } rows[] = {{{8, 0}}, {{2, 0}}, {{4, -1}}, {{0, 0}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.bound.cElements << "," << r.bound.lLbound);
+    SAFEARRAY* psa = create1(VT_BSTR, 4);
+    put_string(psa, 3, u"kept");
+    void* data = nullptr;
+    ASSERT_EQ(OA(SafeArrayAccessData)(psa, &data), S_OK);
+    const int live = heap_live_blocks();
+    SAFEARRAYBOUND nb = r.bound;
+    EXPECT_EQ(OA(SafeArrayRedim)(psa, &nb), DISP_E_ARRAYISLOCKED);
+    EXPECT_EQ(psa->pvData, data);
+    EXPECT_EQ(psa->rgsabound[0].cElements, 4u);
+    EXPECT_EQ(psa->rgsabound[0].lLbound, 0);
+    EXPECT_EQ(psa->cLocks, 1);
+    EXPECT_EQ(heap_live_blocks(), live);
+    EXPECT_TRUE(text_is(static_cast<BSTR*>(data)[3], u"kept"));
+    EXPECT_EQ(OA(SafeArrayUnaccessData)(psa), S_OK);
+    EXPECT_EQ(OA(SafeArrayRedim)(psa, &nb), S_OK);  // unlocked, it resizes
+    EXPECT_EQ(psa->rgsabound[0].cElements, r.bound.cElements);
+    EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+  }
 }
 
 TEST_F(SafeArray, RedimReleasesRemovedElements) {
@@ -418,7 +516,7 @@ TEST_F(SafeArray, RedimWithoutMemory) {
   EXPECT_EQ(OA(SafeArrayDestroyDescriptor)(wide), S_OK);
 }
 
-// Strings: elements own copies; an empty string is stored as NULL.
+// Strings: elements own copies of the whole string, zero units included.
 TEST_F(SafeArray, StringElements) {
   SAFEARRAY* psa = create1(VT_BSTR, 2, 1);
   BSTR mine = OA(SysAllocString)(u"mine");
@@ -433,13 +531,14 @@ TEST_F(SafeArray, StringElements) {
   ASSERT_EQ(OA(SafeArrayGetElement)(psa, &i, &got), S_OK);
   EXPECT_NE(got, slots[0]);
   EXPECT_TRUE(text_is(got, u"mine"));
-  BSTR empty = OA(SysAllocStringLen)(u"\0x", 2);  // starts with a zero unit
-  ASSERT_EQ(OA(SafeArrayPutElement)(psa, &i, empty), S_OK);
-  EXPECT_EQ(slots[0], nullptr);
-  EXPECT_EQ(heap_live_blocks(), 2 + 3);  // descriptor, data, mine, got, empty
+  BSTR zero_first = OA(SysAllocStringLen)(u"\0x", 2);  // a zero unit is part of the string
+  ASSERT_EQ(OA(SafeArrayPutElement)(psa, &i, zero_first), S_OK);
+  ASSERT_EQ(OA(SysStringLen)(slots[0]), 2u);
+  EXPECT_EQ(memcmp(slots[0], u"\0x", 4), 0);
+  EXPECT_EQ(heap_live_blocks(), 2 + 4);  // descriptor, data, mine, got, zero_first and its copy
   OA(SysFreeString)(mine);
   OA(SysFreeString)(got);
-  OA(SysFreeString)(empty);
+  OA(SysFreeString)(zero_first);
   put_string(psa, 2, u"last");
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }

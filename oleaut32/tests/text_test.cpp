@@ -56,7 +56,7 @@ int64_t narrow(Parser p, int64_t v) {
   return v;
 }
 
-const HRESULT BADARG = E_INVALIDARG;
+const HRESULT MISMATCH = DISP_E_TYPEMISMATCH, OVERFLOW = DISP_E_OVERFLOW;
 const int64_t U = kUntouched;
 
 const ParseRow kParseRows[] = {
@@ -67,15 +67,17 @@ const ParseRow kParseRows[] = {
     {Parser::i4, u"$FFFFFFFF", S_OK, narrow(Parser::i4, -1)},
     {Parser::i4, u"-2147483648", S_OK, narrow(Parser::i4, INT32_MIN)},
     {Parser::i4, u"+2147483647", S_OK, narrow(Parser::i4, INT32_MAX)},
-    {Parser::i4, u"42 ", BADARG, narrow(Parser::i4, 42)},         // the digits read are stored
-    {Parser::i4, u"-$7F", BADARG, narrow(Parser::i4, 0)},
-    {Parser::i4, u"+", BADARG, narrow(Parser::i4, 0)},
-    {Parser::i4, u"", BADARG, narrow(Parser::i4, 0)},
-    {Parser::i4, nullptr, BADARG, narrow(Parser::i4, 0)},
-    {Parser::i4, u"2147483648", BADARG, narrow(Parser::i4, 214748364)},
-    {Parser::i4, u"$100000000", BADARG, narrow(Parser::i4, 0x10000000)},
-    {Parser::i4, u"12x4", BADARG, narrow(Parser::i4, 12)},
-    {Parser::i4, u"0x", BADARG, narrow(Parser::i4, 0)},
+    {Parser::i4, u"42 ", MISMATCH, narrow(Parser::i4, 42)},         // the digits read are stored
+    {Parser::i4, u"-$7F", MISMATCH, narrow(Parser::i4, 0)},
+    {Parser::i4, u"+", MISMATCH, narrow(Parser::i4, 0)},
+    {Parser::i4, u"", MISMATCH, narrow(Parser::i4, 0)},
+    {Parser::i4, nullptr, MISMATCH, narrow(Parser::i4, 0)},
+    {Parser::i4, u"2147483648", OVERFLOW, narrow(Parser::i4, 214748364)},
+    {Parser::i4, u"$100000000", OVERFLOW, narrow(Parser::i4, 0x10000000)},
+    {Parser::i4, u"-2147483649", OVERFLOW, narrow(Parser::i4, -214748364)},
+    {Parser::i4, u"12345678901234567890123", OVERFLOW, narrow(Parser::i4, 1234567890)},
+    {Parser::i4, u"12x4", MISMATCH, narrow(Parser::i4, 12)},
+    {Parser::i4, u"0x", MISMATCH, narrow(Parser::i4, 0)},
     {Parser::r8, u" 1.5e3 ", S_OK, bits(1500)},
     {Parser::r8, u".5", S_OK, bits(0.5)},
     {Parser::r8, u"-.", S_OK, bits(-0.0)},
@@ -87,15 +89,15 @@ const ParseRow kParseRows[] = {
     {Parser::r8, u"2.2250738585072014e-308", S_OK, bits(2.2250738585072014e-308)},
     {Parser::r8, u"4.9e-324", S_OK, bits(4.9406564584124654e-324)},
     {Parser::r8, u"1e-400", S_OK, bits(0)},
-    {Parser::r8, u"1,5", BADARG, U},
-    {Parser::r8, u"1.5.2", BADARG, U},
-    {Parser::r8, u"INF", BADARG, U},
-    {Parser::r8, u"e5", BADARG, U},
-    {Parser::r8, u"$1", BADARG, U},
-    {Parser::r8, u"", BADARG, U},
+    {Parser::r8, u"1,5", MISMATCH, U},
+    {Parser::r8, u"1.5.2", MISMATCH, U},
+    {Parser::r8, u"INF", MISMATCH, U},
+    {Parser::r8, u"e5", MISMATCH, U},
+    {Parser::r8, u"$1", MISMATCH, U},
+    {Parser::r8, u"", MISMATCH, U},
     {Parser::r8, u"1e400", DISP_E_OVERFLOW, U},
     {Parser::r8, u"1.8e308", DISP_E_OVERFLOW, U},
-    {Parser::r8, u"1e5000", BADARG, U},  // exponent digits stop at 500: the last "0" is left over
+    {Parser::r8, u"1e5000", MISMATCH, U},  // exponent digits stop at 500: the last "0" is left over
     {Parser::cy, u"1.23456", S_OK, 12346},
     {Parser::cy, u"0.00005", S_OK, 0},
     {Parser::cy, u"0.00015", S_OK, 2},
@@ -103,20 +105,20 @@ const ParseRow kParseRows[] = {
     {Parser::cy, u"12.5", S_OK, 125000},
     {Parser::cy, u"922337203685477.5807", S_OK, INT64_MAX},
     {Parser::cy, u"-922337203685477.5808", S_OK, INT64_MIN},
-    {Parser::cy, u"922337203685477.5808", BADARG, INT64_MIN},  // out of range: integer indefinite
-    {Parser::cy, u"1e300", BADARG, INT64_MIN},
-    {Parser::cy, u"12a", BADARG, U},
+    {Parser::cy, u"922337203685477.5808", OVERFLOW, INT64_MIN},  // out of range: integer indefinite
+    {Parser::cy, u"1e300", OVERFLOW, INT64_MIN},
+    {Parser::cy, u"12a", MISMATCH, U},
     {Parser::boolean, u"true", S_OK, narrow(Parser::boolean, -1)},
     {Parser::boolean, u"FALSE", S_OK, narrow(Parser::boolean, 0)},
     {Parser::boolean, u"0", S_OK, narrow(Parser::boolean, 0)},
     {Parser::boolean, u"-3.5", S_OK, narrow(Parser::boolean, -1)},
     {Parser::boolean, u" 0e7 ", S_OK, narrow(Parser::boolean, 0)},
-    {Parser::boolean, u"yes", BADARG, U},
-    {Parser::boolean, u" True", BADARG, U},
-    {Parser::boolean, u"True ", BADARG, U},
-    {Parser::boolean, u"Tru\u00e9", BADARG, U},  // not ASCII: the 8-bit form, compared by the platform
-    {Parser::date, u"13/1/2003", BADARG, U},
-    {Parser::date, u"2/29/2003", BADARG, U},
+    {Parser::boolean, u"yes", MISMATCH, U},
+    {Parser::boolean, u" True", MISMATCH, U},
+    {Parser::boolean, u"True ", MISMATCH, U},
+    {Parser::boolean, u"Tru\u00e9", MISMATCH, U},  // not ASCII: the 8-bit form, compared by the platform
+    {Parser::date, u"13/1/2003", MISMATCH, U},
+    {Parser::date, u"2/29/2003", MISMATCH, U},
     {Parser::date, u"2/29/2004", S_OK, bits(38046)},
     {Parser::date, u"1/1/100", S_OK, bits(-657434)},
     {Parser::date, u"12/31/9999", S_OK, bits(2958465)},
@@ -130,16 +132,16 @@ const ParseRow kParseRows[] = {
     {Parser::date, u"1/2/2003 4:05:06.5", S_OK, bits(37623 + (4 * 3600000 + 5 * 60000 + 6005) / 86400000.0)},
     {Parser::date, u"1/2/2003 4:05 xyz", S_OK, bits(37623 + 245.0 / 1440)},
     {Parser::date, u"12/29/1899 6:00", S_OK, bits(-1.25)},  // before day 0 the time counts back
-    {Parser::date, u"4:05 xyz", BADARG, bits(245.0 / 1440)},  // a time alone, then more text
-    {Parser::date, u"24:00", BADARG, U},
-    {Parser::date, u"13:00 pm", BADARG, U},
-    {Parser::date, u"0:00 am", BADARG, U},
-    {Parser::date, u"4:60", BADARG, U},
-    {Parser::date, u"4:", BADARG, U},
-    {Parser::date, u"4:05:", BADARG, U},
-    {Parser::date, u"1/2/2003 x", BADARG, U},
-    {Parser::date, u"", BADARG, U},
-    {Parser::date, u"abc", BADARG, U},
+    {Parser::date, u"4:05 xyz", MISMATCH, bits(245.0 / 1440)},  // a time alone, then more text
+    {Parser::date, u"24:00", MISMATCH, U},
+    {Parser::date, u"13:00 pm", MISMATCH, U},
+    {Parser::date, u"0:00 am", MISMATCH, U},
+    {Parser::date, u"4:60", MISMATCH, U},
+    {Parser::date, u"4:", MISMATCH, U},
+    {Parser::date, u"4:05:", MISMATCH, U},
+    {Parser::date, u"1/2/2003 x", MISMATCH, U},
+    {Parser::date, u"", MISMATCH, U},
+    {Parser::date, u"abc", MISMATCH, U},
 };
 
 TEST_F(TextExports, ParsersAsRows) {

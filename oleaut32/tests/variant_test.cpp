@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 using Variant = OaTest;
@@ -201,20 +203,39 @@ TEST_F(Variant, CopyClearsTheDestinationFirst) {
   EXPECT_TRUE(all_zero(d));
 }
 
-// Copies of strings stop at the first zero unit; an empty or NULL string copies as NULL.
+// Copies of strings keep every unit, zero units included; a NULL string copies as NULL. Each
+// way of copying a VARIANT's string is tried on each string.
 TEST_F(Variant, CopyOfStrings) {
-  const OLECHAR units[] = {u'a', u'b', 0, u'c'};
+  enum class Way { copy, copy_ind, change_type };
+  const Way kWays[] = {Way::copy, Way::copy_ind, Way::change_type};
+  const std::u16string kTexts[] = {std::u16string(u"ab\0cd", 5), std::u16string(u"\0x", 2),
+                                   std::u16string(u"abc"), std::u16string()};
+  for (Way way : kWays) {
+    for (const std::u16string& text : kTexts) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(way) << " " << text.size());
+      BSTR str = text.empty() ? nullptr : OA(SysAllocStringLen)(text.data(), text.size());
+      VARIANT s = {}, ref = {}, d = {};
+      s.vt = VT_BSTR;
+      s.bstrVal = str;
+      ref.vt = VT_BSTR | VT_BYREF;
+      ref.byref = &str;
+      HRESULT hr = way == Way::copy       ? OA(VariantCopy)(&d, &s)
+                   : way == Way::copy_ind ? OA(VariantCopyInd)(&d, &ref)
+                                          : OA(VariantChangeType)(&d, &ref, 0, VT_BSTR);
+      ASSERT_EQ(hr, S_OK);
+      EXPECT_EQ(d.vt, VT_BSTR);
+      if (text.empty()) {
+        EXPECT_EQ(d.bstrVal, nullptr);
+      } else {
+        EXPECT_NE(d.bstrVal, str);
+        ASSERT_EQ(OA(SysStringLen)(d.bstrVal), text.size());
+        EXPECT_EQ(std::u16string(d.bstrVal, text.size()), text);
+      }
+      OA(VariantClear)(&d);
+      OA(VariantClear)(&s);
+    }
+  }
   VARIANT s = {}, d = {};
-  s.vt = VT_BSTR;
-  s.bstrVal = OA(SysAllocStringLen)(units, 4);
-  ASSERT_EQ(OA(VariantCopy)(&d, &s), S_OK);
-  EXPECT_EQ(OA(SysStringLen)(d.bstrVal), 2u);
-  OA(VariantClear)(&d);
-  s.bstrVal[0] = 0;
-  ASSERT_EQ(OA(VariantCopy)(&d, &s), S_OK);
-  EXPECT_EQ(d.vt, VT_BSTR);
-  EXPECT_EQ(d.bstrVal, nullptr);
-  OA(VariantClear)(&s);
 
   // Exhaustion: E_OUTOFMEMORY and an empty destination.
   s.vt = VT_BSTR;
