@@ -43,8 +43,9 @@ int __stdcall DllMain(void*, unsigned long reason, void* at_exit) {
   return 1;
 }
 
-void* __stdcall kiv_malloc(unsigned size) { return cellar::heap_malloc(size); }
-void __stdcall kiv_free(void* block) { cellar::heap_free(block); }
+// The common paths are inlined whole into the two hot exports (the heap keeps its slow paths apart).
+__attribute__((flatten)) void* __stdcall kiv_malloc(unsigned size) { return cellar::heap_malloc(size); }
+__attribute__((flatten)) void __stdcall kiv_free(void* block) { cellar::heap_free(block); }
 void* __stdcall kiv_realloc(void* block, unsigned size) { return cellar::heap_realloc(block, size); }
 
 }

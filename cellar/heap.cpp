@@ -69,10 +69,14 @@ struct Region {
 
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
 
-// One thread's bins: bin n holds freed blocks of n words, newest first, linked through next_free.
+struct Bin {
+  Block* head;   // newest first, linked through next_free
+  size_t count;
+};
+
+// One thread's bins: bin n holds freed blocks of n words.
 struct Cache {
-  Block* head[kBinCount];
-  uint8_t count[kBinCount];
+  Bin bins[kBinCount];
 };
 
 // A thread's entry in the table of caches. `owner` is read without the lock (only the owning thread
@@ -397,10 +401,11 @@ void release_block(Block* b) {
 // Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
 inline Block* bin_take(Cache& c, size_t size) {
   size_t i = size / W;
-  Block* b = c.head[i];
+  Bin& bin = c.bins[i];
+  Block* b = bin.head;
   if (b) {
-    c.head[i] = b->next_free;
-    --c.count[i];
+    bin.head = b->next_free;
+    --bin.count;
   }
   return b;
 }
@@ -408,18 +413,18 @@ inline Block* bin_take(Cache& c, size_t size) {
 // Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
 inline bool bin_put(Cache& c, Block* b, size_t size) {
   size_t i = size / W;
-  if (c.count[i] == kBinDepth) return false;
-  ++c.count[i];
-  b->next_free = c.head[i];
-  c.head[i] = b;
+  Bin& bin = c.bins[i];
+  if (bin.count == kBinDepth) return false;
+  ++bin.count;
+  b->next_free = bin.head;
+  bin.head = b;
   return true;
 }
 
 // Frees the blocks of bin `i` into the classes.
 void bin_flush(Cache& c, size_t i) {
-  Block* b = c.head[i];
-  c.head[i] = nullptr;
-  c.count[i] = 0;
+  Block* b = c.bins[i].head;
+  c.bins[i] = Bin();
   while (b) {
     Block* next = b->next_free;
     release_block(b);
@@ -432,7 +437,7 @@ bool bins_flush_all(Cache* c) {
   if (!c) return false;
   bool any = false;
   for (size_t i = 0; i < kBinCount; ++i) {
-    if (!c->head[i]) continue;
+    if (!c->bins[i].head) continue;
     any = true;
     bin_flush(*c, i);
   }
@@ -464,12 +469,18 @@ void free_unbinned(Block* b, size_t size) {
 inline unsigned slot_of(unsigned id, unsigned probe) { return ((id >> 2) + probe) % kThreadSlots; }
 
 // The cache of thread `id`, or NULL while it has none. Needs no lock.
-inline Cache* cache_of(unsigned id) {
-  for (unsigned k = 0; k < kProbes; ++k) {
+__attribute__((noinline)) Cache* cache_probed(unsigned id) {
+  for (unsigned k = 1; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return t.cache;
   }
   return nullptr;
+}
+
+inline Cache* cache_of(unsigned id) {
+  ThreadSlot& t = heap.threads[slot_of(id, 0)];
+  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return t.cache;
+  return cache_probed(id);
 }
 
 // The cache of thread `id`, made on its first use; NULL when the table is full or memory is short.
@@ -502,35 +513,41 @@ void retire_cache(unsigned id) {
   }
 }
 
-// A block of `size` bytes for thread `id`: from its bin when it has one there, else under the lock.
-inline void* alloc_block(size_t size, unsigned id) {
-  Cache* c = cache_of(id);
-  if (c && size <= kBinMax) {
-    if (Block* b = bin_take(*c, size)) return payload(b);
-  }
+// A block of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
+__attribute__((noinline)) void* alloc_locked(size_t size, unsigned id, Cache* c) {
   lock();
   void* p = alloc_filed(size, c ? c : claim_cache(id));
   unlock();
   return p;
 }
 
-// Gives back block `p` for thread `id`: onto its bin when that has room, else under the lock.
-inline void free_block(void* p, unsigned id) {
-  Block* b = block_of(p);
-  size_t size = block_size(b);
-  if (size <= kBinMax) {
-    Cache* c = cache_of(id);
-    if (c && bin_put(*c, b, size)) return;
-    lock();
-    if (!c && (c = claim_cache(id)) && bin_put(*c, b, size)) {
-      unlock();
-      return;
-    }
-  } else {
-    lock();
+// Gives back block `b` of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
+__attribute__((noinline)) void free_locked(Block* b, size_t size, unsigned id, Cache* c) {
+  lock();
+  if (size <= kBinMax && !c && (c = claim_cache(id)) && bin_put(*c, b, size)) {
+    unlock();
+    return;
   }
   free_unbinned(b, size);
   unlock();
+}
+
+// A block of `size` bytes for thread `id`: from its bin when it has one there, else under the lock.
+__attribute__((always_inline)) inline void* alloc_block(size_t size, unsigned id) {
+  Cache* c = cache_of(id);
+  if (c && size <= kBinMax) {
+    if (Block* b = bin_take(*c, size)) return payload(b);
+  }
+  return alloc_locked(size, id, c);
+}
+
+// Gives back block `p` for thread `id`: onto its bin when that has room, else under the lock.
+__attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
+  Block* b = block_of(p);
+  size_t size = block_size(b);
+  Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
+  if (c && bin_put(*c, b, size)) return;
+  free_locked(b, size, id, c);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes.
@@ -554,7 +571,7 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     return true;
   }
   Block* n = next_phys(b);
-  if (c && !is_free(n) && block_size(n) <= kBinMax && c->head[block_size(n) / W])
+  if (c && !is_free(n) && block_size(n) <= kBinMax && c->bins[block_size(n) / W].head)
     bin_flush(*c, block_size(n) / W);   // the neighbour may be in our bins: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
@@ -587,17 +604,19 @@ inline void count_live(int) {}
 
 void* heap_malloc(size_t size) {
   if (size == 0 || injected_failure()) return nullptr;
+  unsigned id = thread_id();
   size_t n = block_size_for(size);
   if (!n) return nullptr;
-  void* p = alloc_block(n, thread_id());
+  void* p = alloc_block(n, id);
   if (p) count_live(1);
   return p;
 }
 
 void heap_free(void* block) {
   if (!block) return;
+  unsigned id = thread_id();
   count_live(-1);
-  free_block(block, thread_id());
+  free_block(block, id);
 }
 
 void* heap_realloc(void* block, size_t size) {
