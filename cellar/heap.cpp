@@ -23,8 +23,15 @@
 // takes one back without searching or splitting, and a free costs no merging. Binned blocks return
 // to the classes (freed and merged there) when a request finds no filed block before the heap
 // grows, and a bin is emptied when resizing in place meets a block in use of its size.
+//
+// Threads: the bins are per thread (a Cache, found by thread id in a small table), so the common
+// allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
+// regions, the table of caches -- is behind one spin lock. Any thread may free any block: a binned
+// block is still in use as far as the classes know, so whichever thread bins it owns it until it
+// files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
 #include "heap.h"
 #include "pages.h"
+#include "threads.h"
 #include <stdint.h>
 
 namespace cellar {
@@ -44,6 +51,8 @@ const size_t kNormalMax = kHugeMin - W - kMinSize;    // larger requests get one
 const size_t kBinMax = 128 * W - W;                   // freed blocks up to this size are binned
 const size_t kBinCount = kBinMax / W + 1;             // one bin per word size
 const size_t kBinDepth = 4;   // blocks a bin holds at most: few enough that bins pin no free space
+const unsigned kThreadSlots = 64;   // threads that can have a cache at once; more go through the lock
+const unsigned kProbes = 4;         // slots a thread's id may occupy, from its hash on
 
 struct Block {
   Block* prev_phys;
@@ -65,20 +74,63 @@ struct Bin {
   size_t count;
 };
 
+// One thread's bins: bin n holds freed blocks of n words.
+struct Cache {
+  Bin bins[kBinCount];
+};
+
+// A thread's entry in the table of caches. `owner` is read without the lock (only the owning thread
+// compares it equal to its own id); it and `cache` are written under the lock.
+struct ThreadSlot {
+  unsigned owner;
+  Cache* cache;
+};
+
 struct Heap {
   uint32_t fl_map;
   uint32_t sl_map[kFlCount];
   Block* lists[kFlCount][kSlCount];
-  Bin bins[kBinCount];   // bin n: freed blocks of n words
+  ThreadSlot threads[kThreadSlots];
   Region* regions;    // every region, newest first
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
 #ifdef CELLAR_TEST_HOOKS
-  size_t live_blocks, allocations, fail_at, commit_limit;
+  size_t commit_limit;
 #endif
 };
 
-Heap heap;   // zero-initialised: an empty heap
+#ifdef CELLAR_TEST_HOOKS
+// Counters of the test build, kept with interlocked instructions outside the lock.
+struct Counters {
+  size_t live_blocks, allocations, fail_at;
+};
+Counters counters;
+#endif
+
+Heap heap;        // zero-initialised: an empty heap
+int heap_lock;    // 1 while a thread works on the shared part of `heap`
+
+inline void cpu_pause() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits for the lock: spins briefly, then yields to other ready threads, then sleeps a tick at a
+// time so that a holder that lost its processor gets to run.
+__attribute__((noinline)) void lock_wait() {
+  for (unsigned spin = 0;; ++spin) {
+    if (!__atomic_load_n(&heap_lock, __ATOMIC_RELAXED) && !__atomic_exchange_n(&heap_lock, 1, __ATOMIC_ACQUIRE))
+      return;
+    if (spin < 64) cpu_pause();
+    else thread_sleep(spin < 256 ? 0 : 1);
+  }
+}
+
+inline void lock() {
+  if (__atomic_exchange_n(&heap_lock, 1, __ATOMIC_ACQUIRE)) lock_wait();
+}
+inline void unlock() { __atomic_store_n(&heap_lock, 0, __ATOMIC_RELEASE); }
 
 inline char* bytes(void* p) { return static_cast<char*>(p); }
 inline size_t block_size(const Block* b) { return b->size & ~kFlags; }
@@ -347,8 +399,9 @@ void release_block(Block* b) {
 }
 
 // Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
-inline Block* bin_take(size_t size) {
-  Bin& bin = heap.bins[size / W];
+inline Block* bin_take(Cache& c, size_t size) {
+  size_t i = size / W;
+  Bin& bin = c.bins[i];
   Block* b = bin.head;
   if (b) {
     bin.head = b->next_free;
@@ -358,8 +411,9 @@ inline Block* bin_take(size_t size) {
 }
 
 // Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
-inline bool bin_put(Block* b, size_t size) {
-  Bin& bin = heap.bins[size / W];
+inline bool bin_put(Cache& c, Block* b, size_t size) {
+  size_t i = size / W;
+  Bin& bin = c.bins[i];
   if (bin.count == kBinDepth) return false;
   ++bin.count;
   b->next_free = bin.head;
@@ -367,10 +421,10 @@ inline bool bin_put(Block* b, size_t size) {
   return true;
 }
 
-// Frees the blocks of bin `bin` into the classes.
-void bin_flush(Bin& bin) {
-  Block* b = bin.head;
-  bin = Bin();
+// Frees the blocks of bin `i` into the classes.
+void bin_flush(Cache& c, size_t i) {
+  Block* b = c.bins[i].head;
+  c.bins[i] = Bin();
   while (b) {
     Block* next = b->next_free;
     release_block(b);
@@ -378,22 +432,24 @@ void bin_flush(Bin& bin) {
   }
 }
 
-// Frees every binned block into the classes; false when there was none.
-bool bins_flush_all() {
+// Frees every binned block of `c` (which may be NULL) into the classes; false when there was none.
+bool bins_flush_all(Cache* c) {
+  if (!c) return false;
   bool any = false;
-  for (Bin& bin : heap.bins) {
-    if (!bin.head) continue;
+  for (size_t i = 0; i < kBinCount; ++i) {
+    if (!c->bins[i].head) continue;
     any = true;
-    bin_flush(bin);
+    bin_flush(*c, i);
   }
   return any;
 }
 
-// A block of `size` bytes (a block size) from the classes or new space.
-void* alloc_filed(size_t size) {
+// A block of `size` bytes (a block size) from the classes or new space; the bins of `c` (the
+// calling thread's, or NULL) are filed first when no filed block fits. Under the lock.
+void* alloc_filed(size_t size, Cache* c) {
   if (size > kNormalMax) return huge_malloc(size);
   Block* b = take_free(size);
-  if (!b && bins_flush_all()) b = take_free(size);
+  if (!b && bins_flush_all(c)) b = take_free(size);
   if (!b) b = grow(size);
   if (!b) return nullptr;
   set_used(b);
@@ -401,15 +457,8 @@ void* alloc_filed(size_t size) {
   return payload(b);
 }
 
-inline void* alloc_block(size_t size) {
-  if (size <= kBinMax) {
-    if (Block* b = bin_take(size)) return payload(b);
-  }
-  return alloc_filed(size);
-}
-
-// Gives back block `b` of `size` bytes that no bin takes.
-__attribute__((noinline)) void free_unbinned(Block* b, size_t size) {
+// Gives back block `b` of `size` bytes that no bin takes. Under the lock.
+void free_unbinned(Block* b, size_t size) {
   if (size >= kHugeMin) {
     drop_region(region_of_huge(b));
   } else {
@@ -417,11 +466,88 @@ __attribute__((noinline)) void free_unbinned(Block* b, size_t size) {
   }
 }
 
-inline void free_block(void* p) {
+inline unsigned slot_of(unsigned id, unsigned probe) { return ((id >> 2) + probe) % kThreadSlots; }
+
+// The cache of thread `id`, or NULL while it has none. Needs no lock.
+__attribute__((noinline)) Cache* cache_probed(unsigned id) {
+  for (unsigned k = 1; k < kProbes; ++k) {
+    ThreadSlot& t = heap.threads[slot_of(id, k)];
+    if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return t.cache;
+  }
+  return nullptr;
+}
+
+inline Cache* cache_of(unsigned id) {
+  ThreadSlot& t = heap.threads[slot_of(id, 0)];
+  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return t.cache;
+  return cache_probed(id);
+}
+
+// The cache of thread `id`, made on its first use; NULL when the table is full or memory is short.
+// Under the lock.
+Cache* claim_cache(unsigned id) {
+  if (Cache* c = cache_of(id)) return c;
+  for (unsigned k = 0; k < kProbes; ++k) {
+    ThreadSlot& t = heap.threads[slot_of(id, k)];
+    if (t.owner) continue;
+    Cache* c = static_cast<Cache*>(alloc_filed(block_size_for(sizeof(Cache)), nullptr));
+    if (!c) return nullptr;
+    *c = Cache();
+    t.cache = c;
+    __atomic_store_n(&t.owner, id, __ATOMIC_RELAXED);
+    return c;
+  }
+  return nullptr;
+}
+
+// Files the bins of thread `id` and gives its cache back. Under the lock.
+void retire_cache(unsigned id) {
+  for (unsigned k = 0; k < kProbes; ++k) {
+    ThreadSlot& t = heap.threads[slot_of(id, k)];
+    if (t.owner != id) continue;
+    bins_flush_all(t.cache);
+    release_block(block_of(t.cache));
+    __atomic_store_n(&t.owner, 0u, __ATOMIC_RELAXED);
+    t.cache = nullptr;
+    return;
+  }
+}
+
+// A block of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
+__attribute__((noinline)) void* alloc_locked(size_t size, unsigned id, Cache* c) {
+  lock();
+  void* p = alloc_filed(size, c ? c : claim_cache(id));
+  unlock();
+  return p;
+}
+
+// Gives back block `b` of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
+__attribute__((noinline)) void free_locked(Block* b, size_t size, unsigned id, Cache* c) {
+  lock();
+  if (size <= kBinMax && !c && (c = claim_cache(id)) && bin_put(*c, b, size)) {
+    unlock();
+    return;
+  }
+  free_unbinned(b, size);
+  unlock();
+}
+
+// A block of `size` bytes for thread `id`: from its bin when it has one there, else under the lock.
+__attribute__((always_inline)) inline void* alloc_block(size_t size, unsigned id) {
+  Cache* c = cache_of(id);
+  if (c && size <= kBinMax) {
+    if (Block* b = bin_take(*c, size)) return payload(b);
+  }
+  return alloc_locked(size, id, c);
+}
+
+// Gives back block `p` for thread `id`: onto its bin when that has room, else under the lock.
+__attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
   Block* b = block_of(p);
   size_t size = block_size(b);
-  if (size <= kBinMax && bin_put(b, size)) return;
-  free_unbinned(b, size);
+  Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
+  if (c && bin_put(*c, b, size)) return;
+  free_locked(b, size, id, c);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes.
@@ -434,8 +560,9 @@ void absorb_next(Block* b, size_t size) {
 }
 
 // Grows or shrinks `b` where it lies; false when its neighbours leave no room or the block must
-// change between a shared and a dedicated region.
-bool resize_in_place(Block* b, size_t size) {
+// change between a shared and a dedicated region. `c` is the calling thread's cache or NULL. Under
+// the lock.
+bool resize_in_place(Block* b, size_t size, Cache* c) {
   if (is_huge(b)) return size > kNormalMax && huge_resize(region_of_huge(b), size);
   if (size > kNormalMax) return false;
   size_t have = block_size(b);
@@ -444,8 +571,8 @@ bool resize_in_place(Block* b, size_t size) {
     return true;
   }
   Block* n = next_phys(b);
-  if (!is_free(n) && block_size(n) <= kBinMax && heap.bins[block_size(n) / W].head)
-    bin_flush(heap.bins[block_size(n) / W]);   // the neighbour may be binned: free it where it lies
+  if (c && !is_free(n) && block_size(n) <= kBinMax && c->bins[block_size(n) / W].head)
+    bin_flush(*c, block_size(n) / W);   // the neighbour may be in our bins: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.
@@ -460,37 +587,36 @@ bool resize_in_place(Block* b, size_t size) {
 #ifdef CELLAR_TEST_HOOKS
 // Counts an allocation point; true when it is the one armed to fail.
 bool injected_failure() {
-  ++heap.allocations;
-  if (!heap.fail_at || --heap.fail_at) return false;
-  return true;
+  __atomic_fetch_add(&counters.allocations, 1, __ATOMIC_RELAXED);
+  size_t k = __atomic_load_n(&counters.fail_at, __ATOMIC_RELAXED);
+  while (k && !__atomic_compare_exchange_n(&counters.fail_at, &k, k - 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+  return k == 1;
 }
+
+inline void count_live(int delta) { __atomic_fetch_add(&counters.live_blocks, size_t(delta), __ATOMIC_RELAXED); }
 #else
 inline bool injected_failure() { return false; }
+inline void count_live(int) {}
 #endif
-
-inline void count_live(int delta) {
-#ifdef CELLAR_TEST_HOOKS
-  heap.live_blocks += delta;
-#else
-  (void)delta;
-#endif
-}
 
 }  // namespace
 
 void* heap_malloc(size_t size) {
   if (size == 0 || injected_failure()) return nullptr;
+  unsigned id = thread_id();
   size_t n = block_size_for(size);
   if (!n) return nullptr;
-  void* p = alloc_block(n);
+  void* p = alloc_block(n, id);
   if (p) count_live(1);
   return p;
 }
 
 void heap_free(void* block) {
   if (!block) return;
+  unsigned id = thread_id();
   count_live(-1);
-  free_block(block);
+  free_block(block, id);
 }
 
 void* heap_realloc(void* block, size_t size) {
@@ -502,25 +628,50 @@ void* heap_realloc(void* block, size_t size) {
   if (injected_failure()) return nullptr;
   size_t n = block_size_for(size);
   if (!n) return nullptr;
+  unsigned id = thread_id();
   Block* b = block_of(block);
-  if (resize_in_place(b, n)) return block;
+  lock();
+  bool in_place = resize_in_place(b, n, cache_of(id));
+  unlock();
+  if (in_place) return block;
   size_t old = block_size(b);
-  void* moved = alloc_block(n);
+  void* moved = alloc_block(n, id);
   if (!moved) return nullptr;
   __builtin_memcpy(moved, block, old < n ? old : n);
-  free_block(block);
+  free_block(block, id);
   return moved;
 }
 
+void heap_thread_exit() {
+  lock();
+  retire_cache(thread_id());
+  unlock();
+}
+
 void heap_release_all() {
+  lock();
   while (heap.regions) drop_region(heap.regions);
   heap = Heap();
+#ifdef CELLAR_TEST_HOOKS
+  counters = Counters();
+#endif
+  unlock();
 }
 
 #ifdef CELLAR_TEST_HOOKS
-HeapStats heap_stats() { return {heap.live_blocks, heap.allocations, heap.committed, heap.reserved}; }
-void heap_fail_at(size_t k) { heap.fail_at = k; }
-void heap_set_commit_limit(size_t n) { heap.commit_limit = n; }
+HeapStats heap_stats() {
+  lock();
+  HeapStats s = {__atomic_load_n(&counters.live_blocks, __ATOMIC_RELAXED),
+                 __atomic_load_n(&counters.allocations, __ATOMIC_RELAXED), heap.committed, heap.reserved};
+  unlock();
+  return s;
+}
+void heap_fail_at(size_t k) { __atomic_store_n(&counters.fail_at, k, __ATOMIC_RELAXED); }
+void heap_set_commit_limit(size_t n) {
+  lock();
+  heap.commit_limit = n;
+  unlock();
+}
 size_t heap_usable_size(const void* block) { return block ? block_size(block_of(block)) : 0; }
 #endif
 

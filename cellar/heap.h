@@ -1,6 +1,8 @@
 // heap.h -- the process-wide heap behind cellar.dll's three exports, free of any platform call.
 //
-// One heap per process, not locked: callers serialise. Blocks are word-aligned (4 bytes in the
+// One heap per process, safe to call from any number of threads at once; a block may be freed by
+// another thread than the one that allocated it. Not for interrupt handlers: a handler that
+// interrupts a thread holding the heap's lock would wait for it forever. Blocks are word-aligned (4 bytes in the
 // 32-bit build), their usable size is the request rounded up to a word and never less than three
 // words (12 bytes). Failure is a NULL result and nothing else.
 #pragma once
@@ -11,7 +13,9 @@ namespace cellar {
 void* heap_malloc(size_t size);                 // NULL for 0, for sizes that cannot be met
 void heap_free(void* block);                    // NULL does nothing
 void* heap_realloc(void* block, size_t size);   // in place where it can; a NULL result keeps `block`
+void heap_thread_exit();                        // files the calling thread's cached blocks
 void heap_release_all();                        // returns every region; the heap starts empty again
+                                                // (no other thread may be using the heap then)
 
 // Inspection and fault injection for the test build (compiled with CELLAR_TEST_HOOKS; the shipped
 // DLL has none of it).

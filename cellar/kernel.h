@@ -1,10 +1,12 @@
-// kernel.h -- the kernel's virtual-memory service, the only thing cellar.dll imports.
+// kernel.h -- the kernel services cellar.dll imports: virtual memory, the thread id and Sleep.
 #pragma once
 
 extern "C" {
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, unsigned long size, unsigned long type,
                                                    unsigned long protect);
 __declspec(dllimport) int __stdcall VirtualFree(void* address, unsigned long size, unsigned long type);
+__declspec(dllimport) unsigned long __stdcall GetCurrentThreadId();
+__declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
 }
 
 const unsigned long MEM_COMMIT = 0x1000, MEM_RESERVE = 0x2000;

@@ -1,9 +1,13 @@
-// fake_pages.cpp -- the native stand-in for the kernel's virtual-memory service.
+// fake_pages.cpp -- the native stand-in for the kernel's virtual-memory and thread services.
 #include "fake_pages.h"
 #include "pages.h"
+#include "threads.h"
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -62,6 +66,17 @@ void pages_release(void* base, size_t bytes) {
   std::free(base);
   --fake_pages.reservations;
   fake_pages.reserved -= bytes;
+}
+
+unsigned thread_id() {
+  static std::atomic<unsigned> last{0};
+  thread_local unsigned id = ++last;
+  return id;
+}
+
+void thread_sleep(unsigned ms) {
+  if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  else std::this_thread::yield();
 }
 
 }  // namespace cellar

@@ -1,0 +1,15 @@
+// threads.h -- what the heap needs of the system to serve several threads at once, supplied by the
+// platform glue: the calling thread's identity and a way to let other threads run.
+//
+// Only services a DOS extender emulates are used (the thread id and Sleep); the lock itself is
+// built from interlocked instructions.
+#pragma once
+
+namespace cellar {
+
+// The calling thread's id: nonzero, and unique among the threads running at the same time.
+unsigned thread_id();
+// Gives up the processor: 0 to any other ready thread, 1 for at least one scheduler tick.
+void thread_sleep(unsigned ms);
+
+}  // namespace cellar
