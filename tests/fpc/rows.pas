@@ -32,24 +32,31 @@ begin
   Row(Name, BoolToStr(Value, True));
 end;
 
-function HexBytes(const S: RawByteString): string;
+{ Count units of Size bytes (1 or 2) from P, each as 2 * Size hexadecimal digits. }
+function HexRun(P: PByte; Count, Size: Integer): string;
 var
-  i: Integer;
+  i, code: Integer;
 begin
   Result := '';
-  for i := 1 to Length(S) do
-    Result := Result + IntToHex(Ord(S[i]), 2) + ' ';
+  for i := 0 to Count - 1 do
+  begin
+    if Size = 1 then
+      code := P[i]
+    else
+      code := PWord(P)[i];
+    Result := Result + IntToHex(code, 2 * Size) + ' ';
+  end;
   Result := TrimRight(Result);
 end;
 
-function HexUnits(const W: WideString): string;
-var
-  i: Integer;
+function HexBytes(const S: RawByteString): string;
 begin
-  Result := '';
-  for i := 1 to Length(W) do
-    Result := Result + IntToHex(Ord(W[i]), 4) + ' ';
-  Result := TrimRight(Result);
+  Result := HexRun(PByte(S), Length(S), 1);
+end;
+
+function HexUnits(const W: WideString): string;
+begin
+  Result := HexRun(PByte(W), Length(W), 2);
 end;
 
 end.
