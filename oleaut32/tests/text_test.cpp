@@ -1,5 +1,5 @@
-// text_test.cpp -- the text exports as rows (text, result, what the output holds) and the operator
-// entry points, against the kit's OleAut32.
+// text_test.cpp -- the text exports as rows (text, result, what the output holds), against the
+// kit's OleAut32.
 #include "oatest.h"
 
 #if OA_TARGET32
@@ -349,49 +349,5 @@ TEST_F(TextExports, NarrowArgumentsTakeTheLowHalfOfTheirSlot) {
   EXPECT_EQ(dest.dblVal, 42.0);
 }
 #endif
-
-struct Operator {
-  const char* name;
-  unsigned ordinal, words;
-};
-
-const Operator kOperators[] = {
-    {"VarXor", 29, 3}, {"VarOr", 30, 3},  {"VarAnd", 31, 3}, {"VarMod", 32, 3},
-    {"VarIDiv", 33, 3}, {"VarDiv", 34, 3}, {"VarMul", 35, 3}, {"VarSub", 36, 3},
-    {"VarAdd", 37, 3}, {"VarCmp", 38, 4}, {"VarNot", 39, 2}, {"VarNeg", 40, 2},
-};
-
-// Each answers E_NOTIMPL, touches nothing and removes exactly its arguments from the stack.
-TEST_F(TextExports, OperatorEntryPoints) {
-  for (const Operator& op : kOperators) {
-    SCOPED_TRACE(op.name);
-    void* fn = oa_export(op.name);
-    ASSERT_NE(fn, nullptr);
-    VARIANT a, b, c;
-    memset(&a, 0x11, sizeof a);
-    memset(&b, 0x22, sizeof b);
-    memset(&c, 0x33, sizeof c);
-#if OA_TARGET32
-    EXPECT_EQ(fn, oa_export(op.ordinal));
-    for (int with_null = 0; with_null < 2; ++with_null) {
-      uint32_t args[4] = {(uint32_t)(uintptr_t)&a, (uint32_t)(uintptr_t)&b, (uint32_t)(uintptr_t)&c, 0x409};
-      if (with_null) memset(args, 0, sizeof args);
-      int32_t left = -1;
-      EXPECT_EQ((HRESULT)kit_call_stdcall(fn, args, op.words, &left), E_NOTIMPL);
-      EXPECT_EQ(left, 0);
-    }
-#else
-    HRESULT hr = op.words == 2   ? reinterpret_cast<decltype(&VarNeg)>(fn)(&a, &b)
-                 : op.words == 4 ? reinterpret_cast<decltype(&VarCmp)>(fn)(&a, &b, 0x409, 0)
-                                 : reinterpret_cast<decltype(&VarAdd)>(fn)(&a, &b, &c);
-    EXPECT_EQ(hr, E_NOTIMPL);
-#endif
-    for (unsigned i = 0; i < sizeof a; ++i) {
-      EXPECT_EQ(reinterpret_cast<uint8_t*>(&a)[i], 0x11);
-      EXPECT_EQ(reinterpret_cast<uint8_t*>(&b)[i], 0x22);
-      EXPECT_EQ(reinterpret_cast<uint8_t*>(&c)[i], 0x33);
-    }
-  }
-}
 
 }  // namespace

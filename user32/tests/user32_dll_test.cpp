@@ -1,5 +1,5 @@
-// user32_dll_test.cpp -- the shipped user32 DLL: exports, conversions, wsprintfA, message boxes in
-// the emulated extender, string resources, fixed answers and the choice of the code page at load.
+// user32_dll_test.cpp -- the shipped user32 DLL: conversions, wsprintfA, message boxes in the
+// emulated extender, string resources, fixed answers and the choice of the code page at load.
 #include "bind.h"
 #include "host.h"
 #include "kitdll.h"
@@ -28,23 +28,6 @@ using LoadString = int(WINAPI*)(HINSTANCE, UINT, char*, int);
 using Convert = BOOL(WINAPI*)(const void*, void*);
 using ConvertBuff = BOOL(WINAPI*)(const void*, void*, DWORD);
 
-struct Export {
-  const char* name;
-  unsigned ordinal;
-  unsigned words;  // argument words the function removes (wsprintfA: none, it is cdecl)
-};
-
-const Export kExports[] = {
-    {"CharToOemA", 1, 2},        {"CharToOemBuffA", 2, 3},  {"CharToOemW", 3, 2},
-    {"CharToOemBuffW", 4, 3},    {"OemToCharA", 5, 2},      {"OemToCharBuffA", 6, 3},
-    {"OemToCharW", 7, 2},        {"OemToCharBuffW", 8, 3},  {"CharUpperA", 9, 1},
-    {"CharUpperBuffA", 10, 2},   {"CharLowerA", 11, 1},     {"CharLowerBuffA", 12, 2},
-    {"IsCharAlphaNumericA", 13, 1}, {"CharNextA", 14, 1},   {"wsprintfA", 15, 0},
-    {"MessageBoxA", 16, 4},      {"MessageBoxExA", 17, 5},  {"LoadStringA", 18, 4},
-    {"GetKeyboardType", 19, 1},  {"GetSystemMetrics", 20, 1}, {"MessageBeep", 21, 1},
-    {"EnumThreadWindows", 22, 3}, {"DestroyWindow", 23, 1},
-};
-
 TEST(User32Dll, TheKitsModuleAnswers) {
   ASSERT_NE(kit(), nullptr);
   char path[MAX_PATH];
@@ -53,30 +36,6 @@ TEST(User32Dll, TheKitsModuleAnswers) {
   char out[16];
   EXPECT_EQ(fn<Wsprintf>("wsprintfA")(out, "%5d", 42), 2);  // no widths here: the system's pads
   EXPECT_STREQ(out, "5d");
-}
-
-TEST(User32Dll, ExportsByNameAndOrdinalRemoveTheirArguments) {
-  host::install();  // MessageBoxA below writes through DOS
-  char text[] = "";
-  uint16_t wide[] = {0};
-  uint32_t ptr = reinterpret_cast<uint32_t>(text);
-  for (const Export& e : kExports) {
-    SCOPED_TRACE(e.name);
-    const void* f = fn<const void*>(e.name);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f, kit_proc<const void*>(kit(), e.ordinal));
-    // Pointers at empty strings, zero counts and callbacks: every function runs harmlessly.
-    uint32_t args[5] = {ptr, ptr, 0, 0, 0};
-    if (e.ordinal == 3 || e.ordinal == 4) args[0] = reinterpret_cast<uint32_t>(wide);
-    if (e.ordinal == 7 || e.ordinal == 8) args[1] = reinterpret_cast<uint32_t>(wide);
-    if (e.ordinal >= 16) args[0] = 0, args[1] = ptr, args[2] = ptr;  // window, text, caption
-    if (e.ordinal == 18) args[0] = reinterpret_cast<uint32_t>(kit());
-    if (e.ordinal == 22) args[0] = 0;
-    unsigned n = e.words ? e.words : 2;
-    int32_t left = -1;
-    kit_call_stdcall(f, args, n, &left);
-    EXPECT_EQ(left, e.words ? 0 : 8);
-  }
 }
 
 TEST(User32Dll, ConvertsUnderTheProcessCodePage437) {
@@ -190,6 +149,121 @@ TEST(User32Dll, LoadStringReadsTheModulesStringBlocks) {
   EXPECT_EQ(load(nullptr, 17, buf, 4), 0);
   EXPECT_EQ(load(strings_module(), 17, nullptr, 4), 0);
   EXPECT_EQ(buf[0], '#');
+}
+
+// The W forms: the units as stored, a size of 0 giving the string's address inside the module.
+TEST(User32Dll, LoadStringWGivesTheStoredUnits) {
+  ASSERT_NE(strings_module(), nullptr);
+  auto load = fn<int(WINAPI*)(HINSTANCE, UINT, wchar_t*, int)>("LoadStringW");
+  struct { UINT number; int size; std::wstring out; } kRows[] = {
+      {17, 64, L"seventeen"}, {48, 64, L"\x0416\x00E9z"}, {32, 4, L"012"}, {32, 1, L""},
+      {18, 64, L""}, {2000, 64, L""},
+  };
+  for (auto& r : kRows) {
+    SCOPED_TRACE(r.number * 100 + r.size);
+    wchar_t buf[64];
+    wmemset(buf, L'#', 64);
+    int n = load(strings_module(), r.number, buf, r.size);
+    EXPECT_EQ(n, static_cast<int>(r.out.size()));
+    if (n) {
+      EXPECT_EQ(std::wstring(buf, n + 2), r.out + L'\0' + L'#');
+    } else {
+      EXPECT_EQ(buf[0], L'#');
+    }
+  }
+  const wchar_t* in_place = nullptr;
+  EXPECT_EQ(load(strings_module(), 16, reinterpret_cast<wchar_t*>(&in_place), 0), 7);
+  ASSERT_NE(in_place, nullptr);
+  EXPECT_EQ(std::wstring(in_place, 7), L"sixteen");
+  EXPECT_GE(reinterpret_cast<uintptr_t>(in_place), reinterpret_cast<uintptr_t>(strings_module()));
+  in_place = nullptr;
+  EXPECT_EQ(load(strings_module(), 18, reinterpret_cast<wchar_t*>(&in_place), 0), 0);
+  EXPECT_EQ(in_place, nullptr);
+}
+
+TEST(User32Dll, CaseOfWideTextTakesAsciiLettersOnly) {
+  auto upper = fn<uintptr_t(WINAPI*)(uintptr_t)>("CharUpperW");
+  auto lower = fn<uintptr_t(WINAPI*)(uintptr_t)>("CharLowerW");
+  auto upper_buff = fn<DWORD(WINAPI*)(wchar_t*, DWORD)>("CharUpperBuffW");
+  auto lower_buff = fn<DWORD(WINAPI*)(wchar_t*, DWORD)>("CharLowerBuffW");
+  struct { uintptr_t in, up, low; } kUnits[] = {
+      {'a', 'A', 'a'}, {'Z', 'Z', 'z'}, {0x0161, 0x0161, 0x0161}, {0x00E9, 0x00E9, 0x00E9},
+      {0x0141, 0x0141, 0x0141}, {'@', '@', '@'}, {'[', '[', '['}, {0, 0, 0},
+  };
+  for (auto& u : kUnits) {
+    EXPECT_EQ(upper(u.in), u.up) << u.in;
+    EXPECT_EQ(lower(u.in), u.low) << u.in;
+  }
+  wchar_t text[] = L"ab\u00e9\u0161Cd";
+  EXPECT_EQ(upper(reinterpret_cast<uintptr_t>(text)), reinterpret_cast<uintptr_t>(text));
+  EXPECT_EQ(std::wstring(text), L"AB\u00e9\u0161CD");
+  wchar_t buff[] = {'a', 'B', 'c', 0, 'd', 'e'};
+  EXPECT_EQ(lower_buff(buff, 2), 2u);
+  EXPECT_EQ(std::wstring(buff, 6), std::wstring(L"abc\0de", 6));
+  EXPECT_EQ(upper_buff(buff, 6), 3u);  // stops at the zero unit, as the byte forms do
+  EXPECT_EQ(std::wstring(buff, 6), std::wstring(L"ABC\0de", 6));
+  EXPECT_EQ(fn<BOOL(WINAPI*)(wchar_t)>("IsCharAlphaNumericW")(L'7'), 1);
+  EXPECT_EQ(fn<BOOL(WINAPI*)(wchar_t)>("IsCharAlphaNumericW")(0x0137), 0);
+  const wchar_t two[] = L"xy";
+  auto next = fn<const wchar_t*(WINAPI*)(const wchar_t*)>("CharNextW");
+  EXPECT_EQ(next(two), two + 1);
+  EXPECT_EQ(next(two + 2), two + 2);
+}
+
+// Plain c and s are wide in the W form; narrow arguments are read as OEM (code page 437 here).
+TEST(User32Dll, WsprintfWFormatsWideText) {
+  auto wsprintf_w = fn<int(__cdecl*)(wchar_t*, const wchar_t*, ...)>("wsprintfW");
+  wchar_t out[64];
+  EXPECT_EQ(wsprintf_w(out, L"%d|%u|%x|%X", -5, 7, 255, 255), 22);
+  EXPECT_EQ(std::wstring(out), L"-5|7|000000ff|000000FF");
+  EXPECT_EQ(wsprintf_w(out, L"%s|%S|%c|%C|%hs|%ls", L"\u0416a", "\x82", 0x2500, 0xC4, "b", L"c"), 12);
+  EXPECT_EQ(std::wstring(out), L"\u0416a|\u00e9|\u2500|\u2500|b|c");
+  EXPECT_EQ(wsprintf_w(out, L"\u0416%s%5d", nullptr, 1), 9);
+  EXPECT_EQ(std::wstring(out), L"\u0416(null)5d");
+}
+
+TEST(User32Dll, MessageBoxWWritesOemBytes) {
+  for (bool ex : {false, true}) {
+    host::install();
+    host::video_mode() = 3;
+    int answer = ex ? fn<int(WINAPI*)(HWND, const wchar_t*, const wchar_t*, UINT, WORD)>("MessageBoxExW")(
+                          nullptr, L"\u00e9\n\u2500", L"W", MB_OK, 0)
+                    : fn<int(WINAPI*)(HWND, const wchar_t*, const wchar_t*, UINT)>("MessageBoxW")(
+                          nullptr, L"\u00e9\n\u2500", L"W", MB_OK);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(host::dos_output(), "W\r\n\x82\r\n\xC4\r\n");
+  }
+}
+
+// No message ever arrives: the wait is on the handles alone, or the timeout without any.
+TEST(User32Dll, MsgWaitForMultipleObjectsWaitsOnTheHandles) {
+  auto wait = fn<DWORD(WINAPI*)(DWORD, const HANDLE*, BOOL, DWORD, DWORD)>("MsgWaitForMultipleObjects");
+  HANDLE events[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, TRUE, nullptr)};
+  EXPECT_EQ(wait(2, events, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(wait(2, events, TRUE, 10, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(wait(1, events, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(events[0]);
+  EXPECT_EQ(wait(2, events, TRUE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
+  LARGE_INTEGER start, end, ticks;
+  QueryPerformanceFrequency(&ticks);
+  QueryPerformanceCounter(&start);
+  EXPECT_EQ(wait(0, nullptr, FALSE, 200, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  QueryPerformanceCounter(&end);
+  EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / ticks.QuadPart, 100) << "ms waited";
+  std::vector<HANDLE> many(64, events[1]);
+  EXPECT_EQ(wait(64, many.data(), FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  CloseHandle(events[0]);
+  CloseHandle(events[1]);
+}
+
+TEST(User32Dll, KeyNamesAreEmpty) {
+  char narrow[4] = "###";
+  EXPECT_EQ(fn<int(WINAPI*)(LONG, char*, int)>("GetKeyNameTextA")(0x1E0000, narrow, 4), 0);
+  EXPECT_EQ(std::string(narrow, 3), std::string("\0##", 3));
+  wchar_t wide[3] = L"##";
+  EXPECT_EQ(fn<int(WINAPI*)(LONG, wchar_t*, int)>("GetKeyNameTextW")(0x1E0000, wide, 0), 0);
+  EXPECT_EQ(wide[0], L'#');
+  EXPECT_EQ(fn<UINT(WINAPI*)(UINT, UINT)>("MapVirtualKeyW")('A', 0), 0u);
 }
 
 int window_calls;

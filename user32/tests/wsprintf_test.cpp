@@ -69,6 +69,45 @@ TEST(Wsprintf, FormatsRowByRow) {
   }
 }
 
+// The wide form on the same letters: plain c and s take wide arguments, C and S narrow ones, and
+// narrow text is read as OEM (437 here: 0x82 is U+00E9).
+struct WideRow {
+  std::u16string format;
+  std::vector<uintptr_t> args;
+  std::u16string out;
+};
+
+std::vector<WideRow> wide_rows() {
+  return {
+      {u"%d|%u|%x|%X", {n(-5), n(-5), 255, 255}, u"-5|4294967291|000000ff|000000FF"},
+      {u"%s|%ls|%S|%hs", {p(kWide), p(kWide), p("a\x82"), p("a\x82")}, u"w\u00E9!|w\u00E9!|a\u00E9|a\u00E9"},
+      {u"%c%C%lc%hc|%c", {0x0410, 0x82, 0x0411, 0x82, 0x10000}, u"\u0410\u00E9\u0411\u00E9|"},
+      {u"\u0416%5d%\u0173%%", {}, u"\u04165d\u0173%"},  // no widths; U+0173 is no letter, though its low byte is s
+      {u"%s|%S", {0, 0}, u"(null)|(null)"},
+      {u"tail%l", {}, u"tail"},
+      {u"", {}, u""},
+  };
+}
+
+TEST(Wsprintf, WideFormRowByRow) {
+  select_code_page(437);
+  for (const WideRow& r : wide_rows()) {
+    SCOPED_TRACE(std::string(r.format.begin(), r.format.end()));
+    std::vector<uintptr_t> args = r.args;
+    args.push_back(n(-99));
+    bool ends_early = r.format.compare(0, 4, u"tail") == 0;
+    std::u16string fmt = ends_early ? r.format : r.format + u"|%d";
+    std::u16string want = ends_early ? r.out : r.out + u"|-99";
+    uint16_t buf[128];
+    for (uint16_t& u : buf) u = '#';
+    int count = format_w(buf, reinterpret_cast<const uint16_t*>(fmt.c_str()), args.data());
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buf), count), want);
+    EXPECT_EQ(buf[count], 0);
+    EXPECT_EQ(static_cast<size_t>(count), want.size());
+  }
+  EXPECT_EQ(format_w(nullptr, reinterpret_cast<const uint16_t*>(u"x"), nullptr), 0);
+}
+
 TEST(Wsprintf, WideCharactersLeaveAsOemBytes) {
   char buf[8];
   uintptr_t arg[] = {0x0410, p(kCyrillic)};
