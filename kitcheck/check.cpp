@@ -34,8 +34,8 @@ std::string count(size_t n, const char* noun) { return std::to_string(n) + " " +
 
 std::string pad(const std::string& s, size_t n) { return s.size() >= n ? s + " " : s + std::string(n - s.size(), ' '); }
 
-// The modules a report binds to: the kit's, and those found beside the program (read once each).
-// A module beside the program that cannot be read is remembered with the reason.
+// The modules a report binds to: the kit's, and those found beside the program (each read once;
+// a file that cannot be read is looked at again by each module that imports it).
 struct Modules {
   const Kit& kit;
   std::string program_dir;
