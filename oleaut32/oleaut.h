@@ -2,7 +2,7 @@
 // codes, feature bits and HRESULTs it uses, the prototypes of its exports and its internal helpers.
 //
 // The DLL cannot include the system headers (they declare these functions as imports), so the
-// layouts are defined here from the published tables and pinned by static_asserts. The same sources
+// layouts are defined here and pinned by static_asserts (sizes and offsets). The same sources
 // build natively (64-bit, sanitizers), where addresses are 8 bytes: code uses field names, never raw
 // offsets, and the offset checks of address fields hold for the 32-bit target only.
 #pragma once
@@ -201,10 +201,13 @@ BSTR oa_bstr_copy(BSTR src, bool* oom = nullptr);
 // Element kind of a safe array (from its feature bits) and of a VARIANT base type.
 enum class Kind : uint8_t { plain, interface, string, variant, none, refused };
 
-// One row of the VARIANT type table: data size, and what clearing and copying do.
+// One row of the type table: data size and what clearing and copying a VARIANT do; as a
+// safe-array element type, the element size (0: not creatable) and the feature bits.
 struct VarTypeInfo {
   uint8_t size;  // bytes of the data field a by-reference read takes (0: none)
   Kind kind;     // plain: bytes; string: BSTR; interface: AddRef/Release; none: nothing; refused
+  uint8_t element_size;
+  uint16_t features;
 };
-// The row of a base type (low 12 bits); codes above 19 are refused.
+// The row of a base type (low 12 bits); codes above 19 are refused, and make no array.
 const VarTypeInfo& oa_type_info(unsigned base);

@@ -20,37 +20,6 @@
 
 namespace {
 
-// SafeArrayCreate's element types, by vt: element size (0: cannot be created) and feature bits.
-struct ElemType {
-  uint8_t size;
-  uint16_t features;
-};
-constexpr ElemType kElemTypes[] = {
-    {0, 0},                       // 0  VT_EMPTY
-    {0, 0},                       // 1  VT_NULL
-    {2, 0},                       // 2  VT_I2
-    {4, 0},                       // 3  VT_I4
-    {4, 0},                       // 4  VT_R4
-    {8, 0},                       // 5  VT_R8
-    {8, 0},                       // 6  VT_CY
-    {8, 0},                       // 7  VT_DATE
-    {sizeof(BSTR), FADF_BSTR},    // 8  VT_BSTR
-    {sizeof(void*), FADF_DISPATCH},  // 9  VT_DISPATCH
-    {4, 0},                       // 10 VT_ERROR
-    {2, 0},                       // 11 VT_BOOL
-    {sizeof(VARIANT), FADF_VARIANT},  // 12 VT_VARIANT
-    {sizeof(void*), FADF_UNKNOWN},   // 13 VT_UNKNOWN
-    {0, 0},                       // 14 VT_DECIMAL
-    {0, 0},                       // 15
-    {1, 0},                       // 16 VT_I1
-    {1, 0},                       // 17 VT_UI1
-    {2, 0},                       // 18 VT_UI2
-    {4, 0},                       // 19 VT_UI4
-    {0, 0},                       // 20
-    {0, 0},                       // 21
-};
-static_assert(sizeof(kElemTypes) / sizeof(kElemTypes[0]) == 22, "vt 0..21; 22 and above are refused");
-
 constexpr int64_t kCountCap = int64_t(1) << 31;  // no data block can hold more elements
 
 SAFEARRAYBOUND* bounds(SAFEARRAY* psa) { return psa->rgsabound; }
@@ -243,18 +212,89 @@ inline bool vector_element(SAFEARRAY* psa, int32_t i, uint8_t** e) {
   return i >= b.lLbound && pos < b.cElements;
 }
 
+// Element access locks the array for the duration of the call. Plain and string elements involve
+// no client code while the lock would be held, so for them the lock could change nothing that
+// anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
+// call back into the library, and are handled under the lock.
+//
+// Getting copies the element to pv (whose previous contents are neither read nor released): plain
+// bytes, an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
+// Putting stores a value in the element: plain bytes from the address pv; for interfaces and
+// strings pv is the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the
+// element's previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
+enum class Way { get, put };
+
+inline void move_plain(Way way, void* e, void* pv, uint32_t size) {
+  if (way == Way::put) copy_plain(e, pv, size);
+  else copy_plain(pv, e, size);
+}
+
+HRESULT move_string(Way way, BSTR* e, void* pv) {
+  bool oom = false;
+  BSTR s = oa_bstr_copy(way == Way::put ? static_cast<BSTR>(pv) : *e, &oom);
+  if (oom) return E_OUTOFMEMORY;
+  if (way == Way::get) {
+    *static_cast<BSTR*>(pv) = s;
+  } else {
+    SysFreeString(*e);
+    *e = s;
+  }
+  return S_OK;
+}
+
+// Variant and interface elements, whose copies count references.
+HRESULT move_counted(Way way, Kind kind, void* e, void* pv) {
+  if (kind == Kind::variant) {
+    return way == Way::get ? oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e))
+                           : VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+  }
+  IUnknown** slot = static_cast<IUnknown**>(e);
+  if (way == Way::get) {
+    *static_cast<IUnknown**>(pv) = oa_add_ref(*slot);
+    return S_OK;
+  }
+  IUnknown* old = *slot;
+  *slot = oa_add_ref(static_cast<IUnknown*>(pv));
+  oa_release_interface(&old);
+  return S_OK;
+}
+
+// Any array: the general walk over the bounds.
+__attribute__((noinline)) HRESULT any_element(Way way, SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  void* e;
+  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
+  if (r != S_OK) return r;
+  const Kind kind = kind_of(psa);
+  if (kind == Kind::plain) {
+    move_plain(way, e, pv, psa->cbElements);
+    return S_OK;
+  }
+  if (kind == Kind::string) return move_string(way, static_cast<BSTR*>(e), pv);
+  return locked_call(psa, DISP_E_EXCEPTION, [&] { return move_counted(way, kind, e, pv); });
+}
+
+template <Way way>
+inline HRESULT element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+  if (!plain_vector(psa)) return any_element(way, psa, rgIndices, pv);
+  uint8_t* e;
+  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  move_plain(way, e, pv, psa->cbElements);
+  return S_OK;
+}
+
 }  // namespace
 
 extern "C" {
 
 SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBOUND* rgsabound) {
-  if (vt >= sizeof(kElemTypes) / sizeof(kElemTypes[0]) || kElemTypes[vt].size == 0) return nullptr;
+  const VarTypeInfo& type = oa_type_info(vt);  // vt 20 and above, flags included, make no array
+  if (type.element_size == 0) return nullptr;
   if (cDims > 0xFFFF || (cDims > 0 && !rgsabound)) return nullptr;  // cDims is a 16-bit field
   SAFEARRAY* psa = nullptr;
   if (SafeArrayAllocDescriptor(cDims, &psa) != S_OK) return nullptr;
   psa->cDims = static_cast<uint16_t>(cDims);
-  psa->cbElements = kElemTypes[vt].size;
-  psa->fFeatures = kElemTypes[vt].features;
+  psa->cbElements = type.element_size;
+  psa->fFeatures = type.features;
   for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
   if (SafeArrayAllocData(psa) != S_OK) {
     oa_free(psa);
@@ -461,84 +501,12 @@ HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, voi
   return locate(psa, rgIndices, ppvData);
 }
 
-// Element access locks the array for the duration of the call. Plain and string elements involve
-// no client code while the lock would be held, so for them the lock could change nothing that
-// anyone sees and is not taken; interface and variant elements call AddRef and Release, which may
-// call back into the library, and are handled under the lock.
-
-static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
-static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv);
-
-// Copies the element to pv (whose previous contents are neither read nor released): plain bytes,
-// an interface pointer after AddRef, a new copy of a string, or a copy of a variant.
 HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!plain_vector(psa)) return get_element(psa, rgIndices, pv);
-  uint8_t* e;
-  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
-  copy_plain(pv, e, psa->cbElements);
-  return S_OK;
+  return element<Way::get>(psa, rgIndices, pv);
 }
 
-// Stores a value in the element: plain bytes from the address pv; for interfaces and strings pv is
-// the pointer or BSTR itself (an AddRef'd pointer, a new copy of the string) and the element's
-// previous one is released; for variants pv addresses a VARIANT copied with VariantCopy.
 HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!plain_vector(psa)) return put_element(psa, rgIndices, pv);
-  uint8_t* e;
-  if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
-  copy_plain(e, pv, psa->cbElements);
-  return S_OK;
-}
-
-// Any array: the general walk over the bounds.
-__attribute__((noinline)) static HRESULT get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  void* e;
-  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
-  if (r != S_OK) return r;
-  const Kind kind = kind_of(psa);
-  if (kind == Kind::plain) {
-    copy_plain(pv, e, psa->cbElements);
-    return S_OK;
-  }
-  if (kind == Kind::string) {
-    bool oom = false;
-    BSTR s = oa_bstr_copy(*static_cast<BSTR*>(e), &oom);
-    if (oom) return E_OUTOFMEMORY;
-    *static_cast<BSTR*>(pv) = s;
-    return S_OK;
-  }
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
-    if (kind == Kind::variant)
-      return oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e));
-    *static_cast<IUnknown**>(pv) = oa_add_ref(*static_cast<IUnknown**>(e));
-    return S_OK;
-  });
-}
-
-__attribute__((noinline)) static HRESULT put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  void* e;
-  HRESULT r = psa ? locate(psa, rgIndices, &e) : E_INVALIDARG;
-  if (r != S_OK) return r;
-  const Kind kind = kind_of(psa);
-  if (kind == Kind::plain) {
-    copy_plain(e, pv, psa->cbElements);
-    return S_OK;
-  }
-  if (kind == Kind::string) {
-    bool oom = false;
-    BSTR s = oa_bstr_copy(static_cast<BSTR>(pv), &oom);
-    if (oom) return E_OUTOFMEMORY;
-    SysFreeString(*static_cast<BSTR*>(e));
-    *static_cast<BSTR*>(e) = s;
-    return S_OK;
-  }
-  return locked_call(psa, DISP_E_EXCEPTION, [&] {
-    if (kind == Kind::variant) return VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
-    IUnknown* old = *static_cast<IUnknown**>(e);
-    *static_cast<IUnknown**>(e) = oa_add_ref(static_cast<IUnknown*>(pv));
-    oa_release_interface(&old);
-    return S_OK;
-  });
+  return element<Way::put>(psa, rgIndices, pv);
 }
 
 // On the target the two exports are stubs in fault_i386.S that run these under the fault guard

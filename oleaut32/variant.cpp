@@ -1,4 +1,5 @@
-// variant.cpp -- VARIANT records: the type table, VariantInit, VariantClear, VariantCopy(Ind).
+// variant.cpp -- VARIANT records: the type table (shared with safe arrays), VariantInit,
+// VariantClear, VariantCopy(Ind).
 //
 // A VARIANT is 16 bytes: vt (base type in the low 12 bits, VT_ARRAY 0x2000, VT_BYREF 0x4000),
 // three reserved words, 8 data bytes. By value it owns its string, interface reference or array;
@@ -10,32 +11,33 @@
 
 namespace {
 
-// Base types 0..19: the bytes a by-reference read takes, and what clearing and copying do.
+// Base types 0..19: the bytes a by-reference read takes, what clearing and copying a VARIANT do,
+// and as a safe-array element type the element size (0: no such array) and the feature bits.
 constexpr VarTypeInfo kTypes[] = {
-    {0, Kind::none},                    // 0  VT_EMPTY
-    {0, Kind::none},                    // 1  VT_NULL
-    {2, Kind::plain},                   // 2  VT_I2
-    {4, Kind::plain},                   // 3  VT_I4
-    {4, Kind::plain},                   // 4  VT_R4
-    {8, Kind::plain},                   // 5  VT_R8
-    {8, Kind::plain},                   // 6  VT_CY
-    {8, Kind::plain},                   // 7  VT_DATE
-    {sizeof(BSTR), Kind::string},       // 8  VT_BSTR
-    {sizeof(void*), Kind::interface},   // 9  VT_DISPATCH
-    {4, Kind::plain},                   // 10 VT_ERROR
-    {2, Kind::plain},                   // 11 VT_BOOL
-    {0, Kind::refused},                 // 12 VT_VARIANT (only meaningful by reference)
-    {sizeof(void*), Kind::interface},   // 13 VT_UNKNOWN
-    {0, Kind::refused},                 // 14 VT_DECIMAL (not supported)
-    {0, Kind::refused},                 // 15 unassigned
-    {1, Kind::plain},                   // 16 VT_I1
-    {1, Kind::plain},                   // 17 VT_UI1
-    {2, Kind::plain},                   // 18 VT_UI2
-    {4, Kind::plain},                   // 19 VT_UI4
+    {0, Kind::none, 0, 0},                                  // 0  VT_EMPTY
+    {0, Kind::none, 0, 0},                                  // 1  VT_NULL
+    {2, Kind::plain, 2, 0},                                 // 2  VT_I2
+    {4, Kind::plain, 4, 0},                                 // 3  VT_I4
+    {4, Kind::plain, 4, 0},                                 // 4  VT_R4
+    {8, Kind::plain, 8, 0},                                 // 5  VT_R8
+    {8, Kind::plain, 8, 0},                                 // 6  VT_CY
+    {8, Kind::plain, 8, 0},                                 // 7  VT_DATE
+    {sizeof(BSTR), Kind::string, sizeof(BSTR), FADF_BSTR},  // 8  VT_BSTR
+    {sizeof(void*), Kind::interface, sizeof(void*), FADF_DISPATCH},  // 9  VT_DISPATCH
+    {4, Kind::plain, 4, 0},                                 // 10 VT_ERROR
+    {2, Kind::plain, 2, 0},                                 // 11 VT_BOOL
+    {0, Kind::refused, sizeof(VARIANT), FADF_VARIANT},      // 12 VT_VARIANT (a VARIANT only by reference)
+    {sizeof(void*), Kind::interface, sizeof(void*), FADF_UNKNOWN},   // 13 VT_UNKNOWN
+    {0, Kind::refused, 0, 0},                               // 14 VT_DECIMAL (not supported)
+    {0, Kind::refused, 0, 0},                               // 15 unassigned
+    {1, Kind::plain, 1, 0},                                 // 16 VT_I1
+    {1, Kind::plain, 1, 0},                                 // 17 VT_UI1
+    {2, Kind::plain, 2, 0},                                 // 18 VT_UI2
+    {4, Kind::plain, 4, 0},                                 // 19 VT_UI4
 };
 static_assert(sizeof(kTypes) / sizeof(kTypes[0]) == VT_LAST_KNOWN + 1, "one row per base type 0..19");
 
-constexpr VarTypeInfo kForeign = {0, Kind::refused};
+constexpr VarTypeInfo kForeign = {0, Kind::refused, 0, 0};
 
 }  // namespace
 
@@ -53,7 +55,7 @@ IUnknown* oa_add_ref(IUnknown* p) {
   return p;
 }
 
-// VariantCopy from step 3 on: src's value and vt into *dest, which is written only on success.
+// The copying half of VariantCopy: src's value and vt into *dest, which is written only on success.
 HRESULT oa_variant_copy_into(VARIANT* dest, const VARIANT* src) {
   VARIANT v = {};
   const VARTYPE vt = src->vt;

@@ -296,7 +296,7 @@ TEST_F(Convert, SourceByTargetTable) {
     if (hr == S_OK) {
       EXPECT_EQ(dest.vt, r.target);
       check_value(dest, r.target, r.want);
-    } else if (r.hr == BADVT && refused_by_copy(r.src.vt)) {  // step 1: the destination untouched
+    } else if (r.hr == BADVT && refused_by_copy(r.src.vt)) {  // refused before any change: the destination untouched
       EXPECT_EQ(dest.vt, VT_I4);
       EXPECT_EQ(dest.lVal, 0x5A5A5A5A);
     } else {

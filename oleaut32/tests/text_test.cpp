@@ -1,5 +1,6 @@
 // text_test.cpp -- the text exports as rows (text, result, what the output holds), against the
 // kit's OleAut32.
+#include "every_day.h"
 #include "oatest.h"
 
 #if OA_TARGET32
@@ -232,32 +233,21 @@ TEST_F(TextExports, FormattersAsRows) {
 // m/d/yy, and the date written with its full year reads back to the same serial. (The native
 // build, slower under the sanitizers, takes every 13th day; its logic test takes every day.)
 TEST_F(TextExports, EveryDayThroughTheExports) {
-  const int step = OA_TARGET32 ? 1 : 13;
   auto to_text = OA(VarBstrFromDate);
   auto from_text = OA(VarDateFromStr);
   int failures = 0;
   std::string first;
-  int y = 100, m = 1, d = 1;
-  for (int serial = -657434; y < 10000; ++serial) {
-    if ((serial - -657434) % step == 0) {
-      char want[16], full[16];
-      int n = snprintf(want, sizeof want, "%d/%d/%02d", m, d, y % 100);
-      snprintf(full, sizeof full, "%d/%d/%d", m, d, y);
-      char16_t wide_full[16];
-      for (int i = 0; i < 16; ++i) wide_full[i] = (char16_t)full[i];
-      BSTR text = nullptr;
-      double back = 0;
-      bool ok = to_text((double)serial, 0, 0, &text) == S_OK && OA(SysStringLen)(text) == (uint32_t)n;
-      for (int i = 0; ok && i < n; ++i) ok = text[i] == want[i];
-      ok = ok && from_text(wide_full, 0, 0, &back) == S_OK && back == serial;
-      if (!ok && !failures++) first = want;
-      OA(SysFreeString)(text);
-    }
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    int month_days = m == 2 ? 28 + leap : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
-    if (++d > month_days) d = 1, ++m;
-    if (m > 12) m = 1, ++y;
-  }
+  for_every_day(OA_TARGET32 ? 1 : 13, [&](const Day& day) {
+    const std::string want = day.short_text(), full = day.full_text();
+    const std::u16string wide_full(full.begin(), full.end());
+    BSTR text = nullptr;
+    double back = 0;
+    bool ok = to_text((double)day.serial, 0, 0, &text) == S_OK && OA(SysStringLen)(text) == want.size();
+    for (size_t i = 0; ok && i < want.size(); ++i) ok = text[i] == want[i];
+    ok = ok && from_text(wide_full.c_str(), 0, 0, &back) == S_OK && back == day.serial;
+    if (!ok && !failures++) first = want;
+    OA(SysFreeString)(text);
+  });
   EXPECT_EQ(failures, 0) << "first at " << first;
 }
 

@@ -1,6 +1,7 @@
 // textlogic_test.cpp -- the text logic over large random samples, against the host's C library
 // (native build only): general text against printf, parsing against strtod, calendar round trips.
 #include "calendar.h"
+#include "every_day.h"
 #include "fpconv.h"
 #include "textformat.h"
 #include "textparse.h"
@@ -142,38 +143,21 @@ uint64_t parse_date_text(const std::string& text) {
 // text is m/d/yy, parses back with the two-digit window on the day's own century, and the same
 // date written with its full year parses back as well.
 TEST(TextLogic, EveryDayFormatsAndParsesBack) {
-  int y = 100, m = 1, d = 1, failures = 0;
+  int failures = 0;
   std::string first_failure;
-  auto put = [](char* p, int v, int width) {  // v with at least width digits; the new end
-    char tmp[8];
-    int n = 0;
-    do tmp[n++] = (char)('0' + v % 10), v /= 10; while (v || n < width);
-    while (n) *p++ = tmp[--n];
-    return p;
-  };
-  for (int64_t serial = serial_from_civil(100, 1, 1); y < 10000; ++serial) {
-    char want[32], out[kTextMax];
-    char* p = put(want, m, 1);
-    *p++ = '/';
-    p = put(p, d, 1);
-    *p++ = '/';
-    char* year_at = p;
-    p = put(p, y % 100, 2);
-    int n = (int)(p - want);
-    uint64_t bits = ratio_to_r8(serial, 1), back = 0, full = 0;
-    bool ok = format_date(bits, true, out) == n && memcmp(out, want, (size_t)n) == 0;
-    g_year = y;
-    ok = ok && parse_date(want, (size_t)n, window_year, &back) == DateParse::ok && back == bits;
-    if (serial % 16 == 0) {  // a sample also with the year in full
-      n = (int)(put(year_at, y, 1) - want);
-      ok = ok && parse_date(want, (size_t)n, window_year, &full) == DateParse::ok && full == bits;
+  for_every_day(1, [&](const Day& day) {
+    const std::string want = day.short_text();
+    char out[kTextMax];
+    uint64_t bits = ratio_to_r8(day.serial, 1), back = 0, full = 0;
+    bool ok = format_date(bits, true, out) == (int)want.size() && memcmp(out, want.data(), want.size()) == 0;
+    g_year = day.year;
+    ok = ok && parse_date(want.data(), want.size(), window_year, &back) == DateParse::ok && back == bits;
+    if (day.serial % 16 == 0) {  // a sample also with the year in full
+      const std::string text = day.full_text();
+      ok = ok && parse_date(text.data(), text.size(), window_year, &full) == DateParse::ok && full == bits;
     }
-    if (!ok && !failures++) first_failure.assign(want, (size_t)n);
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    int month_days = m == 2 ? 28 + leap : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
-    if (++d > month_days) d = 1, ++m;
-    if (m > 12) m = 1, ++y;
-  }
+    if (!ok && !failures++) first_failure = want;
+  });
   EXPECT_EQ(failures, 0) << "first at " << first_failure;
 }
 
