@@ -1,7 +1,7 @@
 // advapi32.cpp -- fixed-answer registry: every key opens and closes, is empty, and keeps nothing.
 //
-// Opening or creating a key succeeds and writes nothing (the caller's handle variable stays as it
-// was). A value is never found and an enumeration has no items. Every call that would store or
+// Opening or creating a key, or connecting to a machine's registry, succeeds and writes nothing
+// (the caller's handle variable stays as it was). A value is never found and an enumeration has no items. Every call that would store or
 // remove something answers ERROR_ACCESS_DENIED, so that no caller believes its data was saved.
 // Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
 // There is no event log either.
@@ -15,7 +15,6 @@ typedef void* HKEY;
 namespace {
 const LONG ERROR_SUCCESS = 0;
 const LONG ERROR_ACCESS_DENIED = 5;
-const LONG ERROR_BAD_NETPATH = 53;
 const LONG ERROR_NO_MORE_ITEMS = 259;
 const LONG VALUE_ABSENT = -1;
 
@@ -34,11 +33,6 @@ LONG query_info_key(Char* class_text, DWORD* class_size, DWORD* counts[8], DWORD
   return ERROR_SUCCESS;
 }
 
-// The local registry is the only one there is.
-template <typename Char>
-LONG connect_registry(const Char* machine) {
-  return !machine || !machine[0] ? ERROR_SUCCESS : ERROR_BAD_NETPATH;
-}
 }  // namespace
 
 extern "C" {
@@ -88,8 +82,9 @@ LONG __stdcall RegQueryInfoKeyW(HKEY, wchar_t* class_text, DWORD* class_size, DW
   return query_info_key(class_text, class_size, counts, time);
 }
 
-LONG __stdcall RegConnectRegistryA(const char* machine, HKEY, HKEY*) { return connect_registry(machine); }
-LONG __stdcall RegConnectRegistryW(const wchar_t* machine, HKEY, HKEY*) { return connect_registry(machine); }
+// Any machine's registry is this same one.
+LONG __stdcall RegConnectRegistryA(const char*, HKEY, HKEY*) { return ERROR_SUCCESS; }
+LONG __stdcall RegConnectRegistryW(const wchar_t*, HKEY, HKEY*) { return ERROR_SUCCESS; }
 
 // Hive files: loading, saving, restoring and replacing all change what is stored.
 LONG __stdcall RegSaveKeyA(HKEY, const char*, void*) { return ERROR_ACCESS_DENIED; }

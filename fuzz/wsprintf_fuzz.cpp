@@ -1,10 +1,11 @@
-// wsprintf_fuzz.cpp -- wsprintfA's formatter on random formats with a safe argument array, and the
-// code-page lookups. The first input byte chooses the OEM code page (an index into the directory,
+// wsprintf_fuzz.cpp -- the formatter of wsprintfA and wsprintfW on random formats with a safe
+// argument array, and the code-page lookups. The first input byte chooses the OEM code page (an index into the directory,
 // or an unknown number), the next four bytes which argument slots hold a null pointer; the rest is
 // the format. Every argument slot holds either null or the address of a short text that reads as
 // narrow and as wide, so each conversion letter is safe on every slot. The output buffer is sized
 // exactly to the most a format of that length can produce, the argument array to the most slots it
-// can take, so a write or read beyond either is reported.
+// can take, so a write or read beyond either is reported. The wide form runs on the same format,
+// each byte a unit.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count < 0 || static_cast<size_t>(count) >= cap || out[count] != 0 || strlen(out) > static_cast<size_t>(count))
     abort();
   free(out);
+
+  uint16_t* wide_format = static_cast<uint16_t*>(malloc((n + 1) * sizeof(uint16_t)));
+  for (size_t i = 0; i <= n; ++i) wide_format[i] = static_cast<uint8_t>(format[i]);
+  uint16_t* wide_out = static_cast<uint16_t*>(malloc(cap * sizeof(uint16_t)));
+  count = user32::format_w(wide_out, wide_format, args);
+  if (count < 0 || static_cast<size_t>(count) >= cap || wide_out[count] != 0) abort();
+  free(wide_out);
+  free(wide_format);
   free(args);
   free(format);
   return 0;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
       printf("%u missing\n", i);
       return 2;
     }
-    uint32_t args[6];
+    uint32_t args[sizeof r.args / sizeof r.args[0]];
     for (unsigned a = 0; a < r.argc; ++a) {
       uint32_t v = r.args[a];
       args[a] = v == N ? 0 : v == U ? (uint32_t)(uintptr_t)unmapped : v == B ? (uint32_t)(uintptr_t)buffer

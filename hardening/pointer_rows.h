@@ -15,7 +15,7 @@ struct PointerRow {
   const char* dll;
   const char* name;
   unsigned argc;
-  uint32_t args[6];
+  uint32_t args[12];
   uint64_t want;
 };
 
@@ -81,6 +81,7 @@ const PointerRow kPointerRows[] = {
     {OA, "VarAdd", 3, {N, N, N}, kNotImpl},
     {OA, "VarCmp", 4, {N, N, 0, 0}, kNotImpl},
     {OA, "VarNeg", 2, {N, N}, kNotImpl},
+    {OA, "SafeArrayGetElemsize", 1, {N}, 0},
     // user32: a null source or destination converts nothing (FALSE)
     {U32, "CharToOemA", 2, {N, B}, 0},
     {U32, "CharToOemA", 2, {S, N}, 0},
@@ -102,13 +103,38 @@ const PointerRow kPointerRows[] = {
     {U32, "MessageBoxExA", 5, {0, N, N, 0, 0}, 1},
     {U32, "LoadStringA", 4, {0, 1, N, 16}, kAny},
     {U32, "EnumThreadWindows", 3, {0, N, 0}, 1},
+    {U32, "CharUpperW", 1, {N}, 0},
+    {U32, "CharUpperBuffW", 2, {N, 4}, 0},
+    {U32, "CharLowerBuffW", 2, {N, 4}, 0},
+    {U32, "CharNextW", 1, {N}, 0},
+    {U32, "wsprintfW", 2, {N, W}, 0},
+    {U32, "wsprintfW", 2, {B, N}, 0},
+    {U32, "MessageBoxW", 4, {0, N, N, 0}, 1},
+    {U32, "MessageBoxExW", 5, {0, N, N, 0, 0}, 1},
+    {U32, "LoadStringW", 4, {0, 1, N, 16}, 0},
+    {U32, "LoadStringW", 4, {0, 1, N, 0}, 0},
+    {U32, "PeekMessageA", 5, {U, 0, 0, 0, 1}, 0},
+    {U32, "PeekMessageW", 5, {N, 0, 0, 0, 1}, 0},
+    {U32, "MsgWaitForMultipleObjects", 5, {1, N, 0, 0, 0}, 0xFFFFFFFFu},  // WAIT_FAILED
+    {U32, "GetKeyNameTextA", 3, {0, N, 16}, 0},
+    {U32, "GetKeyNameTextW", 3, {0, N, 16}, 0},
     // ole32 and advapi32: fixed answers, no argument read
     {"kit_ole32.dll", "CLSIDFromString", 2, {N, N}, kNotImpl},
     {"kit_ole32.dll", "IIDFromString", 2, {U, U}, kNotImpl},
     {"kit_ole32.dll", "StringFromGUID2", 3, {N, N, 39}, 0},
+    {"kit_ole32.dll", "CoCreateGuid", 1, {N}, kInvalidArg},
+    {"kit_ole32.dll", "CoTaskMemFree", 1, {U}, kAny},
     {"kit_advapi32.dll", "RegOpenKeyExA", 5, {0, N, 0, 0, N}, 0},
     {"kit_advapi32.dll", "RegOpenKeyA", 3, {0, U, U}, 0},
     {"kit_advapi32.dll", "RegQueryValueExA", 6, {0, N, N, N, N, N}, 0xFFFFFFFFu},
+    {"kit_advapi32.dll", "RegOpenKeyExW", 5, {0, U, 0, 0, U}, 0},
+    {"kit_advapi32.dll", "RegQueryValueExW", 6, {0, U, U, U, U, U}, 0xFFFFFFFFu},
+    {"kit_advapi32.dll", "RegCreateKeyExW", 9, {0, U, 0, U, 0, 0, U, U, U}, 0},
+    {"kit_advapi32.dll", "RegSetValueExW", 6, {0, U, 0, 1, U, 4}, 5},  // ERROR_ACCESS_DENIED
+    {"kit_advapi32.dll", "RegEnumValueW", 8, {0, 0, U, U, U, U, U, U}, 259},  // ERROR_NO_MORE_ITEMS
+    {"kit_advapi32.dll", "RegQueryInfoKeyW", 12, {0, N, N, N, N, N, N, N, N, N, N, N}, 0},
+    {"kit_advapi32.dll", "RegConnectRegistryW", 3, {U, 0, U}, 0},
+    {"kit_advapi32.dll", "ReportEventW", 9, {U, 1, 0, 1, U, 1, 4, U, U}, 0},
     // hwint: a null handler is refused (NULL), the line keeps the routine it had
     {"hwint.dll", "SetIRQHandler", 2, {3, N}, 0},
     {"hwint.dll", "GetIRQHandler", 1, {3}, kNonZero},

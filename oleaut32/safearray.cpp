@@ -292,7 +292,6 @@ SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBO
   if (cDims > 0xFFFF || (cDims > 0 && !rgsabound)) return nullptr;  // cDims is a 16-bit field
   SAFEARRAY* psa = nullptr;
   if (SafeArrayAllocDescriptor(cDims, &psa) != S_OK) return nullptr;
-  psa->cDims = static_cast<uint16_t>(cDims);
   psa->cbElements = type.element_size;
   psa->fFeatures = type.features;
   for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
@@ -303,10 +302,13 @@ SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBO
   return psa;
 }
 
-// A zero-filled descriptor for cDims bounds; no field is set, the caller fills it in.
+// A zero-filled descriptor for cDims bounds with cDims set; the caller fills in the rest (so that
+// SafeArrayAllocData then sizes the block by the bounds it set). cDims is a 16-bit field.
 HRESULT OA_API SafeArrayAllocDescriptor(uint32_t cDims, SAFEARRAY** ppsaOut) {
+  if (cDims > 0xFFFF) return E_INVALIDARG;
   SAFEARRAY* psa = static_cast<SAFEARRAY*>(oa_alloc_zero(descriptor_bytes(cDims)));
   if (!psa) return E_OUTOFMEMORY;
+  psa->cDims = static_cast<uint16_t>(cDims);
   HRESULT hr = guarded(E_UNEXPECTED, [&] {
     *ppsaOut = psa;
     return S_OK;

@@ -169,7 +169,7 @@ int __stdcall GetKeyNameTextW(int32_t, WCHAR* buffer, int size) { return empty_t
 // Waits on the handles alone, since no message ever arrives. Without handles the wait is the timeout.
 uint32_t __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handles, BOOL wait_all,
                                              uint32_t milliseconds, uint32_t) {
-  if (count > kMostHandles) return kWaitFailed;
+  if (count > kMostHandles || (count && !handles)) return kWaitFailed;
   if (count == 0) {
     Sleep(milliseconds);
     return kWaitTimeout;

@@ -300,13 +300,14 @@ TEST_F(SafeArray, LocksGuardDestruction) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
-// A descriptor made by hand: no field set, so the data block of 1 x 0 bytes is NULL until the
-// caller fills the descriptor in.
+// A descriptor made by hand: only cDims set, so the data block of 0 x 0 elements is NULL until
+// the caller fills the bounds and element size in.
 TEST_F(SafeArray, DescriptorFilledByTheCaller) {
   SAFEARRAY* psa = nullptr;
   ASSERT_EQ(OA(SafeArrayAllocDescriptor)(2, &psa), S_OK);
   ASSERT_NE(psa, nullptr);
-  EXPECT_EQ(psa->cDims, 0);
+  EXPECT_EQ(psa->cDims, 2);
+  EXPECT_EQ(OA(SafeArrayGetDim)(psa), 2u);
   EXPECT_EQ(psa->cbElements, 0u);
   EXPECT_EQ(psa->rgsabound[1].cElements, 0u);
   EXPECT_EQ(OA(SafeArrayAllocData)(psa), S_OK);
@@ -332,6 +333,36 @@ TEST_F(SafeArray, DescriptorFilledByTheCaller) {
   EXPECT_EQ(OA(SafeArrayDestroyData)(psa), S_OK);
   EXPECT_EQ(psa->pvData, nullptr);
   EXPECT_EQ(OA(SafeArrayDestroyDescriptor)(psa), S_OK);
+}
+
+// The caller sets the element size and the bounds; the block then holds every element.
+TEST_F(SafeArray, DataForADescriptorFilledByTheCaller) {
+  struct Row {
+    uint32_t dims;
+    HRESULT hr;
+  } rows[] = {{1, S_OK}, {3, S_OK}, {0xFFFF, S_OK}, {0x10000, E_INVALIDARG}, {0xFFFFFFFFu, E_INVALIDARG}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dims);
+    SAFEARRAY* psa = reinterpret_cast<SAFEARRAY*>(&psa);
+    ASSERT_EQ(OA(SafeArrayAllocDescriptor)(r.dims, &psa), r.hr);
+    if (r.hr != S_OK) {
+      EXPECT_EQ(psa, reinterpret_cast<SAFEARRAY*>(&psa));  // untouched
+      continue;
+    }
+    EXPECT_EQ(OA(SafeArrayGetDim)(psa), r.dims);
+    psa->cbElements = 4;
+    for (uint32_t d = 0; d < r.dims; ++d) psa->rgsabound[d] = {1, 0};
+    psa->rgsabound[0] = {3, 0};
+    ASSERT_EQ(OA(SafeArrayAllocData)(psa), S_OK);
+    std::vector<int32_t> idx(r.dims, 0);
+    idx[r.dims - 1] = 2;  // the last index pairs with entry 0
+    int32_t v = 77, back = 0;
+    EXPECT_EQ(OA(SafeArrayPutElement)(psa, idx.data(), &v), S_OK);
+    EXPECT_EQ(OA(SafeArrayGetElement)(psa, idx.data(), &back), S_OK);
+    EXPECT_EQ(back, 77);
+    EXPECT_EQ(i4_data(psa)[2], 77);
+    EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+  }
 }
 
 // An element kind whose records do not fit cbElements is handled as bytes: nothing reaches past

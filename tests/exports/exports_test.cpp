@@ -109,7 +109,7 @@ const Row kRows[] = {
     {ADV, "RegQueryInfoKeyA", 23, 12, {S, N, N, N, N, N, N, N, N, N, N, N}, 0},
     {ADV, "RegQueryInfoKeyW", 24, 12, {S, Z, Z, S, Z, Z, Z, Z, Z, Z, Z, Z}, 0},
     {ADV, "RegConnectRegistryA", 25, 3, {N, S, S}, 0},
-    {ADV, "RegConnectRegistryW", 26, 3, {W, S, S}, 0},
+    {ADV, "RegConnectRegistryW", 26, 3, {S, S, S}, 0},
     {ADV, "RegSaveKeyA", 27, 3, {S, S, S}, kAccessDenied},
     {ADV, "RegSaveKeyW", 28, 3, {S, S, S}, kAccessDenied},
     {ADV, "RegRestoreKeyA", 29, 3, {S, S, 0}, kAccessDenied},
