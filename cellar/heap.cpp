@@ -133,7 +133,14 @@ inline void lock() {
 inline void unlock() { __atomic_store_n(&heap_lock, 0, __ATOMIC_RELEASE); }
 
 inline char* bytes(void* p) { return static_cast<char*>(p); }
-inline size_t block_size(const Block* b) { return b->size & ~kFlags; }
+// The size word of a block in use may be read by the thread holding the block while the lock
+// holder sets or clears the kPrevFree flag of that word (its predecessor was freed or taken): the
+// two sides access it as relaxed atomics, plain word moves on the machine.
+inline size_t block_size(const Block* b) { return __atomic_load_n(&b->size, __ATOMIC_RELAXED) & ~kFlags; }
+inline void set_prev_flag(Block* b, bool free) {
+  size_t s = b->size;
+  __atomic_store_n(&b->size, free ? s | kPrevFree : s & ~kPrevFree, __ATOMIC_RELAXED);
+}
 inline bool is_free(const Block* b) { return b->size & kFree; }
 inline bool prev_is_free(const Block* b) { return b->size & kPrevFree; }
 inline void* payload(Block* b) { return bytes(b) + 2 * W; }
@@ -164,12 +171,12 @@ inline void set_free(Block* b) {
   b->size |= kFree;
   Block* n = next_phys(b);
   n->prev_phys = b;
-  n->size |= kPrevFree;
+  set_prev_flag(n, true);
 }
 
 inline void set_used(Block* b) {
   b->size &= ~kFree;
-  next_phys(b)->size &= ~kPrevFree;
+  set_prev_flag(next_phys(b), false);
 }
 
 void insert_free(Block* b) {

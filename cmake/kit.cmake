@@ -29,8 +29,14 @@ set(KIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(KIT_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts)
 
 option(KIT_FUZZ "With KIT_NATIVE: build the libFuzzer targets (clang) instead of the unit tests" OFF)
+option(KIT_TSAN "With KIT_NATIVE: build the threaded logic's tests under ThreadSanitizer (clang)" OFF)
 
-if(KIT_NATIVE)
+if(KIT_NATIVE AND KIT_TSAN)
+  # ThreadSanitizer cannot share a binary with AddressSanitizer: a build of its own.
+  set(KIT_SANITIZE -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(${KIT_SANITIZE} -Wall -Wextra)
+  add_link_options(${KIT_SANITIZE})
+elseif(KIT_NATIVE)
   set(KIT_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   if(KIT_FUZZ)
     list(APPEND KIT_SANITIZE -fsanitize=fuzzer-no-link)

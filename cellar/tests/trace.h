@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "rng.h"
 
 struct HeapApi {
   void* (*malloc)(size_t);
@@ -51,16 +52,7 @@ inline bool pattern_run(const Slot& s, size_t from, size_t upto, bool write) {
 inline void fill(Slot& s, size_t from) { pattern_run(s, from, s.size, true); }
 inline bool intact(const Slot& s, size_t upto) { return pattern_run(s, 0, upto, false); }
 
-struct Rng {
-  uint64_t x;
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return uint32_t(x >> 11);
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
-};
+using ::Rng;
 
 // Mostly small blocks, some of a few pages, a few of the size that gets a region of its own.
 inline size_t random_size(Rng& r) {
