@@ -35,7 +35,8 @@ begin
   Row('ansi code page', DefaultSystemCodePage);
   w := 'caf'#$E9;
   Row('from ansi units', HexUnits(w));
-  a := AnsiString(WideString(#$20AC' 5'));
+  w2 := WideChar($20AC) + WideString(' 5');
+  a := AnsiString(w2);
   Row('euro to cp1252 bytes', HexBytes(a));
   u := w;
   Row('to unicodestring units', HexUnits(u));
