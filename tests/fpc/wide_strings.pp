@@ -33,7 +33,9 @@ begin
   Row('embedded zero concat length', Length(w2));
 
   Row('ansi code page', DefaultSystemCodePage);
-  w := 'caf'#$E9;
+  a := 'caf'#$E9;
+  SetCodePage(RawByteString(a), 1252, False);
+  w := WideString(a);
   Row('from ansi units', HexUnits(w));
   w2 := WideChar($20AC) + WideString(' 5');
   a := AnsiString(w2);
