@@ -138,7 +138,7 @@ HRESULT to_cy(const Value& s, VARIANT* d) {
   if (s.kind == Value::real) {
     Rounded r = r8_round_scaled(s.r, 10000, &raw);
     if (r == Rounded::nan) return E_INVALIDARG;
-    if (r == Rounded::too_big) return DISP_E_TYPEMISMATCH;  // beyond +-(2^63 - 1) ten-thousandths
+    if (r == Rounded::too_big) return DISP_E_OVERFLOW;  // beyond +-(2^63 - 1) ten-thousandths
   }
   d->cyVal.int64 = raw;
   return S_OK;
@@ -147,11 +147,11 @@ HRESULT to_cy(const Value& s, VARIANT* d) {
 HRESULT to_date(const Value& s, VARIANT* d) {
   if (s.kind == Value::real) {
     if (r8_is_nan(s.r)) return E_INVALIDARG;
-    if (!date_in_range(s.r)) return DISP_E_TYPEMISMATCH;
+    if (!date_in_range(s.r)) return DISP_E_OVERFLOW;
   }
-  if (s.kind == Value::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_TYPEMISMATCH;
+  if (s.kind == Value::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_OVERFLOW;
   if (s.kind == Value::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
-    return DISP_E_TYPEMISMATCH;
+    return DISP_E_OVERFLOW;
   uint64_t r = as_r8(s);
   __builtin_memcpy(d->data, &r, 8);
   return S_OK;
@@ -203,6 +203,17 @@ HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
   }
 }
 
+// Text an integer parser refused: an integer too large for it overflows, anything else is no number.
+HRESULT rejected_integer(const char* s, size_t n, int bits) {
+  return integer_text(s, n, bits) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+}
+
+// Text the currency parser refused (or whose value is the one pattern VT_CY keeps for "no value").
+HRESULT rejected_currency(const char* s, size_t n) {
+  int64_t raw;
+  return parse_cy(s, n, &raw) == CyParse::rejected ? DISP_E_TYPEMISMATCH : DISP_E_OVERFLOW;
+}
+
 // A string source parsed for a numeric target (or copied for a string target).
 HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (vt == VT_BSTR) {
@@ -216,7 +227,7 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   size_t n = text.size();
   if (is_int(vt) && vt != VT_UI4) {
     int32_t v;
-    if (!parse_i32(s, n, &v)) return DISP_E_TYPEMISMATCH;
+    if (!parse_i32(s, n, &v)) return rejected_integer(s, n, 32);
     return to_int({Value::integer, v, 0, VT_I4}, vt, d);
   }
   Decimal dec;
@@ -226,7 +237,7 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   bool truth;
   switch (vt) {
     case VT_UI4:
-      if (!parse_i64(s, n, &i64)) return DISP_E_TYPEMISMATCH;
+      if (!parse_i64(s, n, &i64)) return rejected_integer(s, n, 64);
       return to_int({Value::integer, i64, 0, VT_I4}, vt, d);
     case VT_R4:
       if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
@@ -239,7 +250,7 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
       __builtin_memcpy(d->data, &r8, 8);
       return S_OK;
     case VT_CY:
-      if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return DISP_E_TYPEMISMATCH;
+      if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return rejected_currency(s, n);
       d->cyVal.int64 = i64;
       return S_OK;
     case VT_DATE:

@@ -37,7 +37,7 @@ extern "C" {
 HRESULT OA_API VarI4FromStr(const OLECHAR* strIn, LCID, uint32_t, int32_t* plOut) {
   return with_text(strIn, plOut, [&](const char* s, size_t n) {
     if (parse_i32(s, n, plOut)) return S_OK;  // the digits read are always stored
-    return integer_text(s, n) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+    return integer_text(s, n, 32) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
   });
 }
 

@@ -110,11 +110,15 @@ bool parse_i32(const char* s, size_t n, int32_t* value) {
   return ok;
 }
 
-bool integer_text(const char* s, size_t n) {
+bool integer_text(const char* s, size_t n, int bits) {
   Cursor c{s, n, 0};
   c.skip_spaces();
-  bool hex = c.take('$') || c.take('x') || c.take('X') || take_0x(c);
-  if (!hex && (c.at() == '-' || c.at() == '+')) ++c.i;
+  auto take_sign = [&] {
+    if (c.at() == '-' || c.at() == '+') ++c.i;
+  };
+  if (bits == 64) take_sign();  // the 64-bit form allows a sign before a hexadecimal prefix too
+  bool hex = c.take('$') || (bits == 32 && (c.take('x') || c.take('X'))) || take_0x(c);
+  if (bits == 32 && !hex) take_sign();
   size_t first = c.i;
   while (!c.end() && (hex ? hex_value(c.at()) >= 0 : is_digit(c.at()))) ++c.i;
   return c.i > first && c.end();

@@ -13,9 +13,9 @@ namespace oa {
 // Signed 32-bit integer, decimal or hexadecimal ("$", "x", "X", "0x", "0X"; 32-bit pattern).
 // *value always receives the value of the digits read before the offending character.
 bool parse_i32(const char* s, size_t n, int32_t* value);
-// True when the text has the form parse_i32 reads, whatever the size of its value: a text that
-// parse_i32 rejects in this form holds a value beyond the 32-bit range.
-bool integer_text(const char* s, size_t n);
+// True when the text has the form parse_i32 (bits 32) or parse_i64 (bits 64) reads, whatever the
+// size of its value: a text that the parser rejects in this form holds a value beyond its range.
+bool integer_text(const char* s, size_t n, int bits);
 // Signed 64-bit integer; hexadecimal only after "$", "0x" or "0X", sign allowed, 16 digits.
 bool parse_i64(const char* s, size_t n, int64_t* value);
 // Decimal floating-point text; false when rejected or beyond the 64-bit-mantissa range.
