@@ -4,6 +4,7 @@
 # kit first when the tool is not built yet. The tool's standard output, standard error and exit code
 # are its own; anything kit.sh has to say goes to standard error.
 set -euo pipefail
+export PATH   # even when bash had to supply it: cmake and Wine find themselves through it
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
   echo "usage: bash scripts/kit.sh zekmake|zekpatch|kickoff [ARGUMENT ...]" >&2
