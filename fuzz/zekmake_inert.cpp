@@ -24,6 +24,7 @@ int put(const char* text, char* out, size_t size) {
 }  // namespace
 
 void platform_wait_key(bool) {}
+bool platform_stdin_is_console() { return false; }
 
 int fs_exists(const char*) { return 0; }
 int fs_is_link(const char*) { return 0; }

@@ -1,6 +1,7 @@
 // launch.cpp -- kickoff's first argument, and the byte-wise split of a short path into working
 // directory and file name.
 #include "launch.h"
+#include "childproc.h"
 #include <cstring>
 
 namespace {
@@ -45,14 +46,14 @@ void split_launch_path(const char* path, LaunchParts* parts) {
   memcpy(parts->directory, path, dir_length);
   parts->directory[dir_length] = '\0';
 
-  // A name with a blank (possible where the file system keeps no 8.3 names) stays one parameter.
-  const char* name = path + name_at;
+  // A name with a blank (possible where the file system keeps no 8.3 names) stays one parameter,
+  // quoted so that the tool's argument parser reads it back unchanged.
+  char name[kShortPathSize];
   std::size_t name_length = length - name_at;
-  bool quote = memchr(name, ' ', name_length) != nullptr;
+  memcpy(name, path + name_at, name_length);
+  name[name_length] = '\0';
   char* out = parts->parameters;
-  if (quote) *out++ = '"';
-  memcpy(out, name, name_length);
-  out += name_length;
-  if (quote) *out++ = '"';
+  if (name_length > 0 && arg_needs_quotes(name)) out = write_quoted_arg(out, name);
+  else out = static_cast<char*>(memcpy(out, name, name_length)) + name_length;
   *out = '\0';
 }

@@ -7,7 +7,8 @@ constexpr std::size_t kShortPathSize = 255;
 
 struct LaunchParts {
   char directory[kShortPathSize];   // working directory of the tool; empty for the current one
-  char parameters[kShortPathSize + 2];  // the file name, in quotes when it holds a blank
+  // The file name, quoted when it holds a blank or a quote: every quote may gain a backslash.
+  char parameters[2 * kShortPathSize + 2];
 };
 
 // The first argument of a command line whose first word names the program. Arguments are separated

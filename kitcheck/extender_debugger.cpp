@@ -3,7 +3,7 @@
 //
 // The instructions the kit's libraries use to reach the extender (int 21h, int 10h, int 31h, cli,
 // sti) fault under Wine; each first-chance fault reaches this debugger, which performs the service
-// on the emulated host's state (tests/host) in the program's thread context and lets it go on.
+// on the emulated host's state (extender_host/) in the program's thread context and lets it go on.
 // Every other exception goes back to the program's own handlers. DOS output goes to standard
 // output. The exit code is the program's.
 #include "host.h"

@@ -1,5 +1,6 @@
 /* procedure.c -- the arguments and the patch procedure of zekpatch. */
 #include "procedure.h"
+#include "childproc.h"
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,11 +39,27 @@ void parse_args(int argc, char** argv, Options* o) {
   }
 }
 
+/* Appends arg in the quoted form that reaches the tool unchanged as one argument. */
+static int append_quoted(Text* t, const char* arg) {
+  size_t n = quoted_arg_length(arg);
+  char* quoted = (char*)malloc(n);
+  if (!quoted) return 0;
+  write_quoted_arg(quoted, arg);
+  int appended = text_append(t, quoted, n);
+  free(quoted);
+  return appended;
+}
+
 char* build_command_line(const char* tool_line, const PatchGroup* g) {
-  const char* pieces[] = {"\"", tool_line, "\" \"", g->result, "\" = \"", g->original, "\" + \"", g->diff, "\""};
+  /* The tool, the result, '=', the original, '+' and the diff; the four names quoted. */
+  const struct {
+    const char* text;
+    int quoted;
+  } pieces[] = {{tool_line, 1}, {" ", 0}, {g->result, 1}, {" = ", 0}, {g->original, 1}, {" + ", 0}, {g->diff, 1}};
   Text t = {0};
   for (size_t i = 0; i < sizeof pieces / sizeof pieces[0]; ++i) {
-    if (!text_appends(&t, pieces[i])) {
+    int appended = pieces[i].quoted ? append_quoted(&t, pieces[i].text) : text_appends(&t, pieces[i].text);
+    if (!appended) {
       text_free(&t);
       return NULL;
     }

@@ -39,7 +39,9 @@ typedef struct {
 } Platform;
 
 /* The command line for one group whose original is already joined to its folder:
- * "TOOL" "RESULT" = "ORIGINAL" + "DIFF", built to its full length. NULL when memory runs out. */
+ * "TOOL" "RESULT" = "ORIGINAL" + "DIFF", built to its full length, each name in the quoted form
+ * that the tool's argument parser reads back unchanged (a backslash before a quote or before the
+ * closing quote doubled, a quote escaped). NULL when memory runs out. */
 char* build_command_line(const char* tool_line, const PatchGroup* group);
 
 /* The whole program after its arguments; returns the exit code. */

@@ -2,6 +2,7 @@
 // linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
 // Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
 #include "builtins/filelist.h"
+#include "childproc.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -49,22 +50,15 @@ int collect_linear(const char* pattern, file_list* list) {
 // Runs a command line with its output going to NUL; the milliseconds until it ended.
 double run_ms(const std::string& command_line) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = si.hStdError = nul;
-  PROCESS_INFORMATION pi;
-  std::string line = command_line;
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_EXISTING, 0, nullptr);
+  ChildOptions options = {0, nul};
   double start = now_ms();
-  BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  void* process = start_child(command_line.c_str(), &options);
   CloseHandle(nul);
-  if (!started) return -1;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  double took = now_ms() - start;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return took;
+  if (!process) return -1;
+  wait_child(process);
+  return now_ms() - start;
 }
 
 void write_text(const std::string& path, const std::string& text) {

@@ -24,6 +24,9 @@ const Case kCases[] = {
     {"C:\\TOOLS\\", "C:\\TOOLS", ""},
     {"", "", ""},
     {"C:\\Long dir\\My file.txt", "C:\\Long dir", "\"My file.txt\""},  // one parameter
+    {"C:\\D\\tab\tname", "C:\\D", "\"tab\tname\""},
+    {"C:\\D\\say \"hi\"", "C:\\D", "\"say \\\"hi\\\"\""},  // quotes escaped: one parameter, unchanged
+    {"C:\\D\\a\"b", "C:\\D", "\"a\\\"b\""},
     {"C:\\\x81\\\x81\\X", "C:\\\x81\\\x81", "X"},          // bytes, not multi-byte characters
 };
 
@@ -76,6 +79,11 @@ TEST(KickoffSplit, LongestPathFitsWithItsQuotes) {
   std::string name_only(kShortPathSize - 1, ' ');
   split_launch_path(name_only.c_str(), &parts);
   EXPECT_EQ(std::string(parts.parameters), "\"" + name_only + "\"");
+  std::string quotes_only(kShortPathSize - 1, '"');   // the longest quoted form
+  split_launch_path(quotes_only.c_str(), &parts);
+  std::string escaped;
+  for (char c : quotes_only) escaped += std::string("\\") + c;
+  EXPECT_EQ(std::string(parts.parameters), "\"" + escaped + "\"");
 }
 
 }  // namespace

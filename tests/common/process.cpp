@@ -1,6 +1,7 @@
 // process.cpp -- child processes for tests: output and error go to temporary files, so a child that
 // writes a lot to both can never deadlock against the parent.
 #include "process.h"
+#include "childproc.h"
 #include "tempdir.h"
 #include <windows.h>
 #include <fstream>
@@ -32,10 +33,10 @@ std::string bin_dir() {
 }
 
 std::string quote_arg(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string q = "\"";
-  for (char c : arg) q += (c == '"') ? std::string("\\\"") : std::string(1, c);
-  return q + "\"";
+  if (!arg_needs_quotes(arg.c_str())) return arg;
+  std::string q(quoted_arg_length(arg.c_str()), '\0');
+  write_quoted_arg(&q[0], arg.c_str());
+  return q;
 }
 
 ProcessResult run_process(const std::string& command_line, const ProcessOptions& options) {

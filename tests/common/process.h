@@ -21,5 +21,6 @@ ProcessResult run_process(const std::string& command_line, const ProcessOptions&
 // The folder holding the running test program, with a trailing backslash: the kit's binaries live there.
 std::string bin_dir();
 
-// Quotes one argument for a Windows command line when it contains blanks or quotes.
+// One argument for a command line: as it stands, or in the kit's quoted form when it is empty or
+// holds blanks or quotes (see childproc.h).
 std::string quote_arg(const std::string& arg);

@@ -13,8 +13,12 @@
 #include "core/reader.h"
 #include "core/statements.h"
 #include "core/values.h"
+#include "platform/platform.h"
 
 namespace {
+
+// Shown after the standard-input notice when someone types at a console rather than feeding a file.
+const char kUsageHint[] = "usage: zekmake [-OPTION ...] SCRIPT [ARGUMENT ...], or zekmake < SCRIPT (all arguments reach the script)";
 
 int saved_argc = 0;
 char** saved_argv = nullptr;
@@ -52,6 +56,7 @@ int zekmake_main(int argc, char** argv) {
   FILE* source = stdin;
   if (!path) {
     std::printf("no filename specified, using stdin, press Ctrl+Z/Enter to quit\n");
+    if (platform_stdin_is_console()) std::printf("%s\n", kUsageHint);
     from_stdin = true;
   } else {
     source = std::fopen(path, "r");

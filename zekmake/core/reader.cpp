@@ -48,6 +48,14 @@ char* fail_read(char** buffer, size_t* capacity, const char* message) {
   return nullptr;
 }
 
+// Editors often begin a UTF-8 file with the byte-order mark EF BB BF: the script's first line drops
+// it. Nowhere else is it special.
+void drop_byte_order_mark(char* first_line) {
+  const char kMark[] = "\xEF\xBB\xBF";
+  size_t n = sizeof kMark - 1;
+  if (std::strncmp(first_line, kMark, n) == 0) std::memmove(first_line, first_line + n, std::strlen(first_line + n) + 1);
+}
+
 // Cuts the comment (the first "#" outside quotes) and the white space at both ends, in place.
 size_t clean_line(char* text) {
   bool quoted = false;
@@ -114,6 +122,7 @@ char* readln(char** buffer, size_t* capacity) {
   }
   if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
   (*buffer)[n] = 0;
+  if (line_count == 0) drop_byte_order_mark(*buffer);
   if (line_count == line_capacity) {
     size_t grown_capacity = next_capacity(line_capacity, 32);
     void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);

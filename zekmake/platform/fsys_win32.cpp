@@ -1,5 +1,6 @@
 // fsys_win.cpp -- files, directories, environment and child processes on Win32 and msvcrt.
 #include "platform/fsys.h"
+#include "childproc.h"
 #include <direct.h>
 #include <io.h>
 #include <stdio.h>
@@ -46,27 +47,12 @@ int fs_search(const char* name, char* out, size_t size) {
   return 1;
 }
 
+// exec's programs may open windows: wait until one is ready for input before waiting for its end.
 int fs_run(const char* command_line, int* exit_code) {
-  size_t len = strlen(command_line);
-  char* line = static_cast<char*>(malloc(len + 1));  // CreateProcessA may write into its command line
-  if (!line) return 0;
-  memcpy(line, command_line, len + 1);
-  STARTUPINFOA si;
-  memset(&si, 0, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION pi;
-  BOOL started = CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
-                                &si, &pi);
-  free(line);
-  if (!started) return 0;
-  WaitForInputIdle(pi.hProcess, INFINITE);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  *exit_code = static_cast<int>(code);
+  ChildOptions options = {1, nullptr};
+  void* process = start_child(command_line, &options);
+  if (!process) return 0;
+  WaitForInputIdle(process, INFINITE);
+  *exit_code = static_cast<int>(wait_child(process));
   return 1;
 }

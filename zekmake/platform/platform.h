@@ -9,3 +9,6 @@
 // one byte from it instead (returning at once at its end), and waits for nothing when the script
 // itself comes from standard input.
 void platform_wait_key(bool script_on_stdin);
+
+// True when standard input is a console (someone types the script), not a pipe, a file or NUL.
+bool platform_stdin_is_console();

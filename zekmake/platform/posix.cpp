@@ -1,5 +1,5 @@
 // posix.cpp -- the host build's stand-ins for the glue of zekmake.exe: pause reads one key from a
-// terminal without echo, or one byte of redirected input.
+// terminal without echo, or one byte of redirected input; a terminal counts as the console.
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,3 +23,5 @@ void platform_wait_key(bool script_on_stdin) {
   ssize_t got = read(0, &byte, 1);
   (void)got;
 }
+
+bool platform_stdin_is_console() { return isatty(0) != 0; }

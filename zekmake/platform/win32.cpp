@@ -1,4 +1,4 @@
-// win32.cpp -- zekmake.exe's glue: the console key of pause.
+// win32.cpp -- zekmake.exe's glue: the console key of pause, and whether the input is a console.
 #include <conio.h>
 #include <windows.h>
 
@@ -18,4 +18,9 @@ void platform_wait_key(bool script_on_stdin) {
   char byte;
   DWORD got;
   ReadFile(in, &byte, 1, &got, nullptr);   // returns at once at the end of the input
+}
+
+bool platform_stdin_is_console() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;   // false for NUL, pipes and files
 }

@@ -4,8 +4,9 @@
  * DIFF, prints "deltatool: wrote RESULT" and exits 0. A DIFF whose first line is "exit=N" makes it
  * write "partial" to RESULT and exit with N instead. It exits 4 when a file cannot be read or
  * written and 9 when its arguments are not of that form. When DELTATOOL_LOG names a file, each run
- * first appends three lines to it: the raw command line, the arguments joined by '|', and
- * "show=N", the show state it was started with (-1 when none was asked for). When DELTATOOL_EVENT
+ * first appends to it the raw command line, "argc=N" (the number of arguments after the program),
+ * each argument as msvcrt parsed it on a line of its own, and "show=N", the show state it was
+ * started with (-1 when none was asked for). When DELTATOOL_EVENT
  * holds the number of an event handle, it signals that event: the handle reaches it only when every
  * process between the test and the tool let its handles be inherited.
  */
@@ -34,11 +35,11 @@ static void log_run(int argc, char** argv) {
   const char* log = getenv("DELTATOOL_LOG");
   FILE* f = log ? fopen(log, "ab") : NULL;
   if (!f) return;
-  fprintf(f, "%s\n", GetCommandLineA());
-  for (int i = 1; i < argc; ++i) fprintf(f, "%s%s", i > 1 ? "|" : "", argv[i]);
+  fprintf(f, "%s\nargc=%d\n", GetCommandLineA(), argc - 1);
+  for (int i = 1; i < argc; ++i) fprintf(f, "%s\n", argv[i]);
   STARTUPINFOA startup;
   GetStartupInfoA(&startup);
-  fprintf(f, "\nshow=%d\n", startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : -1);
+  fprintf(f, "show=%d\n", startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : -1);
   fclose(f);
 }
 

@@ -38,14 +38,21 @@ std::string announce(const std::string& tool, const std::string& result, const s
          command_line(tool, result, original, diff) + "\nExecuting deltatool...\n";
 }
 
-long lines_in(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
-
-// The test tool logs three lines per run; the third tells the show state it was started with.
-long runs_in(const std::string& log) { return lines_in(log) / 3; }
-long shown_normally(const std::string& log) {
+long count_of(const std::string& s, const std::string& what) {
   long n = 0;
-  for (size_t at = log.find("\nshow=1\n"); at != std::string::npos; at = log.find("\nshow=1\n", at + 1)) ++n;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
   return n;
+}
+
+// The test tool ends the record of each run with the show state it was started with.
+long runs_in(const std::string& log) { return count_of(log, "\nshow="); }
+long shown_normally(const std::string& log) { return count_of(log, "\nshow=1\n"); }
+
+// The record of one run: the raw command line, then each argument as the tool's argv holds it.
+std::string run_record(const std::string& command, const std::vector<std::string>& args) {
+  std::string record = command + "\nargc=" + std::to_string(args.size()) + "\n";
+  for (const std::string& a : args) record += a + "\n";
+  return record + "show=1\n";
 }
 
 std::string missing(const std::string& path) {
@@ -148,8 +155,7 @@ TEST_F(Zekpatch, OneGroupIsRebuiltFromOriginalAndDiff) {
          0);
   EXPECT_EQ(read_file(dir / "r.bin"), "ORIGINAL+DIFF");
   // The tool was started with its window to be shown normally (SW_SHOWNORMAL).
-  EXPECT_EQ(log(),
-            command_line("deltatool", "r.bin", original, "d.bin") + "\nr.bin|=|" + original + "|+|d.bin\nshow=1\n");
+  EXPECT_EQ(log(), run_record(command_line("deltatool", "r.bin", original, "d.bin"), {"r.bin", "=", original, "+", "d.bin"}));
 }
 
 // The procedure's cases as rows: files before, the list file, the exact output and exit code, the
@@ -239,6 +245,42 @@ TEST_F(Zekpatch, ArgumentsAndDrootExpansion) {
     EXPECT_EQ(r.out, crlf(std::string(kDeleting) + announce("no_such_deltatool", "r", original, "d") +
                           "cannot execute deltatool\n" + kChecking + missing("r")));
     EXPECT_EQ(r.code, 2);
+  }
+}
+
+// Paths that end in backslashes, hold blanks or quotes (which no file name can hold, so the tool
+// fails on them) reach the tool unchanged: each of its five arguments as its argv holds it, and
+// the command line zekpatch prints and passes, written out here as the platform must read it.
+TEST_F(Zekpatch, EveryPathReachesTheToolUnchanged) {
+  struct Row {
+    const char* args;
+    std::vector<std::string> lines;   // the list file
+    const char* command;
+    std::vector<std::string> argv;    // the tool's arguments
+  } rows[] = {
+      {"-droot=game", {"deltatool", "$(DROOT)\\old", "", "app.cfg", "new\\app.cfg"},
+       R"("deltatool" "app.cfg" = "game\old\\" + "new\app.cfg")", {"app.cfg", "=", "game\\old\\", "+", "new\\app.cfg"}},
+      {"", {"deltatool", "old\\", "", "out\\", "d\\\\"},
+       R"("deltatool" "out\\" = "old\\\\" + "d\\\\")", {"out\\", "=", "old\\\\", "+", "d\\\\"}},
+      {"\"-droot=my game\"", {"deltatool", "$(DROOT)\\old dir", "a b.bin", " r ", "d\\ x"},
+       R"("deltatool" " r " = "my game\old dir\a b.bin" + "d\ x")", {" r ", "=", "my game\\old dir\\a b.bin", "+", "d\\ x"}},
+      {"", {"deltatool", "q", "say \"hi\"", "a\\\"b", "\"\\\\\""},
+       R"("deltatool" "a\\\"b" = "q\say \"hi\"" + "\"\\\\\"")", {"a\\\"b", "=", "q\\say \"hi\"", "+", "\"\\\\\""}},
+      {"", {"deltatool", "", "o", "", "d"},
+       R"("deltatool" "" = "\o" + "d")", {"", "=", "\\o", "+", "d"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    TempDir case_dir;
+    std::string log_file = case_dir / "deltatool.log";
+    SetEnvironmentVariableA("DELTATOOL_LOG", log_file.c_str());
+    write_list(case_dir, row.lines, "zekpatch.in");
+    ProcessResult r = run_in(case_dir, row.args);
+    EXPECT_NE(r.out.find(crlf(std::string("\n") + row.command + "\nExecuting deltatool...\n")), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.code, 2);   // the tool cannot read a folder or a name with a quote
+    ASSERT_TRUE(file_exists(log_file));
+    EXPECT_EQ(read_file(log_file), run_record(row.command, row.argv));
   }
 }
 

@@ -1,4 +1,5 @@
-// host.h -- the DOS extender's services, emulated inside a test process.
+// host.h -- the DOS extender's services, emulated inside a Win32 process under Wine: the tests' and
+// kitcheck --run's.
 //
 // Under Wine, `int nn`, `cli` and `sti` fault in the calling process. host::install() adds a vectored
 // exception handler that answers exactly the services the kit uses, on this test host's own state:

@@ -1,0 +1,44 @@
+/* run_win32.c -- starting a child process with CreateProcessA and waiting for it. */
+#include "childproc.h"
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+void* start_child(const char* command_line, const ChildOptions* options) {
+  size_t n = strlen(command_line) + 1;
+  char* line = (char*)malloc(n);   /* CreateProcessA may write into its command line */
+  if (!line) return NULL;
+  memcpy(line, command_line, n);
+  STARTUPINFOA si;
+  memset(&si, 0, sizeof si);
+  si.cb = sizeof si;
+  if (options->show_normally) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNORMAL;
+  }
+  if (options->std_handle) {
+    si.dwFlags |= STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = options->std_handle;
+  }
+  PROCESS_INFORMATION pi;
+  BOOL started = CreateProcessA(NULL, line, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL, &si, &pi);
+  free(line);
+  if (!started) return NULL;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+unsigned long wait_child(void* process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code;
+}
+
+int run_child(const char* command_line, const ChildOptions* options, unsigned long* exit_code) {
+  void* process = start_child(command_line, options);
+  if (!process) return 0;
+  *exit_code = wait_child(process);
+  return 1;
+}

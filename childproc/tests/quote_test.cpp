@@ -1,0 +1,75 @@
+// quote_test.cpp -- the quoted form of one argument: a table of exact forms, and (under Wine) the
+// platform's own parser reading every form back unchanged.
+#include "childproc.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string quoted(const std::string& arg) {
+  std::string out(quoted_arg_length(arg.c_str()), '#');
+  char* end = write_quoted_arg(&out[0], arg.c_str());
+  EXPECT_EQ(end, out.data() + out.size()) << arg;
+  return out;
+}
+
+TEST(Quote, ExactForms) {
+  const char* const kRows[][2] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"a b", R"("a b")"},
+      {R"(C:\dir\)", R"("C:\dir\\")"},            // a trailing backslash would escape the closing quote
+      {R"(C:\dir\\)", R"("C:\dir\\\\")"},
+      {R"(a\b\c)", R"("a\b\c")"},                 // backslashes before anything else stay single
+      {R"(say "hi")", R"("say \"hi\"")"},
+      {R"(a\"b)", R"("a\\\"b")"},                 // the backslash before a quote doubled, the quote escaped
+      {R"(\\")", R"("\\\\\"")"},
+      {R"(")", R"("\"")"},
+      {"\\", R"("\\")"},
+  };
+  for (auto& row : kRows) EXPECT_EQ(quoted(row[0]), row[1]) << row[0];
+}
+
+TEST(Quote, WhichArgumentsNeedQuotes) {
+  const struct {
+    const char* arg;
+    int needs;
+  } kRows[] = {{"", 1}, {"a b", 1}, {"a\tb", 1}, {"a\"b", 1}, {"plain", 0}, {"C:\\dir\\", 0}, {"\\\\", 0}};
+  for (auto& row : kRows) EXPECT_EQ(arg_needs_quotes(row.arg), row.needs) << row.arg;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+// Every text of up to five characters from backslash, quote, blank and a letter: the system's
+// parser of command lines gives each back unchanged from its quoted form, beside a plain argument.
+TEST(Quote, SystemParserReadsEveryFormBack) {
+  const char kAlphabet[] = {'\\', '"', ' ', 'a'};
+  std::vector<std::string> args = {""};
+  for (size_t begin = 0, length = 1; length <= 5; ++length) {
+    size_t end = args.size();
+    for (size_t i = begin; i < end; ++i)
+      for (char c : kAlphabet) args.push_back(args[i] + c);
+    begin = end;
+  }
+  for (const std::string& arg : args) {
+    std::string line = "prog.exe " + quoted(arg) + " next";
+    std::wstring wide(line.begin(), line.end());
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(argc, 3) << line;
+    EXPECT_EQ(std::wstring(argv[1]), std::wstring(arg.begin(), arg.end())) << line;
+    EXPECT_EQ(std::wstring(argv[2]), L"next") << line;
+    LocalFree(argv);
+  }
+}
+
+}  // namespace
+#endif
