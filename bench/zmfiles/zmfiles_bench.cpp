@@ -1,7 +1,7 @@
 // zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed FL_UNIQUE test against the
 // linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
 // Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>

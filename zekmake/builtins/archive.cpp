@@ -13,7 +13,7 @@
 #include <unzip.h>
 #include <zip.h>
 
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include "builtins/files.h"
 #include "platform/arcfile.h"
 #include "platform/fsys.h"

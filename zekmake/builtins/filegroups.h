@@ -2,7 +2,7 @@
 // the first group that took it, and exec, which runs a command once or once per file of a group.
 #pragma once
 #include "builtins/builtin.h"
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 
 int bi_F(const BuiltinCall& c);
 int bi_C(const BuiltinCall& c);

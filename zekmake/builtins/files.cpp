@@ -1,7 +1,7 @@
 // files.cpp -- the file and directory built-ins; none prints a message or fails once its arguments
 // passed the dispatcher: outcomes are results or go unnoticed.
 #include "builtins/files.h"
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include "platform/fsys.h"
 #include <stdlib.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include <string.h>
 #include <string>
 #include "platform/dirscan.h"

@@ -1,5 +1,5 @@
 // filelist.cpp -- collect_files, match_wildcard and the file_list with its duplicate index.
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include "platform/dirscan.h"
 #include <stdlib.h>
 #include <string.h>
