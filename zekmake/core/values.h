@@ -7,16 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/limits.h"
+
 enum : uint32_t {
   KIND_INT = 0,     // data.i, 32-bit two's complement
   KIND_FLOAT = 1,   // data.f, IEEE double
   KIND_STRING = 2,  // data.s, at most 511 characters and a zero byte
 };
-
-constexpr int VALUE_TEXT_MAX = 511;   // characters a string value holds
-constexpr int VALUE_TEXT_SIZE = 512;
-constexpr int VALUE_NAME_MAX = 31;    // characters of a variable name
-constexpr int VALUE_NAME_SIZE = 32;
 
 struct Value {
   uint32_t kind;
