@@ -29,11 +29,3 @@ int groups_exec(int group, const char* command);
 
 // The command with every "$<" replaced by path, into out (COMMAND_MAX + 1 bytes); 0 when too long.
 int expand_command(const char* command, const char* path, char* out);
-
-#define ZM_ROWS_18_21          \
-  {"F", bi_F, 0, ""},          \
-  {"C", bi_C, 0, ""},          \
-  {"gexcl", bi_gexcl, 1, "I"}, \
-  {"exec", bi_exec, 2, "IS"},
-#define ZM_STATE_FILEGROUPS {groups_reset, groups_release},
-#define ZM_FAMILY_ROWS_FILEGROUPS 4

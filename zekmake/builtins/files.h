@@ -29,18 +29,3 @@ void make_tree(const char* base, const char* sub);
 // cannot be deleted do. An empty name (it would mean the root of the drive), a directory that is
 // itself a link and a pattern longer than DELTREE_PATTERN_MAX delete nothing.
 void delete_tree(const char* directory);
-
-#define ZM_ROWS_22_30                 \
-  {"fexists", bi_fexists, 1, "S"},    \
-  {"rename", bi_rename, 2, "SS"},     \
-  {"erase", bi_erase, 1, "S"},        \
-  {"getenv", bi_getenv, 2, "SI"},     \
-  {"mkdir", bi_mkdir, 1, "S"},        \
-  {"rmdir", bi_rmdir, 1, "S"},        \
-  {"chdir", bi_chdir, 1, "S"},        \
-  {"getdir", bi_getdir, 1, "I"},      \
-  {"fexpand", bi_fexpand, 1, "S"},
-#define ZM_ROWS_33 {"mktree", bi_mktree, 2, "SS"},
-#define ZM_ROWS_36 {"fsearch", bi_fsearch, 1, "S"},
-#define ZM_ROWS_45 {"deltree", bi_deltree, 1, "S"},
-#define ZM_FAMILY_ROWS_FILES 12

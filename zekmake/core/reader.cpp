@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/name_index.h"
 #include "core/text.h"
 
@@ -26,8 +27,6 @@ int32_t line_capacity = 0;
 NameIndex label_lines;       // name after ":" -> first stored line
 bool label_lines_stale = false;   // smc replaced a label line: rebuild before the next search
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool grow_buffer(char** buffer, size_t* capacity, size_t needed) {
   if (*capacity >= needed) return true;
   size_t cap = next_capacity(*capacity, 32);
@@ -39,13 +38,42 @@ bool grow_buffer(char** buffer, size_t* capacity, size_t needed) {
   return true;
 }
 
-char* fail_read(char** buffer, size_t* capacity, const char* message) {
+Read fail_read(char** buffer, size_t* capacity, const char* message) {
   diag("%s", message);
   fatal_flag = 1;
   std::free(*buffer);
   *buffer = nullptr;
   *capacity = 0;
-  return nullptr;
+  return Read::NO_MEMORY;
+}
+
+// Room for one more line in the store (both arrays grow together).
+bool grow_store() {
+  if (line_count < line_capacity) return true;
+  size_t grown_capacity = next_capacity(line_capacity, 32);
+  void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);
+  if (!grown_lines) return false;
+  lines = static_cast<char**>(grown_lines);
+  void* grown_lengths = std::realloc(lengths, grown_capacity * sizeof *lengths);
+  if (!grown_lengths) return false;
+  lengths = static_cast<uint32_t*>(grown_lengths);
+  line_capacity = static_cast<int32_t>(grown_capacity);
+  return true;
+}
+
+// Reads the next source line into *buffer, without its LF; false at the end of the source. A
+// buffer that cannot grow sets *no_memory.
+bool read_source_line(char** buffer, size_t* capacity, bool* no_memory) {
+  size_t n = 0;
+  int c = std::getc(source);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(source)) {
+    if (!grow_buffer(buffer, capacity, n + 2)) return *no_memory = true, false;
+    (*buffer)[n++] = static_cast<char>(c);
+  }
+  if (!grow_buffer(buffer, capacity, n + 1)) return *no_memory = true, false;
+  (*buffer)[n] = 0;
+  return true;
 }
 
 // Cuts the comment (the first "#" outside quotes) and the white space at both ends, in place.
@@ -95,43 +123,29 @@ void diag(const char* format, ...) {
 
 void open_source(FILE* stream) { source = stream; }
 
-char* readln(char** buffer, size_t* capacity) {
+Read readln(char** buffer, size_t* capacity) {
   if (line_pos >= 0 && line_pos < line_count) {
     uint32_t n = lengths[line_pos];
-    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
+    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
     copy_bytes(*buffer, lines[line_pos], n + 1);
     ++line_pos;
-    return *buffer;
+    return Read::LINE;
   }
-  if (line_pos != line_count || !source) return nullptr;
-  size_t n = 0;
-  int c = std::getc(source);
-  if (c == EOF) return nullptr;
-  while (c != EOF && c != '\n') {
-    if (!grow_buffer(buffer, capacity, n + 2)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
-    (*buffer)[n++] = static_cast<char>(c);
-    c = std::getc(source);
+  if (line_pos != line_count || !source) return Read::END;
+  bool no_memory = false;
+  if (!read_source_line(buffer, capacity, &no_memory)) {
+    return no_memory ? fail_read(buffer, capacity, MSG_READLN_BUFFER) : Read::END;
   }
-  if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
-  (*buffer)[n] = 0;
-  if (line_count == line_capacity) {
-    size_t grown_capacity = next_capacity(line_capacity, 32);
-    void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);
-    if (grown_lines) lines = static_cast<char**>(grown_lines);
-    void* grown_lengths = grown_lines ? std::realloc(lengths, grown_capacity * sizeof *lengths) : nullptr;
-    if (!grown_lengths) return fail_read(buffer, capacity, "readln: realloc(fbuf) failed\n");
-    lengths = static_cast<uint32_t*>(grown_lengths);
-    line_capacity = static_cast<int32_t>(grown_capacity);
-  }
+  if (!grow_store()) return fail_read(buffer, capacity, MSG_READLN_STORE);
   size_t len = clean_line(*buffer);
   char* copy = static_cast<char*>(std::malloc(len + 1));
-  if (!copy) return fail_read(buffer, capacity, "readln: strdup() failed\n");
+  if (!copy) return fail_read(buffer, capacity, MSG_READLN_COPY);
   std::memcpy(copy, *buffer, len + 1);
   lines[line_count] = copy;
   lengths[line_count] = static_cast<uint32_t>(len);
   index_label_line(line_count++);
   ++line_pos;
-  return *buffer;
+  return Read::LINE;
 }
 
 int32_t stored_line_count() { return line_count; }
