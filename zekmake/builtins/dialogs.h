@@ -2,7 +2,7 @@
 // message box and the program's two dialogs), readreg (a registry value), hasarg and argopt (the
 // command line).
 #pragma once
-#include <stddef.h>
+#include <cstddef>
 
 #include "builtins/builtin.h"
 

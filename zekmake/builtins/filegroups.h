@@ -9,7 +9,8 @@ int bi_C(const BuiltinCall& c);
 int bi_gexcl(const BuiltinCall& c);
 int bi_exec(const BuiltinCall& c);
 
-enum { GROUP_COUNT = 16, COMMAND_MAX = 1023 };
+constexpr int GROUP_COUNT = 16;
+constexpr int COMMAND_MAX = 1023;   // characters of an exec command line after "$<" is replaced
 
 void groups_reset();    // all groups and the exclusion list empty, the exclusion switch on (_init)
 void groups_release();  // frees every group and the exclusion list; the switch stays (_quit)
