@@ -32,7 +32,7 @@ bool same_path(const char* a, const char* b) {
   return lower(*a) == lower(*b);
 }
 
-// The duplicate test as first described: the new path against every entry, ignoring case.
+// The plain duplicate test: the new path against every entry, ignoring case.
 int collect_linear(const char* pattern, file_list* list) {
   file_list found{};
   collect_files(pattern, &found, 0);
