@@ -104,6 +104,31 @@ char* tok_cursor = nullptr;   // nullptr: no text being cut
 
 enum class Cut { TOKEN, END, NO_MEMORY };
 
+// p is at the quote that opens a quoted run; the character after the run, or nullptr when the run
+// is not closed or closes the text. A doubled quote stays inside the run.
+char* skip_quoted_run(char* p) {
+  for (++p;;) {
+    char* q = std::strchr(p, '\'');
+    if (!q) return nullptr;
+    p = q + 1;
+    if (*p != '\'') break;
+    ++p;
+  }
+  return *p ? p : nullptr;
+}
+
+// The entry of the longest separator that begins at p, or -1.
+int separator_at(const Separators& s, const char* p) {
+  const int8_t* c = s.first[static_cast<unsigned char>(*p)];
+  for (int k = 0; k < 8 && c[k] >= 0; ++k) {
+    const Entry& e = s.entries[c[k]];
+    int i = 1;
+    while (i < e.len && p[i] == e.text[i]) ++i;
+    if (i == e.len) return c[k];
+  }
+  return -1;
+}
+
 // Cuts the next token (quote-aware: separators inside '...' do not cut); *sep gets the entry that
 // ended it, END at the end of the text. Copies text into the working buffer when no text is being cut.
 Cut cut_token(const char* text, const Separators& s, int* sep, char** token, size_t* token_len) {
@@ -114,53 +139,25 @@ Cut cut_token(const char* text, const Separators& s, int* sep, char** token, siz
     tok_cursor = working.data;
   }
   char* start = tok_cursor;
-  if (!*start) {
-    tok_cursor = nullptr;
-    return Cut::END;
-  }
-  for (char* p = start;;) {
-    if (*p == '\'') {
-      for (++p;;) {   // a quoted run; a doubled quote stays inside it
-        char* q = std::strchr(p, '\'');
-        if (!q) {
-          tok_cursor = nullptr;
-          return Cut::END;
-        }
-        p = q + 1;
-        if (*p != '\'') break;
-        ++p;
-      }
-      if (!*p) {
-        tok_cursor = nullptr;
-        return Cut::END;
-      }
-    }
-    const int8_t* c = s.first[static_cast<unsigned char>(*p)];
-    if (c[0] >= 0) {
-      int best = -1;
-      for (int k = 0; k < 8 && c[k] >= 0 && best < 0; ++k) {
-        const Entry& e = s.entries[c[k]];
-        int i = 1;
-        while (i < e.len && p[i] == e.text[i]) ++i;
-        if (i == e.len) best = c[k];
-      }
-      if (best >= 0) {
-        tok_cursor = p + s.entries[best].len;
-        *p = 0;
-        *sep = best;
-        *token = start;
-        *token_len = p - start;
-        return Cut::TOKEN;
-      }
-    }
-    if (!*++p) {
+  for (char* p = start; *start;) {
+    if (*p == '\'' && !(p = skip_quoted_run(p))) break;
+    int best = separator_at(s, p);
+    if (best >= 0) {
+      tok_cursor = p + s.entries[best].len;
+      *p = 0;
+      *sep = best;
+    } else if (!*++p) {
       tok_cursor = p;
       *sep = END;
-      *token = start;
-      *token_len = p - start;
-      return Cut::TOKEN;
+    } else {
+      continue;
     }
+    *token = start;
+    *token_len = p - start;
+    return Cut::TOKEN;
   }
+  tok_cursor = nullptr;
+  return Cut::END;
 }
 
 // Forgets the cursor; the next text to cut may come with its length.

@@ -114,36 +114,50 @@ Status process_statement(char* text) {
   return done_if(eval(text, ignored) != 0);
 }
 
+// Cuts the condition of an "if" out of the text after the word: p becomes the condition, the
+// result is the text after its ")". nullptr after the message when the parentheses are missing.
+char* cut_condition(char** p) {
+  char* q = skip_space(*p);
+  if (*q != '(') {
+    diag(MSG_MISSING_OPEN, line_pos);
+    return nullptr;
+  }
+  *p = ++q;
+  for (int level = 1; *q; ++q) {
+    if (*q == '(') ++level;
+    else if (*q == ')' && --level == 0) break;
+  }
+  if (!*q) {
+    diag(MSG_MISSING_CLOSE, line_pos);
+    return nullptr;
+  }
+  *q = 0;
+  return q + 1;
+}
+
+// The condition's value as a truth: false after the message when it fails or is a string.
+bool test_condition(const char* condition, int32_t* yes) {
+  Value value;
+  if (!eval(condition, value)) return false;
+  if (value.kind == KIND_STRING) {
+    diag(MSG_BAD_CONDITION, line_pos);
+    return false;
+  }
+  *yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
+  return true;
+}
+
 // The conditional: "if" (condition) command [" else " command]. p is just after the word "if".
 Status process_if(char* p) {
-  p = skip_space(p);
-  if (*p != '(') {
-    diag(MSG_MISSING_OPEN, line_pos);
-    return Status::FAILED;
-  }
-  char* condition = ++p;
-  for (int level = 1; *p; ++p) {
-    if (*p == '(') ++level;
-    else if (*p == ')' && --level == 0) break;
-  }
-  if (!*p) {
-    diag(MSG_MISSING_CLOSE, line_pos);
-    return Status::FAILED;
-  }
-  *p = 0;
-  char* after = p + 1;   // the text after the ")", where " else " is looked for
+  char* after = cut_condition(&p);   // the text after the ")", where " else " is looked for
+  if (!after) return Status::FAILED;
   char* command = skip_space(after);
   if (!*command) {
     diag(MSG_MISSING_IF_COMMAND, line_pos);
     return Status::FAILED;
   }
-  Value value;
-  if (!eval(condition, value)) return Status::FAILED;
-  if (value.kind == KIND_STRING) {
-    diag(MSG_BAD_CONDITION, line_pos);
-    return Status::FAILED;
-  }
-  int32_t yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
+  int32_t yes;
+  if (!test_condition(p, &yes)) return Status::FAILED;
   char* otherwise = find_last(after, " else ");
   if (otherwise) {
     if (otherwise < command) command = otherwise;   // " else " right after the ")": no first command
