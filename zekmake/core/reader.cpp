@@ -150,10 +150,6 @@ Read readln(char** buffer, size_t* capacity) {
 
 int32_t stored_line_count() { return line_count; }
 
-const char* stored_line(int32_t index) {
-  return index >= 0 && index < line_count ? lines[index] : nullptr;
-}
-
 int replace_line(int32_t index, const char* text) {
   if (index < 0 || index >= line_count) return 0;
   size_t n = std::strlen(text);

@@ -29,7 +29,6 @@ enum class Read {
 Read readln(char** buffer, size_t* capacity);
 
 int32_t stored_line_count();
-const char* stored_line(int32_t index);
 int replace_line(int32_t index, const char* text);   // smc: 1, or 0 without memory
 int32_t find_stored_label(const char* name);          // first stored line ":name", or -1
 void release_lines();
