@@ -61,19 +61,19 @@ bool grow_store() {
   return true;
 }
 
-// Reads the next source line into *buffer, without its LF; false at the end of the source. A
-// buffer that cannot grow sets *no_memory.
-bool read_source_line(char** buffer, size_t* capacity, bool* no_memory) {
+// Reads the next source line into *buffer, without its LF (END at the end of the source,
+// NO_MEMORY, unreported, when the buffer cannot grow).
+Read read_source_line(char** buffer, size_t* capacity) {
   size_t n = 0;
   int c = std::getc(source);
-  if (c == EOF) return false;
+  if (c == EOF) return Read::END;
   for (; c != EOF && c != '\n'; c = std::getc(source)) {
-    if (!grow_buffer(buffer, capacity, n + 2)) return *no_memory = true, false;
+    if (!grow_buffer(buffer, capacity, n + 2)) return Read::NO_MEMORY;
     (*buffer)[n++] = static_cast<char>(c);
   }
-  if (!grow_buffer(buffer, capacity, n + 1)) return *no_memory = true, false;
+  if (!grow_buffer(buffer, capacity, n + 1)) return Read::NO_MEMORY;
   (*buffer)[n] = 0;
-  return true;
+  return Read::LINE;
 }
 
 // Cuts the comment (the first "#" outside quotes) and the white space at both ends, in place.
@@ -132,10 +132,9 @@ Read readln(char** buffer, size_t* capacity) {
     return Read::LINE;
   }
   if (line_pos != line_count || !source) return Read::END;
-  bool no_memory = false;
-  if (!read_source_line(buffer, capacity, &no_memory)) {
-    return no_memory ? fail_read(buffer, capacity, MSG_READLN_BUFFER) : Read::END;
-  }
+  Read got = read_source_line(buffer, capacity);
+  if (got == Read::NO_MEMORY) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
+  if (got == Read::END) return got;
   if (!grow_store()) return fail_read(buffer, capacity, MSG_READLN_STORE);
   size_t len = clean_line(*buffer);
   char* copy = static_cast<char*>(std::malloc(len + 1));
