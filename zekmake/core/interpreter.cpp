@@ -21,6 +21,23 @@ int saved_argc = 0;
 char** saved_argv = nullptr;
 bool from_stdin = false;
 
+// The script: the first argument that is no option, opened in text mode, or standard input (after
+// the notice) when there is none. nullptr after the message when the file cannot be opened.
+FILE* open_script(int argc, char** argv) {
+  const char* path = nullptr;
+  for (int i = 1; i < argc && !path; ++i) {
+    if (argv[i][0] != '-') path = argv[i];
+  }
+  if (!path) {
+    std::fputs(MSG_STDIN_NOTICE, stdout);
+    from_stdin = true;
+    return stdin;
+  }
+  FILE* source = std::fopen(path, "r");
+  if (!source) diag(MSG_CANNOT_OPEN_SCRIPT, path, std::strerror(errno));
+  return source;
+}
+
 // pi, argc and argv[0 .. argc-1]; false when the table ran out of memory (reported).
 bool create_startup_variables(int argc, char** argv) {
   Value v;
@@ -59,21 +76,8 @@ int zekmake_main(int argc, char** argv) {
   saved_argc = argc;
   saved_argv = argv;
   std::fputs(MSG_BANNER, stdout);
-  const char* path = nullptr;
-  for (int i = 1; i < argc && !path; ++i) {
-    if (argv[i][0] != '-') path = argv[i];
-  }
-  FILE* source = stdin;
-  if (!path) {
-    std::fputs(MSG_STDIN_NOTICE, stdout);
-    from_stdin = true;
-  } else {
-    source = std::fopen(path, "r");
-    if (!source) {
-      diag(MSG_CANNOT_OPEN_SCRIPT, path, std::strerror(errno));
-      return 1;
-    }
-  }
+  FILE* source = open_script(argc, argv);
+  if (!source) return 1;
   open_source(source);
   // No script runs without its start-up variables. A reader that runs out of memory ends the
   // lines early: that is a failure too, not the end of the script.

@@ -37,6 +37,34 @@ int no_memory() {
   return ADD_VAR_NO_MEMORY;
 }
 
+// The first record named name[0..n) or name followed by "[0]", or -1.
+int32_t existing_target(const char* name, size_t n) {
+  int32_t target = lookup(name, n);
+  char elem[VALUE_NAME_SIZE];
+  if (element0_name(name, n, elem)) {
+    int32_t e = lookup(elem, n + 3);
+    if (e >= 0 && (target < 0 || e < target)) target = e;
+  }
+  return target;
+}
+
+// A new record holding value under name[0..n): its index, or ADD_VAR_NO_MEMORY after the message.
+int append_var(const char* name, size_t n, const Value& value) {
+  if (var_count == var_capacity) {
+    size_t capacity = next_capacity(var_capacity, 8);
+    void* grown = std::realloc(vars, capacity * sizeof(Value));
+    if (!grown) return no_memory();
+    vars = static_cast<Value*>(grown);
+    var_capacity = static_cast<int32_t>(capacity);
+  }
+  if (!var_index.insert(name_hash(name, n), var_count)) return no_memory();
+  Value& v = vars[var_count];
+  std::memset(&v, 0, sizeof v);
+  copy_value(v, value);
+  std::memcpy(v.name, name, n + 1);
+  return var_count++;
+}
+
 Value make_reference(int index) {
   Value v;
   std::memset(&v, 0, sizeof v);
@@ -117,33 +145,14 @@ int add_var(const char* name, const Value& value) {
     diag(MSG_NAME_TOO_LONG, name, "", VALUE_NAME_MAX, line_pos);
     return ADD_VAR_REFUSED;
   }
-  int32_t target = lookup(name, n);
-  char elem[VALUE_NAME_SIZE];
-  if (element0_name(name, n, elem)) {
-    int32_t e = lookup(elem, n + 3);
-    if (e >= 0 && (target < 0 || e < target)) target = e;
-  }
-  if (target >= 0) {
-    Value& v = vars[target];
-    char keep[VALUE_NAME_SIZE];
-    std::memcpy(keep, v.name, VALUE_NAME_SIZE);   // the form that matched
-    copy_value(v, value);
-    std::memcpy(v.name, keep, VALUE_NAME_SIZE);
-    return target;
-  }
-  if (var_count == var_capacity) {
-    size_t capacity = next_capacity(var_capacity, 8);
-    void* grown = std::realloc(vars, capacity * sizeof(Value));
-    if (!grown) return no_memory();
-    vars = static_cast<Value*>(grown);
-    var_capacity = static_cast<int32_t>(capacity);
-  }
-  if (!var_index.insert(name_hash(name, n), var_count)) return no_memory();
-  Value& v = vars[var_count];
-  std::memset(&v, 0, sizeof v);
+  int32_t target = existing_target(name, n);
+  if (target < 0) return append_var(name, n, value);
+  Value& v = vars[target];
+  char keep[VALUE_NAME_SIZE];
+  std::memcpy(keep, v.name, VALUE_NAME_SIZE);   // the form that matched
   copy_value(v, value);
-  std::memcpy(v.name, name, n + 1);
-  return var_count++;
+  std::memcpy(v.name, keep, VALUE_NAME_SIZE);
+  return target;
 }
 
 Value* find_var(const char* name, bool create) {
