@@ -31,7 +31,7 @@ TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
     }
   }
   Value v{};
-  EXPECT_EQ(eval("'ab", v), 0);   // a text that ends inside a quoted run gives nothing more
+  EXPECT_EQ(eval("'ab", v), 0);   // an unclosed quote fails the expression
 }
 
 TEST(Tokenizer, Unquote) {

@@ -125,6 +125,10 @@ TEST(Values, KindsArraysAndReferences) {
       {"deffloat f\ndefstr s\nwriteln(f, '|', s, '|')\n", {}, "0.000000||\n", "", 0},
       {"defint i  j\ti\nwriteln(i, j)\n", {}, "",
        "eval() failed: not `integer', not `double', not variable: j\n", 1},
+      // A quoted run belongs to its name, blanks and all; an unclosed one ends the list.
+      {"defint a 'b c' d\nwriteln(a, d)\n", {}, "00\n", "", 0},
+      {"defint e 'f g\nwriteln(e)\nwriteln(g)\n", {}, "0\n",
+       "eval() failed: not `integer', not `double', not variable: g\n", 1},
       // Names hold 31 characters; a longer one is refused.
       {"defint " + repeat("n", 31) + "\n" + repeat("n", 31) + " = 4\nwriteln(" + repeat("n", 31) + ")\n", {},
        "4\n", "", 0},
