@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);

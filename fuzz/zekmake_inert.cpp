@@ -50,9 +50,9 @@ FILE* af_open(const char*, const char*) {
 uint32_t af_dos_time(const char*) { return 0; }
 void af_set_dos_time(FILE*, uint32_t) {}
 
-dir_scan* dir_open(const char*, const char**, unsigned*) { return nullptr; }
-int dir_next(dir_scan*, const char**, unsigned*) { return 0; }
-void dir_close(dir_scan*) {}
+DirScan* dir_open(const char*, const char**, unsigned*) { return nullptr; }
+int dir_next(DirScan*, const char**, unsigned*) { return 0; }
+void dir_close(DirScan*) {}
 
 int desk_message_box(const char*, unsigned) { return 0; }
 int desk_menu(const char*, const char* const*, int) { return -1; }

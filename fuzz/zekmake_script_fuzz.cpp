@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char program[] = "zekmake", option[] = "-v", extra[] = "two words";
   char* argv[] = {program, script_path, option, extra, nullptr};
   line_pos = 0;
-  stop_flag = fatal_flag = type_error = 0;
+  stop_flag = fatal_flag = 0;
   lines_run = 0;
   int code = zekmake_main(4, argv);
   if (code != 0 && code != 1) abort();

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(text, data, size);
   text[size] = 0;
   line_pos = 1;
-  stop_flag = fatal_flag = type_error = 0;
+  stop_flag = fatal_flag = 0;
   open_source(empty);
   call_builtin("_init", nullptr, 0, nullptr);
   add_variables();

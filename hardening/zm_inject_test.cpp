@@ -119,10 +119,20 @@ std::string repeat(const std::string& s, int n) {
   return r;
 }
 
+// A script whose line L (from first_numbered on) writes L and nothing else, so that a failed run
+// shows which lines completed.
+std::string numbered(const std::string& head, int first_numbered, int lines, const std::string& line) {
+  std::string r = head;
+  for (int l = first_numbered; l < first_numbered + lines; ++l) r += std::regex_replace(line, std::regex("@"), std::to_string(l));
+  return r;
+}
+
 struct Row {
   const char* what;
   std::string script;
   std::set<std::string> messages;  // must each appear at least once over the sweep
+  std::set<std::string> never;     // must appear in no run: a memory failure taken for another one
+  bool numbered = false;           // the script is numbered(): a line that ran out of memory wrote nothing
 };
 
 TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
@@ -130,16 +140,32 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
       {"line store and working buffer",
        "defint n\n" + repeat("n = n + @ # a comment that makes the line long enough to grow the buffer\n", 40) +
            "writeln(n)\n",
-       {"readln: realloc(fbuf) failed", "readln: realloc() failed", "readln: strdup() failed"}},
+       {"readln: realloc(fbuf) failed", "readln: realloc() failed", "readln: strdup() failed"}, {}},
       {"labels", "writeln('start')\n" + repeat(":label@\n", 40) + "writeln('end')\n",
-       {"add_label: realloc() failed", "add_label: strdup() failed"}},
-      {"variables", repeat("defint v@\n", 20) + "writeln(v20)\n", {"add_var: realloc() failed at line"}},
+       {"add_label: realloc() failed", "add_label: strdup() failed"}, {}},
+      {"variables", repeat("defint v@\n", 20) + "writeln(v20)\n", {"add_var: realloc() failed at line"}, {}},
       {"evaluator stacks", "writeln(" + repeat("(@+", 40) + "0" + std::string(40, ')') + ")\n",
-       {"eval() failed: out of memory"}},
+       {"eval() failed: out of memory"}, {}},
       {"value stack and calls",
        "defint i v\n:loop\npush(i, i, i, i)\ni = i + 1\nif (i < 20) goto loop\ncall('sub')\npop(&v)\nwriteln(v)\nexit()\n"
        ":sub\npop(&v)\nwriteln(strlen('abc'), ' ', v)\nret()\n",
-       {}},
+       {}, {}},
+      // "=" that creates a variable ("&v" names one) must not report success when the table
+      // cannot grow: the line that failed writes nothing.
+      {"assignment growing the table",
+       numbered("defint " + repeat("v@ ", 21) + "\n", 2, 20, "writeln(&v@ = @)\n"),
+       {"add_var: realloc() failed at line"}, {}, true},
+      // An element made on reading is a memory failure when it cannot be stored, not an unknown array.
+      {"elements made on reading", numbered("definta a\n", 2, 30, "writeln(a[@] + @)\n"),
+       {"add_var: realloc() failed at line", "eval() failed: out of memory"},
+       {"eval() failed: unknown array: "}, true},
+      // A jump whose read-ahead meets the reader's failure reports that, not a missing label.
+      {"jumps reading ahead",
+       "goto end\n" + repeat("writeln('never') # a comment that makes the line long enough to grow the buffer\n", 30) +
+           ":end\ncall('far')\nwriteln('back')\nexit()\n" + repeat("writeln('skipped') # long enough to grow the buffer again\n", 30) +
+           ":far\nwriteln('far')\nret()\n",
+       {"readln: realloc(fbuf) failed", "process_line: memory allocation error (at line"},
+       {"label end not found", "call(): jump to label `far' failed"}, false},
   };
   for (const Row& row : rows) {
     Outcome clean = run(row.script, 0);
@@ -158,8 +184,15 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
         bool memory = std::regex_match(line, kMemoryLine);
         EXPECT_TRUE(memory || (start > 0 && std::regex_match(line, kConsequence))) << at << line;
         seen.insert(std::regex_replace(line, std::regex(" \\d+\\)?$"), ""));
+        for (const std::string& m : row.never) EXPECT_NE(line.compare(0, m.size(), m), 0) << at << line;
       }
       EXPECT_EQ(start, r.err.size()) << at << "unterminated message";
+      std::smatch failed_line;
+      if (row.numbered && std::regex_search(r.err, failed_line, std::regex("at line (\\d+)"))) {
+        std::string before;   // what the lines before the failing one wrote
+        for (int l = 2; l < std::stoi(failed_line[1]); ++l) before += std::to_string(l) + "\n";
+        EXPECT_EQ(r.out, before) << at << r.err;
+      }
       // A failed run says so: no silent success with output missing.
       if (r.code == 0 && r.err.empty()) {
         EXPECT_EQ(r.out, clean.out) << at;

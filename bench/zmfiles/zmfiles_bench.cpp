@@ -1,8 +1,8 @@
 // zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed FL_UNIQUE test against the
 // linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
 // Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
-#include "builtins/filelist.h"
 #include "childproc.h"
+#include "filelist/filelist.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,7 +33,7 @@ bool same_path(const char* a, const char* b) {
   return lower(*a) == lower(*b);
 }
 
-// The duplicate test as first described: the new path against every entry, ignoring case.
+// The plain duplicate test: the new path against every entry, ignoring case.
 int collect_linear(const char* pattern, file_list* list) {
   file_list found{};
   collect_files(pattern, &found, 0);

@@ -13,32 +13,31 @@
 #include <unzip.h>
 #include <zip.h>
 
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include "builtins/files.h"
+#include "core/limits.h"
+#include "core/messages.h"
 #include "platform/arcfile.h"
 #include "platform/fsys.h"
 
 enum {
-  kBlock = 4096,      // bytes handed to and taken from minizip at a time
-  kNameBuffer = 1024, // entry names read from an archive
-  kPathMax = 1023,    // longest target path written
-  kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
+  BLOCK_SIZE = 4096,            // bytes handed to and taken from minizip at a time
+  NAME_BUFFER_SIZE = PATH_TEXT_MAX + 1,  // entry names read from an archive
+  FILE_BUFFER_SIZE = 1 << 16,   // stdio buffer of the files read and written: few system calls per file
 };
-
-#define MSG_WRITE_ERROR "write error in %s\n"
 
 // Prints the platform's text for a failed file operation in the run time's perror form.
 static void path_error(const char* path) {
   const char* text = strerror(errno);
-  diag("%s: %s\n", path, text);
+  diag(MSG_PATH_ERROR, path, text);
 }
 
 // Writes prefix, text and a line break to standard output in one piece: an unbuffered stream would
 // otherwise take one system call per character.
 static void print_line(const char* prefix, const char* text) {
-  char line[kPathMax + 32];
+  char line[PATH_TEXT_MAX + 32];
   int n = snprintf(line, sizeof line, "%s%s\n", prefix, text);
-  if (n >= (int)sizeof line) {  // cannot happen for paths within kPathMax; still a whole line
+  if (n >= (int)sizeof line) {  // cannot happen for paths within PATH_TEXT_MAX; still a whole line
     n = sizeof line - 1;
     line[n - 1] = '\n';
   }
@@ -54,8 +53,8 @@ static int copy_into_entry(zipFile zf, const char* path) {
     path_error(path);
     return 0;
   }
-  setvbuf(in, NULL, _IOFBF, kFileBuffer);
-  char block[kBlock];
+  setvbuf(in, NULL, _IOFBF, FILE_BUFFER_SIZE);
+  char block[BLOCK_SIZE];
   size_t got;
   int ok = 1;
   do {  // the last, possibly empty, short block is handed over too
@@ -72,7 +71,7 @@ static int copy_into_entry(zipFile zf, const char* path) {
 
 // Adds the file at path as one entry. 0 when the file or the archive fails.
 static int add_entry(zipFile zf, const char* path, const char* archive) {
-  char name[kPathMax + 1];
+  char name[PATH_TEXT_MAX + 1];
   size_t len = strlen(path);
   if (len >= sizeof name) {
     errno = ENAMETOOLONG;
@@ -105,7 +104,7 @@ int zip_pack(const char* archive, const char* pattern) {
     release_file_list(&list);
     return 0;
   }
-  fputs("zip: archiving the following files:\n", stdout);
+  fputs(MSG_ZIP_LISTING, stdout);
   for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
 
   zipFile zf = zipOpen(archive, 0);
@@ -139,14 +138,14 @@ static int parent_level(const char* s, const char* end) {
 // 1 when the level [s, end) names a device wherever it stands ("aux", "Com1.txt", "nul .log"):
 // Windows opens the device, not a file in the destination.
 static int device_level(const char* s, const char* end) {
-  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
-                                         "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-                                         "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
-                                         "lpt6", "lpt7", "lpt8", "lpt9"};
+  static const char* const DEVICES[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
+                                        "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+                                        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
+                                        "lpt6", "lpt7", "lpt8", "lpt9"};
   const char* stem = s;
   while (stem < end && *stem != '.' && *stem != ':') stem++;
   while (stem > s && stem[-1] == ' ') stem--;
-  for (const char* device : kDevices) {
+  for (const char* device : DEVICES) {
     size_t len = strlen(device);
     if ((size_t)(stem - s) != len) continue;
     size_t i = 0;
@@ -180,28 +179,28 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     unzCloseCurrentFile(uf);
     return 0;
   }
-  setvbuf(out, NULL, _IOFBF, kFileBuffer);
-  enum { kNone, kWrite, kData } failure = kNone;
-  char block[kBlock];
+  setvbuf(out, NULL, _IOFBF, FILE_BUFFER_SIZE);
+  enum { NO_FAILURE, WRITE_FAILED, DATA_FAILED } failure = NO_FAILURE;
+  char block[BLOCK_SIZE];
   int got;
   unsigned long total = 0;
   while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
     if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
-      failure = kWrite;
+      failure = WRITE_FAILED;
       break;
     }
     total += (unsigned long)got;
   }
-  if (fflush(out) != 0 && !failure) failure = kWrite;
+  if (fflush(out) != 0 && !failure) failure = WRITE_FAILED;
   // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
-  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
-  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = DATA_FAILED;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = DATA_FAILED;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
   if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
-  if (fclose(out) != 0 && !failure) failure = kWrite;
+  if (fclose(out) != 0 && !failure) failure = WRITE_FAILED;
   if (failure) {
-    diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
+    diag(failure == WRITE_FAILED ? MSG_WRITE_ERROR : MSG_DATA_ERROR, target);
     fs_erase(target);
     return 0;
   }
@@ -211,14 +210,14 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
 static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   unz_file_info info;
-  char raw[kNameBuffer];
+  char raw[NAME_BUFFER_SIZE];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
-    diag("cannot open file: %s\n", archive);
+    diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
     return 0;
   }
   if (info.size_filename >= sizeof raw) {  // minizip filled the buffer without a terminator
     raw[sizeof raw - 1] = 0;
-    diag("%s%s: %s\n", dest, raw, strerror(ENAMETOOLONG));
+    diag(MSG_TARGET_ERROR, dest, raw, strerror(ENAMETOOLONG));
     return 0;
   }
   for (char* p = raw; *p; p++)
@@ -232,12 +231,12 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
     return 1;
   }
   if (unzOpenCurrentFile(uf) != UNZ_OK) {
-    diag("something is wrong with unzOpenCurrentFile\n");
+    diag(MSG_ENTRY_NOT_OPENED);
     return 0;
   }
-  char target[kPathMax + 1];
-  if (dest_len + name_len > kPathMax) {
-    diag("%s%s: %s\n", dest, name, strerror(ENAMETOOLONG));
+  char target[PATH_TEXT_MAX + 1];
+  if (dest_len + name_len > PATH_TEXT_MAX) {
+    diag(MSG_TARGET_ERROR, dest, name, strerror(ENAMETOOLONG));
     unzCloseCurrentFile(uf);
     return 0;
   }
@@ -246,13 +245,13 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
 
   // The destination and the name's directory part are made when missing (the destination too).
   int dir_len = path_dir_length(name);
-  char dir[kPathMax + 1], sub[kPathMax + 1];
+  char dir[PATH_TEXT_MAX + 1], sub[PATH_TEXT_MAX + 1];
   memcpy(dir, target, dest_len + dir_len);
   dir[dest_len + dir_len] = 0;
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
   if (!fs_exists(dir)) make_tree(dest, sub);
-  print_line("unzip: ", target);
+  print_line(MSG_UNZIP_PREFIX, target);
   return extract_data(uf, target, &info);
 }
 
@@ -264,20 +263,20 @@ static int bare_end_record(const char* archive) {
   if (!f) return 0;
   size_t got = fread(record, 1, sizeof record, f);
   fclose(f);
-  static const unsigned char kEmpty[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
-  return got == sizeof record && memcmp(record, kEmpty, sizeof kEmpty) == 0;
+  static const unsigned char BARE_END[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
+  return got == sizeof record && memcmp(record, BARE_END, sizeof BARE_END) == 0;
 }
 
 int zip_unpack(const char* archive, const char* destination) {
   unzFile uf = unzOpen(archive);
   if (!uf) {
     if (bare_end_record(archive)) return 1;  // nothing to unpack
-    diag("cannot open file: %s\n", archive);
+    diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
     return 0;
   }
-  char dest[kPathMax + 1];
+  char dest[PATH_TEXT_MAX + 1];
   size_t len = strlen(destination);
-  if (len + 1 > kPathMax) len = kPathMax - 1;  // every target would be too long: reported per entry
+  if (len + 1 > PATH_TEXT_MAX) len = PATH_TEXT_MAX - 1;  // every target would be too long: reported per entry
   memcpy(dest, destination, len);
   if (len == 0 || dest[len - 1] != '\\') dest[len++] = '\\';
   dest[len] = 0;
@@ -292,7 +291,7 @@ int zip_unpack(const char* archive, const char* destination) {
     if (ok) step = unzGoToNextFile(uf);
   }
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
-  if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
+  if (!ok && step != UNZ_OK) diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
   unzClose(uf);
   return ok;
 }

@@ -23,8 +23,3 @@ int zip_unpack(const char* archive, const char* destination);
 // made of dots and blanks only with at least two dots (which Windows also reads as ".."), or names
 // a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension).
 const char* contained_name(const char* name);
-
-#define ZM_ROWS_34_35              \
-  {"zip", bi_zip, 3, "SSI"},       \
-  {"unzip", bi_unzip, 2, "SS"},
-#define ZM_FAMILY_ROWS_ARCHIVE 2

@@ -1,11 +1,8 @@
 // builtin.h -- what every built-in family shares: the handler signature, the table row, the
 // dispatcher, and the reset/release hooks that _init and _quit run.
 //
-// A family (strings, flow, filegroups, files, archive, dialogs) has builtins/NAME.h and NAME.cpp.
-// Its header declares its handlers and defines its rows as macros named after their positions in
-// the one table (ZM_ROWS_22_30 and so on, see table.cpp); table.cpp includes every family header
-// that exists, so a family joins the table by adding its files, and a name whose family is absent
-// fails like an unknown name.
+// A family (strings, flow, filegroups, files, archive, dialogs) has builtins/NAME.h, which declares
+// its handlers, and NAME.cpp; the rows of all 46 built-ins are written out in table.cpp.
 #pragma once
 #include "core/core.h"
 
@@ -25,8 +22,8 @@ struct BuiltinCall {
   void ret_value(const Value& v) const { if (result) copy_value(*result, v); }
 };
 
-// A handler returns non-zero for success, 0 to fail the call (and with it the script); it writes
-// its own message first where its Part has one. Ordinary outcomes are results, not failures.
+// A handler returns non-zero for success, 0 to fail the call (and with it the script); a failure
+// that has a message of its own writes it first. Ordinary outcomes are results, not failures.
 // Handlers that start a child or wait for the user flush stdout first (script output is buffered).
 using BuiltinHandler = int (*)(const BuiltinCall& call);
 
@@ -41,7 +38,7 @@ struct BuiltinRow {
 };
 
 // State a family keeps between calls: "_init" runs every reset, "_quit" every release, in the
-// order of library_states (table.cpp): file groups and exclusion list, then the value stack.
+// order of LIBRARY_STATES (table.cpp): file groups and exclusion list, then the value stack.
 struct LibraryState {
   void (*reset)();
   void (*release)();
@@ -52,7 +49,7 @@ struct LibraryState {
 // unknown name (no message), failed tests or a failed handler.
 int call_builtin(const char* name, Value* result, int count, Value* args);
 
-extern const BuiltinRow builtin_table[];
-extern const int builtin_count;
-extern const LibraryState library_states[];
-extern const int library_state_count;
+constexpr int BUILTIN_COUNT = 46;
+extern const BuiltinRow BUILTINS[BUILTIN_COUNT];
+constexpr int LIBRARY_STATE_COUNT = 2;
+extern const LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT];

@@ -2,34 +2,40 @@
 // the boxes, dialogs and registry themselves are platform calls (platform/desktop.h).
 #include "builtins/dialogs.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "core/messages.h"
 #include "core/operators.h"
 #include "platform/desktop.h"
 
-struct style_name {
+namespace {
+
+struct StyleName {
   const char* name;
   unsigned value;
 };
 
-static constexpr style_name kStyles[] = {
+constexpr StyleName STYLES[] = {
     {"MB_ICONERROR", 0x10},       {"MB_ICONSTOP", 0x10},     {"MB_ICONHAND", 0x10},
     {"MB_ICONWARNING", 0x30},     {"MB_ICONQUESTION", 0x20}, {"MB_ICONINFORMATION", 0x40},
     {"MB_OKCANCEL", 0x1},         {"MB_YESNO", 0x4},         {"MB_YESNOCANCEL", 0x3},
     {"MB_ABORTRETRYIGNORE", 0x2}, {"MB_RETRYCANCEL", 0x5},   {"MB_OK", 0x0},
 };
-static_assert(sizeof kStyles / sizeof kStyles[0] == 12, "twelve message-box style names");
+static_assert(sizeof STYLES / sizeof STYLES[0] == 12, "twelve message-box style names");
 
-static constexpr const char* kRoots[] = {"HKLM", "HKCU", "HKCC", "HKU", "HKCR"};
-static_assert(sizeof kRoots / sizeof kRoots[0] == 5, "five registry roots");
+constexpr const char* ROOTS[] = {"HKLM", "HKCU", "HKCC", "HKU", "HKCR"};
+static_assert(sizeof ROOTS / sizeof ROOTS[0] == 5, "five registry roots");
 
-static const style_name* find_style(const char* text) {
-  for (const style_name& s : kStyles)
-    if (strcmp(text, s.name) == 0) return &s;
+const StyleName* find_style(const char* text) {
+  for (const StyleName& s : STYLES) {
+    if (std::strcmp(text, s.name) == 0) return &s;
+  }
   return nullptr;
 }
+
+}  // namespace
 
 size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsigned* style) {
   size_t len = 0;
@@ -38,31 +44,31 @@ size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsign
     const Value& v = args[i];
     int n;  // what snprintf would have written
     if (v.kind == KIND_INT) {
-      n = snprintf(text + len, size - len, "%d", (int)v.data.i);
+      n = std::snprintf(text + len, size - len, "%d", v.data.i);
     } else if (v.kind == KIND_FLOAT) {  // as print writes it: the system run time's "%f"
-      n = format_float(text + len, (int)(size - len), v.data.f);
-    } else if (const style_name* s = find_style(v.data.s)) {
+      n = format_float(text + len, static_cast<int>(size - len), v.data.f);
+    } else if (const StyleName* s = find_style(v.data.s)) {
       *style |= s->value;
       continue;
     } else {
-      n = snprintf(text + len, size - len, "%s", strcmp(v.data.s, "\\n") == 0 ? "\n" : v.data.s);
+      n = std::snprintf(text + len, size - len, "%s", std::strcmp(v.data.s, "\\n") == 0 ? "\n" : v.data.s);
     }
-    len = n < 0 ? len : len + (size_t)n < size ? len + (size_t)n : size - 1;
+    len = n < 0 ? len : len + static_cast<size_t>(n) < size ? len + static_cast<size_t>(n) : size - 1;
   }
   return len;
 }
 
 int bi_msgbox(const BuiltinCall& c) {
-  char* text = static_cast<char*>(malloc(kTextMax + 1));
+  char* text = static_cast<char*>(std::malloc(VALUE_TEXT_MAX + 1));
   if (!text) {
-    diag("msgbox(): not enough memory (at line %d)\n", (int)line_pos);
+    diag(MSG_MSGBOX_NO_MEMORY, line_pos);
     return 0;
   }
   unsigned style = 0;
-  msgbox_text(c.args, c.count, text, kTextMax + 1, &style);
-  fflush(stdout);
+  msgbox_text(c.args, c.count, text, VALUE_TEXT_MAX + 1, &style);
+  std::fflush(stdout);
   c.ret_int(desk_message_box(text, style));
-  free(text);
+  std::free(text);
   return 1;
 }
 
@@ -77,31 +83,32 @@ int bi_menu(const BuiltinCall& c) {
     if (element->kind != KIND_STRING) continue;
     if (count == capacity) {
       capacity += 16;
-      const char** grown = static_cast<const char**>(realloc(items, capacity * sizeof *items));
+      const char** grown = static_cast<const char**>(std::realloc(items, capacity * sizeof *items));
       if (!grown) break;  // shows what could be listed
       items = grown;
     }
     items[count++] = element->data.s;
   }
-  fflush(stdout);
+  std::fflush(stdout);
   c.ret_int(desk_menu(c.args[0].data.s, items, count));
-  free(items);
+  std::free(items);
   return 1;
 }
 
 int bi_input(const BuiltinCall& c) {
-  char text[kTextMax + 1];
-  fflush(stdout);
+  char text[VALUE_TEXT_MAX + 1];
+  std::fflush(stdout);
   int confirmed = desk_input(c.args[0].data.s, c.args[1].data.s, text);
-  if (confirmed)
-    if (Value* target = ref_target(c.args[2])) set_text_data(*target, text, strlen(text));
+  Value* target = confirmed ? ref_target(c.args[2]) : nullptr;
+  if (target) set_text_data(*target, text, std::strlen(text));
   c.ret_int(confirmed);
   return 1;
 }
 
 int registry_root(const char* text) {
-  for (int i = 0; i < (int)(sizeof kRoots / sizeof kRoots[0]); i++)
-    if (strcmp(text, kRoots[i]) == 0) return i;
+  for (int i = 0; i < static_cast<int>(sizeof ROOTS / sizeof ROOTS[0]); i++) {
+    if (std::strcmp(text, ROOTS[i]) == 0) return i;
+  }
   return -1;
 }
 
@@ -109,7 +116,7 @@ int bi_readreg(const BuiltinCall& c) {
   int root = registry_root(c.args[0].data.s);
   if (root < 0) return 0;  // fails the call, without a message
   Value* target = ref_target(c.args[3]);
-  char bytes[kTextMax + 1];
+  char bytes[VALUE_TEXT_MAX + 1];
   unsigned size = 0;
   int read = target && desk_read_registry(root, c.args[1].data.s, c.args[2].data.s, bytes, &size);
   if (read) set_text_data(*target, bytes, size);
@@ -118,15 +125,16 @@ int bi_readreg(const BuiltinCall& c) {
 }
 
 int has_arg(int argc, char* const* argv, const char* name) {
-  for (int i = 1; i < argc; i++)
-    if (argv[i][0] == '-' && strcmp(argv[i] + 1, name) == 0) return 1;
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-' && std::strcmp(argv[i] + 1, name) == 0) return 1;
+  }
   return 0;
 }
 
 const char* arg_option(int argc, char* const* argv, const char* name) {
-  size_t len = strlen(name);
+  size_t len = std::strlen(name);
   for (int i = 1; i < argc; i++) {
-    if (argv[i][0] != '-' || strncmp(argv[i] + 1, name, len) != 0) continue;
+    if (argv[i][0] != '-' || std::strncmp(argv[i] + 1, name, len) != 0) continue;
     const char* rest = argv[i] + 1 + len;
     if (*rest == '=') return rest + 1;
     if (i + 1 < argc && argv[i + 1][0] != '-') return argv[i + 1];

@@ -2,7 +2,7 @@
 // message box and the program's two dialogs), readreg (a registry value), hasarg and argopt (the
 // command line).
 #pragma once
-#include <stddef.h>
+#include <cstddef>
 
 #include "builtins/builtin.h"
 
@@ -29,12 +29,3 @@ int has_arg(int argc, char* const* argv, const char* name);
 // begins with name: what follows a "=" right after the name; else the next argument when there is
 // one and it is no option; else the rest after the name. Empty when there is no such argument.
 const char* arg_option(int argc, char* const* argv, const char* name);
-
-#define ZM_ROWS_17 {"msgbox", bi_msgbox, 0, ""},
-#define ZM_ROWS_37_41                    \
-  {"readreg", bi_readreg, 4, "SSSI"},    \
-  {"menu", bi_menu, 3, "SSI"},           \
-  {"input", bi_input, 3, "SSI"},         \
-  {"hasarg", bi_hasarg, 1, "S"},         \
-  {"argopt", bi_argopt, 1, "S"},
-#define ZM_FAMILY_ROWS_DIALOGS 6

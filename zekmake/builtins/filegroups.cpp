@@ -1,13 +1,38 @@
 // filegroups.cpp -- file groups, the exclusion list and exec: the state F, C, gexcl and exec share.
 #include "builtins/filegroups.h"
-#include "platform/fsys.h"
-#include <stdio.h>
-#include <string.h>
 
-static file_list groups[GROUP_COUNT];
-static file_list excluded;  // absolute paths of every file a group took while the switch was on
-static int exclusion_on = 1;
-enum { FULL_PATH_MAX = 1023 };  // the longest absolute path the exclusion list records
+#include <cstdio>
+#include <cstring>
+
+#include "core/messages.h"
+#include "platform/fsys.h"
+
+namespace {
+
+file_list groups[GROUP_COUNT];
+file_list excluded;   // absolute paths of every file a group took while the switch was on
+int exclusion_on = 1;
+
+// One command: its progress lines, then whether it ran and ended with exit code 0.
+int run_one(const char* line) {
+  std::printf(MSG_EXECUTING, line);
+  std::fflush(stdout);   // the child writes into the same output
+  int code;
+  if (!fs_run(line, &code)) {
+    std::fputs(MSG_EXEC_NOT_STARTED, stdout);
+    return 0;
+  }
+  std::printf(MSG_EXIT_CODE, code);
+  return code == 0;
+}
+
+// The group of F and C: the first argument when it is an integer, else 0; 0 when out of range.
+int choose_group(const BuiltinCall& c, int* group) {
+  *group = c.count > 0 && c.args[0].kind == KIND_INT ? c.args[0].data.i : 0;
+  return *group >= 0 && *group < GROUP_COUNT;
+}
+
+}  // namespace
 
 void groups_release() {
   for (file_list& g : groups) release_file_list(&g);
@@ -30,10 +55,10 @@ int groups_add(int group, const char* pattern) {
   int first = list->count;
   int got = collect_files(pattern + skip, list, FL_UNIQUE);
   for (int i = first; i < list->count; i++) {
-    file_entry* e = &list->items[i];
+    FileEntry* e = &list->items[i];
     e->skip = skip;
-    char full[FULL_PATH_MAX + 1];
-    const char* key = fs_fullpath(e->path, full, sizeof full) ? full : e->path;  // too long: as collected
+    char full[PATH_TEXT_MAX + 1];
+    const char* key = fs_fullpath(e->path, full, sizeof full) ? full : e->path;   // too long: as collected
     if (file_list_holds(&excluded, key)) {
       e->skip = 1;
     } else if (exclusion_on && !file_list_append(&excluded, key)) {
@@ -44,12 +69,12 @@ int groups_add(int group, const char* pattern) {
 }
 
 int expand_command(const char* command, const char* path, char* out) {
-  size_t len = 0, path_len = strlen(path);
+  size_t len = 0, path_len = std::strlen(path);
   for (const char* c = command; *c; c++) {
     int place = c[0] == '$' && c[1] == '<';
     size_t n = place ? path_len : 1;
     if (len + n > COMMAND_MAX) return 0;
-    memcpy(out + len, place ? path : c, n);
+    std::memcpy(out + len, place ? path : c, n);
     len += n;
     c += place;
   }
@@ -57,32 +82,19 @@ int expand_command(const char* command, const char* path, char* out) {
   return 1;
 }
 
-// One command: its progress lines, then whether it ran and ended with exit code 0.
-static int run_one(const char* line) {
-  printf("zekmake: executing %s\n", line);
-  fflush(stdout);  // the child writes into the same output
-  int code;
-  if (!fs_run(line, &code)) {
-    printf("*FAILED*\n");
-    return 0;
-  }
-  printf("exit-code is %d\n", code);
-  return code == 0;
-}
-
 int groups_exec(int group, const char* command) {
   if (group > GROUP_COUNT - 1) return 0;
   if (group < 0) return run_one(command);
   const file_list* list = &groups[group];
   if (list->count == 0) {
-    diag("exec: no files in group %d, skipped\n", group);
+    diag(MSG_EMPTY_GROUP, group);
     return 1;
   }
   for (int i = 0; i < list->count; i++) {
     if (list->items[i].skip) continue;
     char line[COMMAND_MAX + 1];
     if (!expand_command(command, list->items[i].path, line)) {
-      diag("exec: command line longer than %d characters: %s\n", COMMAND_MAX, command);
+      diag(MSG_COMMAND_TOO_LONG, COMMAND_MAX, command);
       return 0;
     }
     if (!run_one(line)) return 0;
@@ -92,17 +104,12 @@ int groups_exec(int group, const char* command) {
 
 // ---- Handlers -------------------------------------------------------------------------------------
 
-// The group of F and C: the first argument when it is an integer, else 0; 0 when out of range.
-static int choose_group(const BuiltinCall& c, int* group) {
-  *group = c.count > 0 && c.args[0].kind == KIND_INT ? c.args[0].data.i : 0;
-  return *group >= 0 && *group < GROUP_COUNT;
-}
-
 int bi_F(const BuiltinCall& c) {
   int group;
   if (!choose_group(c, &group)) return 0;
-  for (int i = 0; i < c.count; i++)
+  for (int i = 0; i < c.count; i++) {
     if (c.args[i].kind == KIND_STRING && !groups_add(group, c.args[i].data.s)) return 0;
+  }
   return 1;
 }
 

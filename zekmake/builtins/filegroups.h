@@ -2,14 +2,15 @@
 // the first group that took it, and exec, which runs a command once or once per file of a group.
 #pragma once
 #include "builtins/builtin.h"
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 
 int bi_F(const BuiltinCall& c);
 int bi_C(const BuiltinCall& c);
 int bi_gexcl(const BuiltinCall& c);
 int bi_exec(const BuiltinCall& c);
 
-enum { GROUP_COUNT = 16, COMMAND_MAX = 1023 };
+constexpr int GROUP_COUNT = 16;
+constexpr int COMMAND_MAX = 1023;   // characters of an exec command line after "$<" is replaced
 
 void groups_reset();    // all groups and the exclusion list empty, the exclusion switch on (_init)
 void groups_release();  // frees every group and the exclusion list; the switch stays (_quit)
@@ -29,11 +30,3 @@ int groups_exec(int group, const char* command);
 
 // The command with every "$<" replaced by path, into out (COMMAND_MAX + 1 bytes); 0 when too long.
 int expand_command(const char* command, const char* path, char* out);
-
-#define ZM_ROWS_18_21          \
-  {"F", bi_F, 0, ""},          \
-  {"C", bi_C, 0, ""},          \
-  {"gexcl", bi_gexcl, 1, "I"}, \
-  {"exec", bi_exec, 2, "IS"},
-#define ZM_STATE_FILEGROUPS {groups_reset, groups_release},
-#define ZM_FAMILY_ROWS_FILEGROUPS 4

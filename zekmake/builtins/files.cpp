@@ -1,19 +1,35 @@
 // files.cpp -- the file and directory built-ins; none prints a message or fails once its arguments
 // passed the dispatcher: outcomes are results or go unnoticed.
 #include "builtins/files.h"
-#include "builtins/filelist.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "filelist/filelist.h"
 #include "platform/fsys.h"
-#include <stdlib.h>
-#include <string.h>
+
+namespace {
+
+// Deletes what one collection yields, each entry as a file or as a directory, ignoring failures.
+void delete_listed(const char* pattern, int flags, int (*remove)(const char*)) {
+  file_list list{};
+  collect_files(pattern, &list, flags | FL_RECURSE | FL_NO_LINKS);
+  for (int i = 0; i < list.count; i++) remove(list.items[i].path);
+  release_file_list(&list);
+}
+
+const char* text_arg(const BuiltinCall& c, int i) { return c.args[i].data.s; }
+
+}  // namespace
 
 void make_tree(const char* base, const char* sub) {
-  char path[TREE_PATH_MAX + 1];
-  size_t base_len = strlen(base), sub_len = strlen(sub);
+  char path[PATH_TEXT_MAX + 1];
+  size_t base_len = std::strlen(base), sub_len = std::strlen(sub);
   int sep = base_len == 0 || base[base_len - 1] != '\\';
-  if (base_len + sep + sub_len > TREE_PATH_MAX) return;
-  memcpy(path, base, base_len);
+  if (base_len + sep + sub_len > PATH_TEXT_MAX) return;
+  std::memcpy(path, base, base_len);
   if (sep) path[base_len] = '\\';
-  memcpy(path + base_len + sep, sub, sub_len + 1);
+  std::memcpy(path + base_len + sep, sub, sub_len + 1);
   for (char* p = path;; p++) {
     if (*p != '\\' && *p != 0) continue;
     char keep = *p;
@@ -24,29 +40,19 @@ void make_tree(const char* base, const char* sub) {
   }
 }
 
-// Deletes what one collection yields, each entry as a file or as a directory, ignoring failures.
-static void delete_listed(const char* pattern, int flags, int (*remove)(const char*)) {
-  file_list list{};
-  collect_files(pattern, &list, flags | FL_RECURSE | FL_NO_LINKS);
-  for (int i = 0; i < list.count; i++) remove(list.items[i].path);
-  release_file_list(&list);
-}
-
 void delete_tree(const char* directory) {
-  size_t len = strlen(directory);
-  if (len == 0 || len + 4 > DELTREE_PATTERN_MAX) return;  // "" would name the root of the drive
+  size_t len = std::strlen(directory);
+  if (len == 0 || len + 4 > VALUE_TEXT_MAX) return;  // "" would name the root of the drive
   if (fs_is_link(directory)) return;  // a link to a tree elsewhere: nothing of it is ours
-  char pattern[DELTREE_PATTERN_MAX + 1];
-  memcpy(pattern, directory, len);
-  memcpy(pattern + len, "\\*.*", 5);
+  char pattern[VALUE_TEXT_MAX + 1];
+  std::memcpy(pattern, directory, len);
+  std::memcpy(pattern + len, "\\*.*", 5);
   delete_listed(pattern, 0, fs_erase);
   delete_listed(pattern, FL_DIRS, fs_rmdir);  // directories come after their contents
   fs_rmdir(directory);
 }
 
 // ---- Handlers -------------------------------------------------------------------------------------
-
-static const char* text_arg(const BuiltinCall& c, int i) { return c.args[i].data.s; }
 
 int bi_fexists(const BuiltinCall& c) { return c.ret_int(fs_exists(text_arg(c, 0))), 1; }
 int bi_rename(const BuiltinCall& c) { return fs_rename(text_arg(c, 0), text_arg(c, 1)), 1; }
@@ -65,8 +71,8 @@ int bi_mktree(const BuiltinCall& c) {
 // getenv and getdir write only the string data of the variable the reference designates (a value that
 // designates none is written nowhere).
 int bi_getenv(const BuiltinCall& c) {
-  const char* value = getenv(text_arg(c, 0));  // the run-time library's copy of the environment
-  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value ? value : "", value ? strlen(value) : 0);
+  const char* value = std::getenv(text_arg(c, 0));  // the run-time library's copy of the environment
+  if (Value* target = ref_target(c.args[1])) set_text_data(*target, value ? value : "", value ? std::strlen(value) : 0);
   c.ret_int(value != nullptr);
   return 1;
 }
@@ -74,7 +80,7 @@ int bi_getenv(const BuiltinCall& c) {
 int bi_getdir(const BuiltinCall& c) {
   char dir[VALUE_TEXT_SIZE];
   fs_getcwd(dir, sizeof dir);
-  size_t len = strlen(dir);
+  size_t len = std::strlen(dir);
   if (len == 0 || dir[len - 1] != '\\') {
     if (len == VALUE_TEXT_MAX) len--;  // cut to keep room for the backslash
     dir[len++] = '\\';

@@ -16,31 +16,15 @@ int bi_mktree(const BuiltinCall& c);
 int bi_fsearch(const BuiltinCall& c);
 int bi_deltree(const BuiltinCall& c);
 
-enum { TREE_PATH_MAX = 1023, DELTREE_PATTERN_MAX = 511 };
-
 // Creates every level of base\sub (only "\" separates levels; an empty base starts at the root of
 // the current drive). Levels that exist or cannot be made are passed over; a joined path longer
-// than TREE_PATH_MAX creates nothing.
+// than PATH_TEXT_MAX creates nothing.
 void make_tree(const char* base, const char* sub);
 
 // Deletes the directory with every file and directory below it. Directory links and junctions are
 // left alone, neither searched nor removed (removing one can reach its target on some platforms),
 // so they stay with the directories above them, as hidden and system files and whatever else
 // cannot be deleted do. An empty name (it would mean the root of the drive), a directory that is
-// itself a link and a pattern longer than DELTREE_PATTERN_MAX delete nothing.
+// itself a link and a pattern ("\\*.*" appended) longer than a script string (VALUE_TEXT_MAX) delete
+// nothing.
 void delete_tree(const char* directory);
-
-#define ZM_ROWS_22_30                 \
-  {"fexists", bi_fexists, 1, "S"},    \
-  {"rename", bi_rename, 2, "SS"},     \
-  {"erase", bi_erase, 1, "S"},        \
-  {"getenv", bi_getenv, 2, "SI"},     \
-  {"mkdir", bi_mkdir, 1, "S"},        \
-  {"rmdir", bi_rmdir, 1, "S"},        \
-  {"chdir", bi_chdir, 1, "S"},        \
-  {"getdir", bi_getdir, 1, "I"},      \
-  {"fexpand", bi_fexpand, 1, "S"},
-#define ZM_ROWS_33 {"mktree", bi_mktree, 2, "SS"},
-#define ZM_ROWS_36 {"fsearch", bi_fsearch, 1, "S"},
-#define ZM_ROWS_45 {"deltree", bi_deltree, 1, "S"},
-#define ZM_FAMILY_ROWS_FILES 12

@@ -1,11 +1,12 @@
 // flow.cpp -- jmp, call and ret over a call stack of 32 return points, push and pop over the value
-// stack, exit, pause, and _init/_quit over the state of every family (library_states).
+// stack, exit, pause, and _init/_quit over the state of every family (LIBRARY_STATES).
 #include "builtins/flow.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,6 +25,14 @@ Stacked* values = nullptr;
 size_t value_count = 0;
 size_t value_capacity = 0;
 
+// A jump to the label of the call's first argument; false after the message (a reader failure on
+// the way has written its own).
+bool jump(const BuiltinCall& c, const char* failed_message) {
+  Jump j = jump_to_label(c.args[0].data.s);
+  if (j == Jump::NOT_FOUND) diag(failed_message, c.args[0].data.s);
+  return j == Jump::FOUND;
+}
+
 }  // namespace
 
 void value_stack_reset() { value_count = 0; }
@@ -34,29 +43,22 @@ void value_stack_release() {
   value_count = value_capacity = 0;
 }
 
-int bi_jmp(const BuiltinCall& c) {
-  if (jump_to_label(c.args[0].data.s)) return 1;
-  diag("jmp(): jump to label `%s' failed\n", c.args[0].data.s);
-  return 0;
-}
+int bi_jmp(const BuiltinCall& c) { return jump(c, MSG_JMP_FAILED); }
 
 int bi_call(const BuiltinCall& c) {
   if (call_depth == CALL_STACK_SIZE) {
-    diag("call(): too many nested calls (more than %d) at line %d\n", CALL_STACK_SIZE, line_pos);
+    diag(MSG_CALL_TOO_DEEP, CALL_STACK_SIZE, line_pos);
     return 0;
   }
   int32_t back = line_pos;
-  if (!jump_to_label(c.args[0].data.s)) {
-    diag("call(): jump to label `%s' failed\n", c.args[0].data.s);
-    return 0;
-  }
+  if (!jump(c, MSG_CALL_FAILED)) return 0;
   call_stack[call_depth++] = back;
   return 1;
 }
 
 int bi_ret(const BuiltinCall&) {
   if (call_depth == 0) {
-    diag("ret(): no call to return from at line %d\n", line_pos);
+    diag(MSG_RET_WITHOUT_CALL, line_pos);
     return 0;
   }
   line_pos = call_stack[--call_depth];
@@ -107,18 +109,18 @@ int bi_exit(const BuiltinCall& c) {
 }
 
 int bi_pause(const BuiltinCall&) {
-  std::fputs("Press any key to continue...\n", stdout);
+  std::fputs(MSG_PAUSE, stdout);
   std::fflush(stdout);
   platform_wait_key(script_from_stdin());
   return 1;
 }
 
 int bi_init(const BuiltinCall&) {
-  for (int i = 0; i < library_state_count; ++i) library_states[i].reset();
+  for (const LibraryState& state : LIBRARY_STATES) state.reset();
   return 1;
 }
 
 int bi_quit(const BuiltinCall&) {
-  for (int i = 0; i < library_state_count; ++i) library_states[i].release();
+  for (const LibraryState& state : LIBRARY_STATES) state.release();
   return 1;
 }

@@ -16,18 +16,3 @@ int bi_pause(const BuiltinCall& c);
 void value_stack_reset();     // empty
 void value_stack_release();   // empty, memory returned
 constexpr int CALL_STACK_SIZE = 32;   // nested calls held
-
-#define ZM_ROWS_12_16                   \
-  {"jmp", bi_jmp, 1, "S"},              \
-  {"call", bi_call, 1, "S"},            \
-  {"ret", bi_ret, 0, ""},               \
-  {"push", bi_push, 0, ""},             \
-  {"pop", bi_pop, 1, "X"},
-#define ZM_ROWS_42_44                   \
-  {"_init", bi_init, 0, ""},            \
-  {"_quit", bi_quit, 0, ""},            \
-  {"exit", bi_exit, 0, ""},
-#define ZM_ROWS_46                      \
-  {"pause", bi_pause, 0, ""},
-#define ZM_STATE_FLOW {value_stack_reset, value_stack_release},
-#define ZM_FAMILY_ROWS_FLOW 9

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace {
 
 int32_t clamp(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
@@ -144,7 +146,7 @@ int bi_inttostr(const BuiltinCall& c) {
 
 int bi_strtoint(const BuiltinCall& c) {
   const char* p = c.args[0].data.s;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+  while (is_space(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   int64_t n = 0;

@@ -1,81 +1,65 @@
-// table.cpp -- the built-in table, in its fixed order, and the dispatcher call_builtin.
-//
-// Each family header defines the rows it owns as ZM_ROWS_<first>_<last> (positions 1 to 46) and its
-// row count ZM_FAMILY_ROWS_<FAMILY>; a family that keeps state between calls defines
-// ZM_STATE_<FAMILY> as a LibraryState row. A family that is not in the tree contributes nothing.
+// table.cpp -- the table of the 46 built-ins and the dispatcher call_builtin.
 #include "builtins/builtin.h"
 
 #include <cstring>
 
+#include "builtins/archive.h"
+#include "builtins/dialogs.h"
+#include "builtins/filegroups.h"
+#include "builtins/files.h"
 #include "builtins/flow.h"
 #include "builtins/strings.h"
-#if __has_include("builtins/filegroups.h")
-#include "builtins/filegroups.h"   // F C gexcl exec
-#endif
-#if __has_include("builtins/files.h")
-#include "builtins/files.h"        // fexists ... fexpand, mktree, fsearch, deltree
-#endif
-#if __has_include("builtins/archive.h")
-#include "builtins/archive.h"      // zip unzip
-#endif
-#if __has_include("builtins/dialogs.h")
-#include "builtins/dialogs.h"      // msgbox, readreg menu input hasarg argopt
-#endif
+#include "core/messages.h"
 
-#ifndef ZM_ROWS_17
-#define ZM_ROWS_17
-#define ZM_FAMILY_ROWS_DIALOGS 0
-#endif
-#ifndef ZM_ROWS_18_21
-#define ZM_ROWS_18_21
-#define ZM_FAMILY_ROWS_FILEGROUPS 0
-#endif
-#ifndef ZM_ROWS_22_30
-#define ZM_ROWS_22_30
-#define ZM_FAMILY_ROWS_FILES 0
-#endif
-#ifndef ZM_ROWS_33
-#define ZM_ROWS_33
-#endif
-#ifndef ZM_ROWS_34_35
-#define ZM_ROWS_34_35
-#define ZM_FAMILY_ROWS_ARCHIVE 0
-#endif
-#ifndef ZM_ROWS_36
-#define ZM_ROWS_36
-#endif
-#ifndef ZM_ROWS_37_41
-#define ZM_ROWS_37_41
-#endif
-#ifndef ZM_ROWS_45
-#define ZM_ROWS_45
-#endif
-#ifndef ZM_STATE_FILEGROUPS
-#define ZM_STATE_FILEGROUPS
-#endif
-
-constexpr BuiltinRow builtin_table[] = {
-    ZM_ROWS_1_11     // strings
-    ZM_ROWS_12_16    // flow: jmp call ret push pop
-    ZM_ROWS_17       // dialogs: msgbox
-    ZM_ROWS_18_21    // file groups: F C gexcl exec
-    ZM_ROWS_22_30    // files: fexists rename erase getenv mkdir rmdir chdir getdir fexpand
-    ZM_ROWS_31_32    // strings: getc setc
-    ZM_ROWS_33       // files: mktree
-    ZM_ROWS_34_35    // archive: zip unzip
-    ZM_ROWS_36       // files: fsearch
-    ZM_ROWS_37_41    // dialogs: readreg menu input hasarg argopt
-    ZM_ROWS_42_44    // flow: _init _quit exit
-    ZM_ROWS_45       // files: deltree
-    ZM_ROWS_46       // flow: pause
+constexpr BuiltinRow BUILTINS[BUILTIN_COUNT] = {
+    {"strlen", bi_strlen, 1, "S"},          // 1
+    {"strstr", bi_strstr, 2, "SS"},
+    {"strcopy", bi_strcopy, 3, "SII"},
+    {"strccpy", bi_strccpy, 2, "SS"},
+    {"delquote", bi_delquote, 1, "S"},      // 5
+    {"addquote", bi_addquote, 2, "SI"},
+    {"strncmp", bi_strncmp, 3, "SSI"},
+    {"strdel", bi_strdel, 3, "XII"},
+    {"strins", bi_strins, 3, "XSI"},
+    {"inttostr", bi_inttostr, 1, "I"},      // 10
+    {"strtoint", bi_strtoint, 1, "S"},
+    {"jmp", bi_jmp, 1, "S"},
+    {"call", bi_call, 1, "S"},
+    {"ret", bi_ret, 0, ""},
+    {"push", bi_push, 0, ""},               // 15
+    {"pop", bi_pop, 1, "X"},
+    {"msgbox", bi_msgbox, 0, ""},
+    {"F", bi_F, 0, ""},
+    {"C", bi_C, 0, ""},
+    {"gexcl", bi_gexcl, 1, "I"},            // 20
+    {"exec", bi_exec, 2, "IS"},
+    {"fexists", bi_fexists, 1, "S"},
+    {"rename", bi_rename, 2, "SS"},
+    {"erase", bi_erase, 1, "S"},
+    {"getenv", bi_getenv, 2, "SI"},         // 25
+    {"mkdir", bi_mkdir, 1, "S"},
+    {"rmdir", bi_rmdir, 1, "S"},
+    {"chdir", bi_chdir, 1, "S"},
+    {"getdir", bi_getdir, 1, "I"},
+    {"fexpand", bi_fexpand, 1, "S"},        // 30
+    {"getc", bi_getc, 2, "SX"},
+    {"setc", bi_setc, 3, "XIX"},
+    {"mktree", bi_mktree, 2, "SS"},
+    {"zip", bi_zip, 3, "SSI"},
+    {"unzip", bi_unzip, 2, "SS"},           // 35
+    {"fsearch", bi_fsearch, 1, "S"},
+    {"readreg", bi_readreg, 4, "SSSI"},
+    {"menu", bi_menu, 3, "SSI"},
+    {"input", bi_input, 3, "SSI"},
+    {"hasarg", bi_hasarg, 1, "S"},          // 40
+    {"argopt", bi_argopt, 1, "S"},
+    {"_init", bi_init, 0, ""},
+    {"_quit", bi_quit, 0, ""},
+    {"exit", bi_exit, 0, ""},
+    {"deltree", bi_deltree, 1, "S"},        // 45
+    {"pause", bi_pause, 0, ""},
 };
-
-constexpr int kRows = sizeof builtin_table / sizeof builtin_table[0];
-const int builtin_count = kRows;
-constexpr int kFamilyRows = ZM_FAMILY_ROWS_STRINGS + ZM_FAMILY_ROWS_FLOW + ZM_FAMILY_ROWS_DIALOGS +
-                            ZM_FAMILY_ROWS_FILEGROUPS + ZM_FAMILY_ROWS_FILES + ZM_FAMILY_ROWS_ARCHIVE;
-static_assert(kRows == kFamilyRows, "a family header's row count disagrees with its rows");
-static_assert(kFamilyRows < 46 || kRows == 46, "the complete table has 46 built-ins");
+static_assert(sizeof BUILTINS / sizeof BUILTINS[0] == 46, "46 built-ins");
 
 constexpr bool letters_fit(const BuiltinRow* rows, int n) {
   for (int r = 0; r < n; ++r) {
@@ -85,13 +69,12 @@ constexpr bool letters_fit(const BuiltinRow* rows, int n) {
   }
   return true;
 }
-static_assert(letters_fit(builtin_table, kRows), "a row tests more arguments than it requires");
+static_assert(letters_fit(BUILTINS, BUILTIN_COUNT), "a row tests more arguments than it requires");
 
-constexpr LibraryState library_states[] = {
-    ZM_STATE_FILEGROUPS   // file groups and the exclusion list
-    ZM_STATE_FLOW         // the value stack
+constexpr LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT] = {
+    {groups_reset, groups_release},             // file groups and the exclusion list
+    {value_stack_reset, value_stack_release},   // the value stack
 };
-const int library_state_count = sizeof library_states / sizeof library_states[0];
 
 namespace {
 
@@ -105,28 +88,31 @@ bool letter_accepts(char letter, const Value& v) {
   }
 }
 
+// The row of name (byte for byte, the first wins), or nullptr.
+const BuiltinRow* find_builtin(const char* name) {
+  for (const BuiltinRow& r : BUILTINS) {
+    if (r.name[0] == name[0] && std::strcmp(r.name, name) == 0) return &r;
+  }
+  return nullptr;
+}
+
+// The row's argument tests: true when the call may run, else false after the message.
+bool arguments_fit(const BuiltinRow& row, const char* name, int count, const Value* args) {
+  if (row.argc < 0) return true;
+  if (count < row.argc) {
+    diag(MSG_ARGUMENT_COUNT, name, count, row.argc);
+    return false;
+  }
+  bool wrong = false;
+  for (int i = 0; row.types[i]; ++i) wrong |= !letter_accepts(row.types[i], args[i]);
+  if (wrong) diag(MSG_ARGUMENT_TYPE, name);
+  return !wrong;
+}
+
 }  // namespace
 
 int call_builtin(const char* name, Value* result, int count, Value* args) {
-  const BuiltinRow* row = nullptr;
-  for (const BuiltinRow& r : builtin_table) {
-    if (r.name[0] == name[0] && std::strcmp(r.name, name) == 0) {
-      row = &r;
-      break;
-    }
-  }
-  if (!row) return 0;
-  if (row->argc >= 0) {
-    if (count < row->argc) {
-      diag("function %s got %d argument(s), expected %d\n", name, count, row->argc);
-      return 0;
-    }
-    bool wrong = false;
-    for (int i = 0; row->types[i]; ++i) wrong |= !letter_accepts(row->types[i], args[i]);
-    if (wrong) {
-      diag("function %s got argument(s) of wrong type\n", name);
-      return 0;
-    }
-  }
+  const BuiltinRow* row = find_builtin(name);
+  if (!row || !arguments_fit(*row, name, count, args)) return 0;
   return row->handler(BuiltinCall{name, result, count, args});
 }

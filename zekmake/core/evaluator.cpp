@@ -1,10 +1,10 @@
-// evaluator.cpp -- the tokenizer next_token, the operator-precedence engine with its operand and
-// operator stacks, argument frames for calls and indexes, and the statement entry eval.
+// evaluator.cpp -- the tokenizer, the operator-precedence engine with its operand and operator
+// stacks, argument frames for calls and indexes, and the statement entry eval.
 //
-// The engine knows no operator meanings: its hooks give precedence, grouping, operand values and
-// the results of operators and calls. A separator list is compiled once into a table of entries
-// (text, precedence, grouping), and the operator stack holds entry numbers. The stacks, frames and
-// buffers live for the run and are reused, so a statement allocates nothing once they are warm.
+// The separators are the operators of OPERATORS and the engine's own "(", ")", ",", "[" and "#T",
+// compiled once into a table of entries (text, precedence, grouping) indexed by first character;
+// the operator stack holds entry numbers. The stacks, frames and buffers live for the run and are
+// reused, so a statement allocates nothing once they are warm.
 #include "core/evaluator.h"
 
 #include <cstdarg>
@@ -12,172 +12,152 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/operators.h"
 #include "core/reader.h"
 #include "core/text.h"
 
 namespace {
 
-// ---- separator sets -----------------------------------------------------------------------
+// ---- separators ---------------------------------------------------------------------------
 
-constexpr int MAX_SEPARATORS = 40;
 constexpr int MAX_NEST = 64;   // calls and indexes inside arguments and indexes
 
-struct Separator {
-  char text[10];
+struct Entry {
+  const char* text;
   int len;
   int prec;
   bool right;
+  const Operator* op;   // nullptr for the engine's own entries
 };
 
-struct SepSet {
-  Separator ops[MAX_SEPARATORS + 3];
-  int count = 0;               // separators; the engine's extra entries follow
-  int8_t first[256][8];        // per first byte: the separators beginning with it, longest first
-  int lparen = -1, rparen = -1, comma = -1, lbracket = -1, minus = -1, plus = -1, assign = -1,
-      bang = -1, neg = -1, pos = -1, end = -1;
+// The engine's entries follow the operators; "" stands for the end of the text.
+struct EngineEntry {
+  const char* text;
+  int prec;
+};
+constexpr EngineEntry ENGINE_ENTRIES[] = {{"(", 1}, {")", 1}, {",", 0}, {"[", -1}, {"#T", 2}, {"", -1}};
+enum : int {
+  LPAREN = OPERATOR_COUNT, RPAREN, COMMA, LBRACKET, TERMINATOR, END, ENTRY_COUNT
+};
+static_assert(sizeof ENGINE_ENTRIES / sizeof ENGINE_ENTRIES[0] == ENTRY_COUNT - OPERATOR_COUNT, "engine entries");
+
+struct Separators {
+  Entry entries[ENTRY_COUNT];
+  int8_t first[256][8];   // per first byte: the entries that script text can hold, longest first
+  int minus, plus, assign, bang, neg, pos;
 };
 
-int entry_of(SepSet& s, const char* text, size_t n) {
-  for (int i = 0; i < s.count; ++i) {
-    if (static_cast<size_t>(s.ops[i].len) == n && std::memcmp(s.ops[i].text, text, n) == 0) return i;
+int operator_entry(const char* text) {
+  for (int i = 0; i < OPERATOR_COUNT; ++i) {
+    if (str_eq(OPERATORS[i].text, text)) return i;
   }
   return -1;
 }
 
-void add_entry(SepSet& s, const char* text, size_t n, const EvalHooks* h) {
-  // Empty items, overlong items and second listings of an item add nothing.
-  if (n == 0 || n >= sizeof s.ops[0].text || s.count >= MAX_SEPARATORS || entry_of(s, text, n) >= 0) return;
-  Separator& e = s.ops[s.count++];
-  std::memcpy(e.text, text, n);
-  e.text[n] = 0;
-  e.len = static_cast<int>(n);
-  e.prec = h ? h->precedence_of(e.text) : -1;
-  e.right = h ? h->groups_right(e.text) != 0 : false;
-  int8_t* c = s.first[static_cast<unsigned char>(text[0])];
+// Lists entry e under its first byte, after the longer and earlier ones.
+void list_by_first_byte(Separators& s, int e) {
+  int8_t* c = s.first[static_cast<unsigned char>(s.entries[e].text[0])];
   int k = 0;
-  while (k < 8 && c[k] >= 0 && s.ops[c[k]].len >= e.len) ++k;   // after longer and earlier ones
-  if (k == 8 || c[7] >= 0) {                                     // more than 8 alike: not listed
-    --s.count;
-    return;
-  }
+  while (k < 8 && c[k] >= 0 && s.entries[c[k]].len >= s.entries[e].len) ++k;
   std::memmove(c + k + 1, c + k, 7 - k);
-  c[k] = static_cast<int8_t>(s.count - 1);
+  c[k] = static_cast<int8_t>(e);
 }
 
-// Compiles a list of items divided by the character 7. With hooks, the engine's own entries are
-// fixed as well: "," 0, "(" and ")" 1, "#T" 2, and the prefix operators and the end of the text.
-void compile(SepSet& s, const char* list, const EvalHooks* h) {
-  s = SepSet();
+void compile(Separators& s) {
   std::memset(s.first, -1, sizeof s.first);
-  for (const char* p = list;;) {
-    const char* q = std::strchr(p, '\x07');
-    size_t n = q ? static_cast<size_t>(q - p) : std::strlen(p);
-    add_entry(s, p, n, h);
-    if (!q) break;
-    p = q + 1;
+  for (int i = 0; i < ENTRY_COUNT; ++i) {
+    bool engine = i >= OPERATOR_COUNT;
+    const char* text = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].text : OPERATORS[i].text;
+    Entry& e = s.entries[i];
+    e.text = text;
+    e.len = static_cast<int>(str_len(text));
+    e.prec = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].prec : OPERATORS[i].precedence;
+    e.right = !engine && OPERATORS[i].groups_right;
+    e.op = engine ? nullptr : &OPERATORS[i];
+    bool in_script_text = e.len > 0 && (engine || text[0] != '#');   // "#N", "#P" come from the engine
+    if (in_script_text) list_by_first_byte(s, i);
   }
-  s.lparen = entry_of(s, "(", 1);
-  s.rparen = entry_of(s, ")", 1);
-  s.comma = entry_of(s, ",", 1);
-  s.lbracket = entry_of(s, "[", 1);
-  s.minus = entry_of(s, "-", 1);
-  s.plus = entry_of(s, "+", 1);
-  s.assign = entry_of(s, "=", 1);
-  s.bang = entry_of(s, "!", 1);
-  if (!h) return;
-  const int fixed_prec[] = {0, 1, 1, 2};
-  const char* fixed[] = {",", "(", ")", "#T"};
-  for (int i = 0; i < 4; ++i) {
-    int e = entry_of(s, fixed[i], std::strlen(fixed[i]));
-    if (e >= 0) s.ops[e].prec = fixed_prec[i], s.ops[e].right = false;
+  s.minus = operator_entry("-");
+  s.plus = operator_entry("+");
+  s.assign = operator_entry("=");
+  s.bang = operator_entry("!");
+  s.neg = operator_entry("#N");
+  s.pos = operator_entry("#P");
+}
+
+const Separators& separators() {
+  static Separators set;
+  static bool compiled = false;
+  if (!compiled) {
+    compile(set);
+    compiled = true;
   }
-  const char* extra[] = {"#N", "#P", ""};
-  int* slot[] = {&s.neg, &s.pos, &s.end};
-  for (int i = 0; i < 3; ++i) {
-    Separator& e = s.ops[s.count + i];
-    std::strcpy(e.text, extra[i]);
-    e.len = static_cast<int>(std::strlen(extra[i]));
-    e.prec = h->precedence_of(e.text);
-    e.right = h->groups_right(e.text) != 0;
-    *slot[i] = s.count + i;
-  }
+  return set;
 }
 
 // ---- tokenizer ----------------------------------------------------------------------------
 
-char* tok_buf = nullptr;
-size_t tok_capacity = 0;
+TextBuffer working;           // the working copy of the text being cut
 size_t text_len_hint = 0;     // the length of the next text to cut, when the caller knows it
 char* tok_cursor = nullptr;   // nullptr: no text being cut
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+enum class Cut { TOKEN, END, NO_MEMORY };
 
-// Cuts the next token; *sep gets the entry that ended it, or the set's end entry (-1 without
-// hooks) at the end of the text. nullptr when nothing is left (or memory ran out).
-char* cut_token(const char* text, const SepSet& s, bool quote_aware, int* sep, size_t* token_len) {
+// p is at the quote that opens a quoted run; the character after the run, or nullptr when the run
+// is not closed or closes the text. A doubled quote stays inside the run.
+char* skip_quoted_run(char* p) {
+  for (++p;;) {
+    char* q = std::strchr(p, '\'');
+    if (!q) return nullptr;
+    p = q + 1;
+    if (*p != '\'') break;
+    ++p;
+  }
+  return *p ? p : nullptr;
+}
+
+// The entry of the longest separator that begins at p, or -1.
+int separator_at(const Separators& s, const char* p) {
+  const int8_t* c = s.first[static_cast<unsigned char>(*p)];
+  for (int k = 0; k < 8 && c[k] >= 0; ++k) {
+    const Entry& e = s.entries[c[k]];
+    int i = 1;
+    while (i < e.len && p[i] == e.text[i]) ++i;
+    if (i == e.len) return c[k];
+  }
+  return -1;
+}
+
+// Cuts the next token (quote-aware: separators inside '...' do not cut); *sep gets the entry that
+// ended it, END at the end of the text. Copies text into the working buffer when no text is being cut.
+Cut cut_token(const char* text, const Separators& s, int* sep, char** token, size_t* token_len) {
   if (!tok_cursor) {
     size_t n = text_len_hint ? text_len_hint : std::strlen(text);
     text_len_hint = 0;
-    if (n + 1 > tok_capacity) {
-      size_t cap = (n + 32) / 32 * 32;
-      char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
-      if (!grown) {
-        fatal_flag = 1;  // no token is no end of the text: process_line fails the line
-        return nullptr;
-      }
-      tok_buf = grown;
-      tok_capacity = cap;
-    }
-    std::memcpy(tok_buf, text, n + 1);
-    tok_cursor = tok_buf;
+    if (!working.assign(text, n)) return Cut::NO_MEMORY;
+    tok_cursor = working.data;
   }
   char* start = tok_cursor;
-  if (!*start) {
-    tok_cursor = nullptr;
-    return nullptr;
-  }
-  for (char* p = start;;) {
-    if (quote_aware && *p == '\'') {
-      for (++p;;) {   // a quoted run; a doubled quote stays inside it
-        char* q = std::strchr(p, '\'');
-        if (!q) {
-          tok_cursor = nullptr;
-          return nullptr;
-        }
-        p = q + 1;
-        if (*p != '\'') break;
-        ++p;
-      }
-      if (!*p) {
-        tok_cursor = nullptr;
-        return nullptr;
-      }
-    }
-    const int8_t* c = s.first[static_cast<unsigned char>(*p)];
-    if (c[0] >= 0) {
-      int best = -1;
-      for (int k = 0; k < 8 && c[k] >= 0 && best < 0; ++k) {
-        const Separator& e = s.ops[c[k]];
-        int i = 1;
-        while (i < e.len && p[i] == e.text[i]) ++i;
-        if (i == e.len) best = c[k];
-      }
-      if (best >= 0) {
-        tok_cursor = p + s.ops[best].len;
-        *p = 0;
-        *sep = best;
-        *token_len = p - start;
-        return start;
-      }
-    }
-    if (!*++p) {
+  for (char* p = start; *start;) {
+    if (*p == '\'' && !(p = skip_quoted_run(p))) break;
+    int best = separator_at(s, p);
+    if (best >= 0) {
+      tok_cursor = p + s.entries[best].len;
+      *p = 0;
+      *sep = best;
+    } else if (!*++p) {
       tok_cursor = p;
-      *sep = s.end;
-      *token_len = p - start;
-      return start;
+      *sep = END;
+    } else {
+      continue;
     }
+    *token = start;
+    *token_len = p - start;
+    return Cut::TOKEN;
   }
+  tok_cursor = nullptr;
+  return Cut::END;
 }
 
 // Forgets the cursor; the next text to cut may come with its length.
@@ -234,8 +214,11 @@ Frame* open_frame() {
 
 // ---- the engine ---------------------------------------------------------------------------
 
-TextBuffer error_text;   // empty: no failure
+TextBuffer error_text;
+const char* failure = nullptr;   // the reason of the failed evaluation; nullptr: none
 
+// Records why the evaluation failed. When even the reason cannot be stored, it is "out of
+// memory", which needs no storage: the failure is never lost.
 void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fail(const char* format, ...) {
   va_list args;
@@ -244,11 +227,12 @@ void fail(const char* format, ...) {
   va_copy(again, args);
   int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  if (n < 0 || !error_text.reserve(n)) {
-    if (!error_text.assign("out of memory")) fatal_flag = 1;  // not even that: process_line says it
-  } else {
+  if (n >= 0 && error_text.reserve(n)) {
     std::vsnprintf(error_text.data, n + 1, format, again);
     error_text.size = n;
+    failure = error_text.data;
+  } else {
+    failure = WHY_NO_MEMORY;
   }
   va_end(again);
 }
@@ -271,10 +255,8 @@ bool read_number(const char* t, Value& out) {
   while (*d >= '0' && *d <= '9') ++d;
   if (*d != '.' && (*d || d == t)) return false;   // neither all digits nor a candidate float
   if (!*d) {
-    if (!*t) return false;
     int64_t n = 0;
     for (const char* p = t; *p; ++p) {
-      if (*p < '0' || *p > '9') return false;
       if (n <= INT32_MAX) n = n * 10 + (*p - '0');
     }
     set_int(out, n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
@@ -296,33 +278,40 @@ bool read_number(const char* t, Value& out) {
   return true;
 }
 
-void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
-               bool preloaded = false);
+void eval_expr(const char* text, size_t len, const Separators& s, int nest, Value& result, bool preloaded = false);
 
 bool append_to_frame(Frame* f, const Value& v) {
   if (f->count == FRAME_SLOTS) {
-    fail("too many arguments (more than %d)", FRAME_SLOTS - 1);
+    fail(WHY_TOO_MANY_ARGUMENTS, FRAME_SLOTS - 1);
     return false;
   }
   copy_value(f->slots[f->count++], v);
   return true;
 }
 
+// True when resolve_operand found the operand. A memory failure is recorded here; the message for
+// a missing operand is the caller's.
+bool found_operand(Status found) {
+  if (found == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
+  return found == Status::DONE;
+}
+
 // name[index]: the element named "%s[%d]" with the integer data of the frame's first value
 // (whatever its kind; an empty index is 0), made if its array exists.
-bool read_element(Level& L, const Frame* f, const EvalHooks& h, Value& current) {
+bool read_element(Level& L, const Frame* f, Value& current) {
   int32_t index = 0;
   if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
   char number[16];
   std::snprintf(number, sizeof number, "[%d]", index);
   if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
-    fail("out of memory");
+    fail(WHY_NO_MEMORY);
     return false;
   }
   Value v;
   zero_value(v);
-  if (!h.resolve_operand(L.element.c_str(), v)) {
-    fail("unknown array: %s (%s)", L.name.c_str(), L.element.c_str());
+  Status found = resolve_operand(L.element.c_str(), v);
+  if (!found_operand(found)) {
+    if (found == Status::FAILED) fail(WHY_UNKNOWN_ARRAY, L.name.c_str(), L.element.c_str());
     return false;
   }
   set_name(v, L.element.c_str());
@@ -330,97 +319,99 @@ bool read_element(Level& L, const Frame* f, const EvalHooks& h, Value& current) 
   return true;
 }
 
-// A call name(...) or an index name[...] whose opening bracket was just cut. On success the
-// current operand holds the result and *text the rest of the expression after the bracket.
-bool call_or_index(const char* name, bool is_call, Value& current, const SepSet& s, const EvalHooks& h,
-                   int nest, const char** text) {
-  char open = is_call ? '(' : '[', close = is_call ? ')' : ']';
-  const char* rest = tok_cursor ? tok_cursor : "";
+// The closing bracket of a call or index whose text follows the opening one at rest; nullptr after
+// the failure's reason when there is none.
+const char* closing_bracket(const char* rest, char open, char close) {
   const char* p = rest;
   for (int level = 1; *p; ++p) {
     if (*p == open) ++level;
-    else if (*p == close && --level == 0) break;
+    else if (*p == close && --level == 0) return p;
   }
-  if (!*p) {
-    fail("'%c' expected", close);
+  fail(WHY_CLOSE_EXPECTED, close);
+  return nullptr;
+}
+
+// Evaluates the argument or index text of the level into the open frame: its values and a trailing 0.
+bool fill_frame(Level& L, const Separators& s, int nest) {
+  if (L.args.empty()) return true;
+  if (!L.args.append(",0", 2)) {
+    fail(WHY_NO_MEMORY);
     return false;
   }
+  reset_tokenizer();
+  Value ignored;
+  eval_expr(L.args.c_str(), L.args.size, s, nest + 1, ignored);
+  return !failure;
+}
+
+// A call name(...) or an index name[...] whose opening bracket was just cut. On success the
+// current operand holds the result and *text the rest of the expression after the bracket.
+bool call_or_index(const char* name, bool is_call, Value& current, const Separators& s, int nest,
+                   const char** text) {
+  const char* rest = tok_cursor ? tok_cursor : "";
+  const char* close = closing_bracket(rest, is_call ? '(' : '[', is_call ? ')' : ']');
+  if (!close) return false;
   if (nest >= MAX_NEST) {
-    fail("calls and indexes nested too deeply (more than %d)", MAX_NEST);
+    fail(WHY_NESTED_TOO_DEEPLY, MAX_NEST);
     return false;
   }
   Level& L = levels[nest];
-  if (!L.name.assign(name) || !L.args.assign(rest, p - rest) || !L.rest.assign(p + 1)) {
-    fail("out of memory");
+  if (!L.name.assign(name) || !L.args.assign(rest, close - rest) || !L.rest.assign(close + 1)) {
+    fail(WHY_NO_MEMORY);
     return false;
   }
   Frame* f = open_frame();
   if (!f) {
-    fail("out of memory");
+    fail(WHY_NO_MEMORY);
     return false;
   }
-  if (!L.args.empty()) {
-    if (!L.args.append(",0", 2)) {
-      fail("out of memory");
-      return false;
-    }
-    reset_tokenizer();
-    Value ignored;
-    eval_expr(L.args.c_str(), L.args.size, s, h, nest + 1, ignored);
-    if (!error_text.empty()) return false;
-  }
-  bool ok = true;
+  if (!fill_frame(L, s, nest)) return false;
+  Status called = Status::DONE;
   if (is_call) {
     zero_value(current);
-    ok = h.apply_operator(L.name.c_str(), current, f->count > 0 ? f->count - 1 : 0, f->slots) != 0;
-  } else if (!read_element(L, f, h, current)) {
+    called = apply_operator(L.name.c_str(), current, f->count > 0 ? f->count - 1 : 0, f->slots);
+  } else if (!read_element(L, f, current)) {
     return false;
   }
   --frame_count;
   reset_tokenizer(L.rest.size);
   *text = L.rest.c_str();
-  if (!ok) {
-    fail("function %s failed", L.name.c_str());
-    return false;
-  }
-  return true;
+  if (called == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
+  else if (called == Status::FAILED) fail(WHY_FUNCTION_FAILED, L.name.c_str());
+  return called == Status::DONE;
 }
 
-bool is_prefix(const SepSet& s, int op) { return op == s.neg || op == s.pos || op == s.bang; }
+bool is_prefix(const Separators& s, int op) { return op == s.neg || op == s.pos || op == s.bang; }
 
 // Applies the operator popped from the stack to its stored operand (operands[at], free now) and
 // the current operand. The arguments are built in place: the stored operand and, in the slot above
 // it, a copy of the current operand; the result goes straight into the current operand.
-bool reduce_one(const SepSet& s, const EvalHooks& h, int op, int at, Value& current) {
+bool reduce_one(const Separators& s, int op, int at, Value& current) {
   Value& stored = operands[at];
-  if (op == s.comma) {
+  if (op == COMMA) {
     if (frame_count == 0) {
-      fail("unexpected ','");
+      fail(WHY_UNEXPECTED_COMMA);
       return false;
     }
     Frame* f = frames[frame_count - 1];
     if (f->count == 0 && !append_to_frame(f, stored)) return false;
     return append_to_frame(f, current);
   }
-  int ok;
+  const Entry& e = s.entries[op];
   if (is_prefix(s, op)) {
     copy_value(stored, current);
-    zero_value(current);
-    ok = h.apply_operator(s.ops[op].text, current, 1, &stored);
   } else {
     if (op == s.assign) {
       set_text(stored, stored.name);
       stored.name[0] = 0;
     }
     copy_value(operands[at + 1], current);
-    zero_value(current);
-    ok = h.apply_operator(s.ops[op].text, current, 2, &stored);
   }
-  if (!ok) {
-    fail("operator %s failed", s.ops[op].text);
-    return false;
-  }
-  return true;
+  zero_value(current);
+  Status applied = e.op ? e.op->apply(&stored, current) : Status::FAILED;   // "[" or "#T" stacked: no operator
+  if (applied == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
+  else if (applied == Status::FAILED) fail(WHY_OPERATOR_FAILED, e.text);
+  return applied == Status::DONE;
 }
 
 // The quotes of the whole text must pair up and its parentheses balance in number.
@@ -432,11 +423,11 @@ bool balanced(const char* text) {
     else if (*p == ')') --parens;
   }
   if (quotes % 2) {
-    fail("too many or too few ' characters");
+    fail(WHY_QUOTES);
     return false;
   }
   if (parens) {
-    fail("unmatched '(' or ')'");
+    fail(WHY_PARENTHESES);
     return false;
   }
   return true;
@@ -444,7 +435,7 @@ bool balanced(const char* text) {
 
 // An operand token (trimmed, not empty): a quoted string, a number, or what resolve_operand makes
 // of it (a variable's value or a reference), named after the token.
-bool read_operand(const char* token, const EvalHooks& h, Value& current) {
+bool read_operand(const char* token, Value& current) {
   zero_value(current);
   if (token[0] == '\'') {
     unquote(token, current);
@@ -452,8 +443,9 @@ bool read_operand(const char* token, const EvalHooks& h, Value& current) {
     return true;
   }
   if (read_number(token, current)) return true;
-  if (!h.resolve_operand(token, current)) {
-    fail("not `integer', not `double', not variable: %s", token);
+  Status found = resolve_operand(token, current);
+  if (!found_operand(found)) {
+    if (found == Status::FAILED) fail(WHY_NO_OPERAND, token);
     return false;
   }
   set_name(current, token);   // at most 31 of its characters
@@ -462,130 +454,95 @@ bool read_operand(const char* token, const EvalHooks& h, Value& current) {
 
 // Reduces the stack above base for separator sep: applies every stored operator that binds at
 // least as tightly. *closed tells that sep was a ")" that closed a "(".
-bool reduce(const SepSet& s, const EvalHooks& h, int sep, int base, Value& current, bool* closed) {
+bool reduce(const Separators& s, int sep, int base, Value& current, bool* closed) {
   *closed = false;
   while (depth > base) {
     int top = operators[depth - 1];
-    int n_prec = s.ops[sep].prec, t_prec = s.ops[top].prec;
-    if (n_prec > t_prec || (n_prec == t_prec && s.ops[top].right)) break;
+    int n_prec = s.entries[sep].prec, t_prec = s.entries[top].prec;
+    if (n_prec > t_prec || (n_prec == t_prec && s.entries[top].right)) break;
     --depth;
-    if (top == s.lparen) {
-      if (sep == s.rparen) {
+    if (top == LPAREN) {
+      if (sep == RPAREN) {
         *closed = true;
         return true;
       }
       continue;   // a "(" that this separator does not close is dropped
     }
-    if (!reduce_one(s, h, top, depth, current)) return false;
+    if (!reduce_one(s, top, depth, current)) return false;
   }
   return true;
 }
 
-// The engine. The result goes to result (the integer 0 after a failure, with error_text set).
+// Cuts the next token, trimmed; false at the end of the text, or after the failure's reason when
+// the working copy cannot be made.
+bool next_token(const char* text, const Separators& s, int* sep, char** token, size_t* n) {
+  Cut cut = cut_token(text, s, sep, token, n);
+  if (cut == Cut::NO_MEMORY) fail(WHY_NO_MEMORY);
+  if (cut != Cut::TOKEN) return false;
+  while (*n > 0 && is_space((*token)[*n - 1])) (*token)[--*n] = 0;
+  while (is_space(**token)) ++*token, --*n;
+  return true;
+}
+
+// One separator and the operand before it: reduce what binds at least as tightly, then stack the
+// separator. False after the failure's reason.
+bool take_separator(const Separators& s, int sep, int base, Value& current, bool* seen) {
+  if (!*seen && (sep == s.minus || sep == s.plus)) sep = sep == s.minus ? s.neg : s.pos;
+  bool closed = false;
+  if (sep != LPAREN && !is_prefix(s, sep) && !reduce(s, sep, base, current, &closed)) return false;
+  if (closed) return true;
+  if (sep == RPAREN) {
+    if (depth > base) return true;
+    fail(WHY_UNEXPECTED_CLOSE);
+    return false;
+  }
+  if (!push(sep, current)) {
+    fail(WHY_NO_MEMORY);
+    return false;
+  }
+  *seen = false;
+  return true;
+}
+
+// The engine. The result goes to result (the integer 0 after a failure, with failure set).
 // preloaded: text is already the tokenizer's working copy, with the cursor at its start.
-void eval_expr(const char* text, size_t len, const SepSet& s, const EvalHooks& h, int nest, Value& result,
-               bool preloaded) {
-  error_text.clear();
+void eval_expr(const char* text, size_t len, const Separators& s, int nest, Value& result, bool preloaded) {
+  failure = nullptr;
   const int base = depth;
   const int frames_base = frame_count;
   Value current;
   zero_value(current);
   bool seen = false;   // an operand is waiting for its operator
-  if (!balanced(text)) goto failed;
-  if (!preloaded) reset_tokenizer(len);
-  for (;;) {
-    int sep = s.end;
-    size_t n = 0;
-    char* token = cut_token(text, s, true, &sep, &n);
-    if (!token) break;
-    while (n > 0 && is_space(token[n - 1])) token[--n] = 0;
-    while (is_space(*token)) ++token, --n;
-    if (n && (sep == s.lparen || sep == s.lbracket)) {
-      if (!call_or_index(token, sep == s.lparen, current, s, h, nest, &text)) goto failed;
+  bool ok = balanced(text);
+  if (ok && !preloaded) reset_tokenizer(len);
+  int sep = END;
+  char* token = nullptr;
+  size_t n = 0;
+  while (ok && next_token(text, s, &sep, &token, &n)) {
+    if (n && (sep == LPAREN || sep == LBRACKET)) {
+      ok = call_or_index(token, sep == LPAREN, current, s, nest, &text);
       seen = true;
       continue;
     }
-    if (n) {
-      if (seen) {
-        fail("unexpected value: %s", token);
-        goto failed;
-      }
-      if (!read_operand(token, h, current)) goto failed;
+    if (n && seen) {
+      fail(WHY_UNEXPECTED_VALUE, token);
+      ok = false;
+    } else if (n) {
+      ok = read_operand(token, current);
       seen = true;
     }
-    if (!seen && (sep == s.minus || sep == s.plus)) sep = sep == s.minus ? s.neg : s.pos;
-    bool closed = false;
-    if (sep != s.lparen && !is_prefix(s, sep) && !reduce(s, h, sep, base, current, &closed)) goto failed;
-    if (closed) continue;
-    if (sep == s.rparen) {
-      if (depth > base) continue;
-      fail("unexpected ')'");
-      goto failed;
-    }
-    if (!push(sep, current)) {
-      fail("out of memory");
-      goto failed;
-    }
-    seen = false;
+    ok = ok && take_separator(s, sep, base, current, &seen);
   }
   zero_value(result);
-  if (depth > base) copy_value(result, operands[base]);   // the value pushed with the first operator
-  depth = base;
-  return;
-failed:
-  reset_tokenizer();
-  depth = base;
-  frame_count = frames_base;
-  zero_value(result);
-}
-
-// ---- the statement entry ------------------------------------------------------------------
-
-const char* const kOperatorList = "+\n-\n*\n/\n==\n!=\n<\n>\n<=\n>=\n&&\n||\n!\n%\n=\n";
-const EvalHooks kHooks = {precedence_of, groups_right, resolve_operand, apply_operator};
-
-// The separator list of eval: the operators, then the engine's "(", ")", ",", "[" and "#T".
-SepSet eval_set;
-bool eval_set_made = false;
-
-const SepSet& eval_separators() {
-  SepSet& set = eval_set;
-  if (!eval_set_made) {
-    char list[128];
-    size_t n = str_len(kOperatorList);
-    copy_bytes(list, kOperatorList, n);
-    if (n == 0 || list[n - 1] != '\n') list[n++] = '\n';
-    copy_bytes(list + n, "(\n)\n,\n[\n#T", sizeof "(\n)\n,\n[\n#T");
-    for (char* c = list; *c; ++c) *c = *c == '\n' ? '\x07' : *c;
-    compile(set, list, &kHooks);
-    eval_set_made = true;
+  if (!failure && depth > base) copy_value(result, operands[base]);   // the value pushed with the first operator
+  if (failure) {
+    reset_tokenizer();
+    frame_count = frames_base;
   }
-  return set;
+  depth = base;
 }
-
-SepSet custom_set;
-TextBuffer custom_list;
 
 }  // namespace
-
-char* next_token(const char* text, const char* seps, bool quote_aware, const char** sep) {
-  if (!text) {
-    reset_tokenizer();
-    return nullptr;
-  }
-  if (!custom_list.data || !str_eq(custom_list.data, seps)) {
-    if (!custom_list.assign(seps)) {
-      fatal_flag = 1;  // as in cut_token: no token here is no end of the text
-      return nullptr;
-    }
-    compile(custom_set, seps, nullptr);
-  }
-  int entry = -1;
-  size_t n;
-  char* token = cut_token(text, custom_set, quote_aware, &entry, &n);
-  if (token && sep) *sep = entry >= 0 ? custom_set.ops[entry].text : "";
-  return token;
-}
 
 void unquote(const char* token, Value& out) {
   char text[VALUE_TEXT_SIZE];
@@ -599,38 +556,19 @@ void unquote(const char* token, Value& out) {
   set_text(out, text, n);
 }
 
-void trim_left(char* text) {
-  size_t lead = 0;
-  while (is_space(text[lead])) ++lead;
-  if (lead) std::memmove(text, text + lead, std::strlen(text + lead) + 1);
-}
-
-void trim_right(char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0 && is_space(text[n - 1])) text[--n] = 0;
-}
-
 int eval(const char* text, Value& out) {
   // The statement and its terminator go straight into the tokenizer's working copy.
   size_t n = str_len(text);
-  if (n + 3 > tok_capacity) {
-    size_t cap = (n + 3 + 31) / 32 * 32;
-    char* grown = static_cast<char*>(std::realloc(tok_buf, cap));
-    if (!grown) {
-      diag("eval() failed: out of memory\n");
-      return 0;
-    }
-    tok_buf = grown;
-    tok_capacity = cap;
+  if (!working.reserve(n + 2) || !working.assign(text, n) || !working.append("#T", 2)) {
+    diag(MSG_EVAL_FAILED, WHY_NO_MEMORY);
+    return 0;
   }
-  copy_bytes(tok_buf, text, n);
-  copy_bytes(tok_buf + n, "#T", 3);
-  tok_cursor = tok_buf;
+  tok_cursor = working.data;
   text_len_hint = 0;
   zero_value(out);
-  eval_expr(tok_buf, n + 2, eval_separators(), kHooks, 0, out, true);
-  if (!error_text.empty()) {
-    diag("eval() failed: %s\n", error_text.c_str());
+  eval_expr(working.data, n + 2, separators(), 0, out, true);
+  if (failure) {
+    diag(MSG_EVAL_FAILED, failure);
     return 0;
   }
   return 1;
@@ -653,9 +591,6 @@ void release_evaluator() {
     L.element.release();
   }
   error_text.release();
-  custom_list.release();
-  std::free(tok_buf);
-  tok_buf = nullptr;
-  tok_capacity = 0;
+  working.release();
   tok_cursor = nullptr;
 }

@@ -1,5 +1,5 @@
 // interpreter.cpp -- program entry: banner, script source, start-up variables, the main loop and
-// the shutdown in its fixed order.
+// the shutdown.
 #include "core/interpreter.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include "builtins/builtin.h"
 #include "core/evaluator.h"
 #include "core/labels.h"
+#include "core/messages.h"
 #include "core/reader.h"
 #include "core/statements.h"
 #include "core/values.h"
@@ -17,26 +18,54 @@
 
 namespace {
 
-// Shown after the standard-input notice when someone types at a console rather than feeding a file.
-const char kUsageHint[] = "usage: zekmake [-OPTION ...] SCRIPT [ARGUMENT ...], or zekmake < SCRIPT (all arguments reach the script)";
-
 int saved_argc = 0;
 char** saved_argv = nullptr;
 bool from_stdin = false;
 
-void create_startup_variables(int argc, char** argv) {
+// The script: the first argument that is no option, opened in text mode, or standard input (after
+// the notice) when there is none. nullptr after the message when the file cannot be opened.
+FILE* open_script(int argc, char** argv) {
+  const char* path = nullptr;
+  for (int i = 1; i < argc && !path; ++i) {
+    if (argv[i][0] != '-') path = argv[i];
+  }
+  if (!path) {
+    std::fputs(MSG_STDIN_NOTICE, stdout);
+    if (platform_stdin_is_console()) std::fputs(MSG_USAGE_HINT, stdout);
+    from_stdin = true;
+    return stdin;
+  }
+  FILE* source = std::fopen(path, "r");
+  if (!source) diag(MSG_CANNOT_OPEN_SCRIPT, path, std::strerror(errno));
+  return source;
+}
+
+// pi, argc and argv[0 .. argc-1]; false when the table ran out of memory (reported).
+bool create_startup_variables(int argc, char** argv) {
   Value v;
   std::memset(&v, 0, sizeof v);
   set_float(v, 3.1415926535);
-  add_var("pi", v);
+  bool ok = add_var("pi", v) >= 0;
   set_int(v, argc);
-  add_var("argc", v);
-  for (int i = 0; i < argc; ++i) {
+  ok = ok && add_var("argc", v) >= 0;
+  for (int i = 0; ok && i < argc; ++i) {
     char name[VALUE_NAME_SIZE];
     std::snprintf(name, sizeof name, "argv[%d]", i);
     set_text(v, argv[i]);
-    add_var(name, v);
+    ok = add_var(name, v) >= 0;
   }
+  return ok;
+}
+
+// Runs the script's lines until it ends, exit stops it or a line fails; true when no line failed.
+bool run_lines() {
+  char* line = nullptr;
+  size_t capacity = 0;
+  Read read = Read::LINE;
+  bool failed = false;
+  while (!stop_flag && !failed && (read = readln(&line, &capacity)) == Read::LINE) failed = !process_line(line);
+  std::free(line);
+  return !failed && read != Read::NO_MEMORY;
 }
 
 }  // namespace
@@ -48,42 +77,15 @@ bool script_from_stdin() { return from_stdin; }
 int zekmake_main(int argc, char** argv) {
   saved_argc = argc;
   saved_argv = argv;
-  std::printf("zekmake  v0.4  by the dosxkit developers\n");
-  const char* path = nullptr;
-  for (int i = 1; i < argc && !path; ++i) {
-    if (argv[i][0] != '-') path = argv[i];
-  }
-  FILE* source = stdin;
-  if (!path) {
-    std::printf("no filename specified, using stdin, press Ctrl+Z/Enter to quit\n");
-    if (platform_stdin_is_console()) std::printf("%s\n", kUsageHint);
-    from_stdin = true;
-  } else {
-    source = std::fopen(path, "r");
-    if (!source) {
-      diag("cannot open %s: %s\n", path, std::strerror(errno));
-      return 1;
-    }
-  }
+  std::fputs(MSG_BANNER, stdout);
+  FILE* source = open_script(argc, argv);
+  if (!source) return 1;
   open_source(source);
-  create_startup_variables(argc, argv);
+  // No script runs without its start-up variables. A reader that runs out of memory ends the
+  // lines early: that is a failure too, not the end of the script.
+  bool failed = !create_startup_variables(argc, argv);
   call_builtin("_init", nullptr, 0, nullptr);
-
-  char* line = nullptr;
-  size_t capacity = 0;
-  bool failed = false;
-  while (!stop_flag) {
-    char* text = readln(&line, &capacity);
-    if (!text) break;
-    if (!process_line(text)) {
-      failed = true;
-      break;
-    }
-  }
-
-  // A reader that ran out of memory ended the loop as if the script ended: that is a failure too.
-  if (fatal_flag) failed = true;
-  std::free(line);
+  if (!failed) failed = !run_lines();
   call_builtin("_quit", nullptr, 0, nullptr);
   release_lines();
   release_labels();

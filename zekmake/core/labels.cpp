@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/name_index.h"
 #include "core/reader.h"
 #include "core/text.h"
@@ -31,22 +32,29 @@ int32_t find_label(const char* name, size_t n, uint32_t h) {
   return label_index.find(name, n, h, [](int32_t pos) { return labels[pos].name; });
 }
 
+// Writes the message of a table or copy that cannot grow and tells the caller so.
+int no_memory(const char* message) {
+  diag("%s", message);
+  fatal_flag = 1;
+  return 0;
+}
+
 }  // namespace
 
-void process_label(const char* text) {
+bool process_label(const char* text) {
   const char* name = text + 1;
   char cut[LABEL_MAX + 1];
   if (std::strlen(name) > LABEL_MAX) {
-    diag("process_label: label is too long (more than 255 chars), truncated (at line %d)\n", line_pos);
+    diag(MSG_LABEL_TOO_LONG, line_pos);
     std::memcpy(cut, name, LABEL_MAX);
     cut[LABEL_MAX] = 0;
     name = cut;
   }
   if (!*name) {
-    diag("process_label: ignoring invalid label at line %d\n", line_pos);
-    return;
+    diag(MSG_LABEL_EMPTY, line_pos);
+    return true;
   }
-  add_label(name, line_pos);
+  return add_label(name, line_pos) != 0;
 }
 
 int add_label(const char* name, int32_t line) {
@@ -56,49 +64,41 @@ int add_label(const char* name, int32_t line) {
   if (label_count == label_capacity) {
     size_t capacity = next_capacity(label_capacity, 32);
     void* grown = std::realloc(labels, capacity * sizeof *labels);
-    if (!grown) {
-      diag("add_label: realloc() failed\n");
-      fatal_flag = 1;
-      return 0;
-    }
+    if (!grown) return no_memory(MSG_ADD_LABEL_TABLE);
     labels = static_cast<Label*>(grown);
     label_capacity = static_cast<int32_t>(capacity);
   }
   char* copy = static_cast<char*>(std::malloc(n + 1));
-  if (!copy) {
-    diag("add_label: strdup() failed\n");
-    fatal_flag = 1;
-    return 0;
-  }
+  if (!copy) return no_memory(MSG_ADD_LABEL_COPY);
   std::memcpy(copy, name, n + 1);
   if (!label_index.insert(h, label_count)) {
     std::free(copy);
-    diag("add_label: realloc() failed\n");
-    fatal_flag = 1;
-    return 0;
+    return no_memory(MSG_ADD_LABEL_TABLE);
   }
   labels[label_count++] = Label{copy, line};
   return 1;
 }
 
-int jump_to_label(const char* name) {
+Jump jump_to_label(const char* name) {
   size_t n = str_len(name);
   int32_t known = find_label(name, n, name_hash(name, n));
   if (known >= 0) {
     line_pos = labels[known].line;
-    return 1;
+    return Jump::FOUND;
   }
   int32_t stored = find_stored_label(name);
   if (stored >= 0) {
     line_pos = stored + 1;
-    return 1;
+    return Jump::FOUND;
   }
   // No stored line is the label: read ahead from the end of the store.
   line_pos = stored_line_count();
-  while (const char* line = readln(&ahead, &ahead_capacity)) {
-    if (line[0] == ':' && std::strcmp(line + 1, name) == 0) return 1;
+  for (;;) {
+    Read r = readln(&ahead, &ahead_capacity);
+    if (r == Read::END) return Jump::NOT_FOUND;
+    if (r == Read::NO_MEMORY) return Jump::NO_MEMORY;
+    if (ahead[0] == ':' && std::strcmp(ahead + 1, name) == 0) return Jump::FOUND;
   }
-  return 0;
 }
 
 void release_labels() {

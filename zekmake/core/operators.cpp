@@ -1,4 +1,4 @@
-// operators.cpp -- apply_operator: arithmetic, comparison, logic and assignment, the core
+// operators.cpp -- the operator table (arithmetic, comparison, logic and assignment), the core
 // functions print, writeln and smc, and the hand-over of every other name to call_builtin.
 //
 // Numeric rules: two integers give 32-bit wrapping integer arithmetic, a float on either side
@@ -15,22 +15,11 @@
 
 namespace {
 
-struct Precedence {
-  const char* op;
-  int prec;
-};
-
-// The operator table, in its fixed order: "+" to "=".
-constexpr Precedence kPrecedence[] = {
-    {"+", 10}, {"-", 10}, {"*", 20}, {"/", 20}, {"%", 20}, {"#N", 15}, {"#P", 15}, {"==", 7}, {"!=", 7},
-    {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"&&", 6}, {"||", 6},  {"!", 50},  {"=", 7},
-};
-static_assert(sizeof kPrecedence / sizeof kPrecedence[0] == 17, "17 operators");
-
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 bool both_numbers(const Value& a, const Value& b) { return a.kind != KIND_STRING && b.kind != KIND_STRING; }
 bool any_float(const Value& a, const Value& b) { return a.kind == KIND_FLOAT || b.kind == KIND_FLOAT; }
+Status done_if(bool ok) { return ok ? Status::DONE : Status::FAILED; }
 
 // + - * / on two numbers; false for a string operand or a zero divisor.
 bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
@@ -59,8 +48,7 @@ bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
   }
 }
 
-// Three-way comparison for <, > and ==: -1, 0 or 1, 2 for unordered (a NaN); false when a string
-// meets a number.
+// Three-way comparison: -1, 0 or 1, 2 for unordered (a NaN); false when a string meets a number.
 bool compare(const Value& l, const Value& r, int& order) {
   if (l.kind == KIND_STRING || r.kind == KIND_STRING) {
     if (l.kind != r.kind) return false;
@@ -77,28 +65,86 @@ bool compare(const Value& l, const Value& r, int& order) {
   return true;
 }
 
-bool comparison(const char* op, const Value& l, const Value& r, Value& result) {
+// A comparison operator: yes tells which orders give 1.
+template <bool (*yes)(int order)>
+Status comparison(const Value* args, Value& result) {
   int order;
-  if (!compare(l, r, order)) return false;
-  bool yes;
-  if (op[0] == '<') yes = order == -1 || (op[1] == '=' && order == 0);
-  else if (op[0] == '>') yes = order == 1 || (op[1] == '=' && order == 0);
-  else if (op[0] == '=') yes = order == 0;
-  else yes = order != 0;   // "!="
-  set_int(result, yes);
-  return true;
+  if (!compare(args[0], args[1], order)) return Status::FAILED;
+  set_int(result, yes(order));
+  return Status::DONE;
+}
+bool less(int order) { return order == -1; }
+bool greater(int order) { return order == 1; }
+bool equal(int order) { return order == 0; }
+bool unequal(int order) { return order != 0; }
+bool less_or_equal(int order) { return order == -1 || order == 0; }
+bool greater_or_equal(int order) { return order == 1 || order == 0; }
+
+template <char op>
+Status arithmetic_operator(const Value* args, Value& result) { return done_if(arithmetic(op, args[0], args[1], result)); }
+
+Status add(const Value* args, Value& result) {
+  const Value& l = args[0];
+  const Value& r = args[1];
+  if (l.kind != KIND_STRING || r.kind != KIND_STRING) return done_if(arithmetic('+', l, r, result));
+  char joined[VALUE_TEXT_SIZE];
+  size_t a = text_length(l), b = text_length(r);
+  if (b > VALUE_TEXT_MAX - a) b = VALUE_TEXT_MAX - a;
+  std::memcpy(joined, l.data.s, a);
+  std::memcpy(joined + a, r.data.s, b);
+  set_text(result, joined, a + b);
+  return Status::DONE;
 }
 
-bool assign(const Value* args, Value& result) {
-  if (args[0].kind != KIND_STRING || !args[0].data.s[0]) return false;   // the left side is no variable
-  if (add_var(args[0].data.s, args[1]) < 0 && !fatal_flag) return false;  // a refused name
+Status remainder(const Value* args, Value& result) {
+  if (!both_numbers(args[0], args[1])) return Status::FAILED;
+  int64_t a = to_int(args[0]), b = to_int(args[1]);
+  if (b == 0) return Status::FAILED;
+  set_int(result, static_cast<int32_t>(a % b));
+  return Status::DONE;
+}
+
+template <bool is_and>
+Status logical(const Value* args, Value& result) {
+  if (!both_numbers(args[0], args[1])) return Status::FAILED;
+  bool a = to_int(args[0]) != 0, b = to_int(args[1]) != 0;
+  set_int(result, is_and ? a && b : a || b);
+  return Status::DONE;
+}
+
+Status negate(const Value* args, Value& result) {
+  const Value& l = args[0];
+  if (l.kind == KIND_STRING) return Status::FAILED;
+  if (l.kind == KIND_FLOAT) set_float(result, -l.data.f);
+  else set_int(result, wrap(-static_cast<int64_t>(l.data.i)));
+  return Status::DONE;
+}
+
+Status keep_sign(const Value* args, Value& result) {
+  copy_value(result, args[0]);
+  return Status::DONE;
+}
+
+Status logical_not(const Value* args, Value& result) {
+  if (args[0].kind == KIND_STRING) return Status::FAILED;
+  set_int(result, to_int(args[0]) == 0);
+  return Status::DONE;
+}
+
+// "=": the left operand is the target's name as a string. A refused name fails; a table that
+// cannot grow is a memory failure, which the caller must see as one.
+Status assign(const Value* args, Value& result) {
+  if (args[0].kind != KIND_STRING || !args[0].data.s[0]) return Status::FAILED;   // no variable
+  int stored = add_var(args[0].data.s, args[1]);
+  if (stored == ADD_VAR_NO_MEMORY) return Status::NO_MEMORY;
+  if (stored < 0) return Status::FAILED;
   copy_value(result, args[1]);
-  return true;
+  return Status::DONE;
 }
 
 // print/writeln: each argument as %d, %f or %s (a string of backslash and n is a line feed); the
 // result adds up the characters written minus one per argument written.
-int print_values(int count, const Value* args, Value& result) {
+void print_values(int count, const Value* args, Value& result) {
   int32_t total = 0;
   char number[400];
   for (int i = 0; i < count; ++i) {
@@ -119,19 +165,46 @@ int print_values(int count, const Value* args, Value& result) {
     total = wrap(static_cast<int64_t>(total) + n - 1);
   }
   set_int(result, total);
-  return 1;
 }
 
 // smc(offset, text): replaces the stored line offset lines before the one after the running line.
-int self_modify(int count, const Value* args, Value& result) {
-  if (count < 2 || args[0].kind != KIND_INT || args[1].kind != KIND_STRING || args[0].data.i >= 0) return 0;
+bool self_modify(int count, const Value* args, Value& result) {
+  if (count < 2 || args[0].kind != KIND_INT || args[1].kind != KIND_STRING || args[0].data.i >= 0) return false;
   int64_t index = static_cast<int64_t>(line_pos) + args[0].data.i - 1;
-  if (index < 0 || index >= stored_line_count()) return 0;
+  if (index < 0 || index >= stored_line_count()) return false;
   set_int(result, 0);
-  return replace_line(static_cast<int32_t>(index), args[1].data.s);
+  return replace_line(static_cast<int32_t>(index), args[1].data.s) != 0;
+}
+
+const Operator* find_operator(const char* name) {
+  for (const Operator& op : OPERATORS) {
+    if (str_eq(op.text, name)) return &op;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+constexpr Operator OPERATORS[OPERATOR_COUNT] = {
+    {"+", 10, false, 2, add},
+    {"-", 10, false, 2, arithmetic_operator<'-'>},
+    {"*", 20, false, 2, arithmetic_operator<'*'>},
+    {"/", 20, false, 2, arithmetic_operator<'/'>},
+    {"%", 20, false, 2, remainder},
+    {"#N", 15, true, 1, negate},
+    {"#P", 15, true, 1, keep_sign},
+    {"==", 7, false, 2, comparison<equal>},
+    {"!=", 7, false, 2, comparison<unequal>},
+    {"<", 7, false, 2, comparison<less>},
+    {">", 7, false, 2, comparison<greater>},
+    {"<=", 7, false, 2, comparison<less_or_equal>},
+    {">=", 7, false, 2, comparison<greater_or_equal>},
+    {"&&", 6, false, 2, logical<true>},
+    {"||", 6, false, 2, logical<false>},
+    {"!", 50, true, 1, logical_not},
+    {"=", 7, false, 2, assign},
+};
+static_assert(sizeof OPERATORS / sizeof OPERATORS[0] == 17, "17 operators");
 
 int format_float(char* out, int size, double value) {
 #ifdef _WIN32
@@ -146,92 +219,16 @@ int format_float(char* out, int size, double value) {
   return n;
 }
 
-int precedence_of(const char* op) {
-  for (const Precedence& p : kPrecedence) {
-    if (std::strcmp(p.op, op) == 0) return p.prec;
-  }
-  return -1;
-}
-
-int groups_right(const char* op) {
-  return std::strcmp(op, "#N") == 0 || std::strcmp(op, "#P") == 0 || std::strcmp(op, "!") == 0;
-}
-
-int apply_operator(const char* name, Value& result, int count, Value* args) {
+Status apply_operator(const char* name, Value& result, int count, Value* args) {
   result.kind = KIND_INT;
-  const Value& l = args[0];
-  const Value& r = args[1];
-  if (name[0] && !name[1]) {
-    switch (name[0]) {
-      case '!': case '%': case '*': case '+': case '-': case '/': case '<': case '=': case '>':
-        break;
-      default:
-        return call_builtin(name, &result, count, args);
-    }
-    if (count < (name[0] == '!' ? 1 : 2)) return 0;
-    switch (name[0]) {
-      case '+':
-        if (l.kind == KIND_STRING && r.kind == KIND_STRING) {
-          char joined[VALUE_TEXT_SIZE];
-          size_t a = text_length(l), b = text_length(r);
-          if (b > VALUE_TEXT_MAX - a) b = VALUE_TEXT_MAX - a;
-          std::memcpy(joined, l.data.s, a);
-          std::memcpy(joined + a, r.data.s, b);
-          set_text(result, joined, a + b);
-          return 1;
-        }
-        return arithmetic('+', l, r, result);
-      case '-':
-      case '*':
-      case '/':
-        return arithmetic(name[0], l, r, result);
-      case '%': {
-        if (!both_numbers(l, r)) return 0;
-        int64_t a = to_int(l), b = to_int(r);
-        if (b == 0) return 0;
-        set_int(result, static_cast<int32_t>(a % b));
-        return 1;
-      }
-      case '<':
-      case '>':
-        return comparison(name, l, r, result);
-      case '=':
-        return assign(args, result);
-      default:   // "!"
-        if (l.kind == KIND_STRING) return 0;
-        set_int(result, to_int(l) == 0);
-        return 1;
-    }
+  if (const Operator* op = find_operator(name)) {
+    return count < op->arity ? Status::FAILED : op->apply(args, result);
   }
-  if (name[0] && name[1] && !name[2]) {
-    const char two[] = {name[0], name[1], 0};
-    if (!std::strcmp(two, "==") || !std::strcmp(two, "!=") || !std::strcmp(two, "<=") || !std::strcmp(two, ">=")) {
-      return count >= 2 && comparison(name, l, r, result);
-    }
-    if (!std::strcmp(two, "&&") || !std::strcmp(two, "||")) {
-      if (count < 2 || !both_numbers(l, r)) return 0;
-      bool a = to_int(l) != 0, b = to_int(r) != 0;
-      set_int(result, name[0] == '&' ? a && b : a || b);
-      return 1;
-    }
-    if (!std::strcmp(two, "#N")) {
-      if (count < 1 || l.kind == KIND_STRING) return 0;
-      if (l.kind == KIND_FLOAT) set_float(result, -l.data.f);
-      else set_int(result, wrap(-static_cast<int64_t>(l.data.i)));
-      return 1;
-    }
-    if (!std::strcmp(two, "#P")) {
-      if (count < 1) return 0;
-      copy_value(result, l);
-      return 1;
-    }
-  }
-  if (str_eq(name, "print")) return print_values(count, args, result);
-  if (str_eq(name, "writeln")) {
+  if (str_eq(name, "print") || str_eq(name, "writeln")) {
     print_values(count, args, result);
-    std::fputc('\n', stdout);
-    return 1;
+    if (name[0] == 'w') std::fputc('\n', stdout);
+    return Status::DONE;
   }
-  if (str_eq(name, "smc")) return self_modify(count, args, result);
-  return call_builtin(name, &result, count, args);
+  if (str_eq(name, "smc")) return done_if(self_modify(count, args, result));
+  return done_if(call_builtin(name, &result, count, args) != 0);
 }

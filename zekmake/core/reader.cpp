@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/name_index.h"
 #include "core/text.h"
 
@@ -26,8 +27,6 @@ int32_t line_capacity = 0;
 NameIndex label_lines;       // name after ":" -> first stored line
 bool label_lines_stale = false;   // smc replaced a label line: rebuild before the next search
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool grow_buffer(char** buffer, size_t* capacity, size_t needed) {
   if (*capacity >= needed) return true;
   size_t cap = next_capacity(*capacity, 32);
@@ -39,21 +38,52 @@ bool grow_buffer(char** buffer, size_t* capacity, size_t needed) {
   return true;
 }
 
-char* fail_read(char** buffer, size_t* capacity, const char* message) {
+Read fail_read(char** buffer, size_t* capacity, const char* message) {
   diag("%s", message);
   fatal_flag = 1;
   std::free(*buffer);
   *buffer = nullptr;
   *capacity = 0;
-  return nullptr;
+  return Read::NO_MEMORY;
+}
+
+// Room for one more line in the store (both arrays grow together).
+bool grow_store() {
+  if (line_count < line_capacity) return true;
+  size_t grown_capacity = next_capacity(line_capacity, 32);
+  void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);
+  if (!grown_lines) return false;
+  lines = static_cast<char**>(grown_lines);
+  void* grown_lengths = std::realloc(lengths, grown_capacity * sizeof *lengths);
+  if (!grown_lengths) return false;
+  lengths = static_cast<uint32_t*>(grown_lengths);
+  line_capacity = static_cast<int32_t>(grown_capacity);
+  return true;
+}
+
+// Reads the next source line into *buffer, without its LF (END at the end of the source,
+// NO_MEMORY, unreported, when the buffer cannot grow).
+Read read_source_line(char** buffer, size_t* capacity) {
+  size_t n = 0;
+  int c = std::getc(source);
+  if (c == EOF) return Read::END;
+  for (; c != EOF && c != '\n'; c = std::getc(source)) {
+    if (!grow_buffer(buffer, capacity, n + 2)) return Read::NO_MEMORY;
+    (*buffer)[n++] = static_cast<char>(c);
+  }
+  if (!grow_buffer(buffer, capacity, n + 1)) return Read::NO_MEMORY;
+  (*buffer)[n] = 0;
+  return Read::LINE;
 }
 
 // Editors often begin a UTF-8 file with the byte-order mark EF BB BF: the script's first line drops
 // it. Nowhere else is it special.
 void drop_byte_order_mark(char* first_line) {
-  const char kMark[] = "\xEF\xBB\xBF";
-  size_t n = sizeof kMark - 1;
-  if (std::strncmp(first_line, kMark, n) == 0) std::memmove(first_line, first_line + n, std::strlen(first_line + n) + 1);
+  const char MARK[] = "\xEF\xBB\xBF";
+  size_t n = sizeof MARK - 1;
+  if (std::strncmp(first_line, MARK, n) == 0) {
+    std::memmove(first_line, first_line + n, std::strlen(first_line + n) + 1);
+  }
 }
 
 // Cuts the comment (the first "#" outside quotes) and the white space at both ends, in place.
@@ -103,51 +133,32 @@ void diag(const char* format, ...) {
 
 void open_source(FILE* stream) { source = stream; }
 
-char* readln(char** buffer, size_t* capacity) {
+Read readln(char** buffer, size_t* capacity) {
   if (line_pos >= 0 && line_pos < line_count) {
     uint32_t n = lengths[line_pos];
-    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
+    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
     copy_bytes(*buffer, lines[line_pos], n + 1);
     ++line_pos;
-    return *buffer;
+    return Read::LINE;
   }
-  if (line_pos != line_count || !source) return nullptr;
-  size_t n = 0;
-  int c = std::getc(source);
-  if (c == EOF) return nullptr;
-  while (c != EOF && c != '\n') {
-    if (!grow_buffer(buffer, capacity, n + 2)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
-    (*buffer)[n++] = static_cast<char>(c);
-    c = std::getc(source);
-  }
-  if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, "readln: realloc() failed\n");
-  (*buffer)[n] = 0;
+  if (line_pos != line_count || !source) return Read::END;
+  Read got = read_source_line(buffer, capacity);
+  if (got == Read::NO_MEMORY) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
+  if (got == Read::END) return got;
   if (line_count == 0) drop_byte_order_mark(*buffer);
-  if (line_count == line_capacity) {
-    size_t grown_capacity = next_capacity(line_capacity, 32);
-    void* grown_lines = std::realloc(lines, grown_capacity * sizeof *lines);
-    if (grown_lines) lines = static_cast<char**>(grown_lines);
-    void* grown_lengths = grown_lines ? std::realloc(lengths, grown_capacity * sizeof *lengths) : nullptr;
-    if (!grown_lengths) return fail_read(buffer, capacity, "readln: realloc(fbuf) failed\n");
-    lengths = static_cast<uint32_t*>(grown_lengths);
-    line_capacity = static_cast<int32_t>(grown_capacity);
-  }
+  if (!grow_store()) return fail_read(buffer, capacity, MSG_READLN_STORE);
   size_t len = clean_line(*buffer);
   char* copy = static_cast<char*>(std::malloc(len + 1));
-  if (!copy) return fail_read(buffer, capacity, "readln: strdup() failed\n");
+  if (!copy) return fail_read(buffer, capacity, MSG_READLN_COPY);
   std::memcpy(copy, *buffer, len + 1);
   lines[line_count] = copy;
   lengths[line_count] = static_cast<uint32_t>(len);
   index_label_line(line_count++);
   ++line_pos;
-  return *buffer;
+  return Read::LINE;
 }
 
 int32_t stored_line_count() { return line_count; }
-
-const char* stored_line(int32_t index) {
-  return index >= 0 && index < line_count ? lines[index] : nullptr;
-}
 
 int replace_line(int32_t index, const char* text) {
   if (index < 0 || index >= line_count) return 0;

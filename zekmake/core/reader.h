@@ -11,20 +11,24 @@
 // Every "at line %d" message prints it. Jumps set it; call and ret save and restore it.
 extern int32_t line_pos;
 extern int stop_flag;    // raised by exit: the main loop stops before the next line
-extern int fatal_flag;   // raised when a table cannot grow; process_line then fails the line
+extern int fatal_flag;   // raised when a table cannot grow; the failure also travels back as a result
 
 // Writes one diagnostic to standard error (script output written so far is flushed first).
 void diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void open_source(FILE* source);       // the stream readln reads (a file in text mode, or stdin)
 
+enum class Read {
+  LINE,        // the line is in *buffer
+  END,         // the source has no more lines
+  NO_MEMORY,   // reported; *buffer is released and nulled
+};
+
 // readln: delivers the line at line_pos into *buffer (grown in steps of 32 characters, *capacity
-// updated) and advances line_pos; nullptr at the end of the source or after a memory failure it
-// has reported (then *buffer is released and nulled).
-char* readln(char** buffer, size_t* capacity);
+// updated) and advances line_pos.
+Read readln(char** buffer, size_t* capacity);
 
 int32_t stored_line_count();
-const char* stored_line(int32_t index);
 int replace_line(int32_t index, const char* text);   // smc: 1, or 0 without memory
 int32_t find_stored_label(const char* name);          // first stored line ":name", or -1
 void release_lines();

@@ -22,6 +22,9 @@ inline bool str_eq_n(const char* a, size_t n, const char* b) {
   return b[n] == 0;
 }
 
+// White space of the script language: blank, tab, LF, VT, FF and CR.
+inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 inline void copy_bytes(char* to, const char* from, size_t n) {
   for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }

@@ -7,16 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/limits.h"
+#include "core/status.h"
+
 enum : uint32_t {
   KIND_INT = 0,     // data.i, 32-bit two's complement
   KIND_FLOAT = 1,   // data.f, IEEE double
   KIND_STRING = 2,  // data.s, at most 511 characters and a zero byte
 };
-
-constexpr int VALUE_TEXT_MAX = 511;   // characters a string value holds
-constexpr int VALUE_TEXT_SIZE = 512;
-constexpr int VALUE_NAME_MAX = 31;    // characters of a variable name
-constexpr int VALUE_NAME_SIZE = 32;
 
 struct Value {
   uint32_t kind;
@@ -40,40 +38,38 @@ size_t text_length(const Value& v);                   // length of data.s, never
 inline void copy_value(Value& to, const Value& from);   // kind, data and name
 void clear_value(Value& v);                           // 0, 0.0 or the empty text; kind stays
 
+// add_var's answers other than an index.
+constexpr int ADD_VAR_REFUSED = -1;     // a name longer than 31 characters (reported)
+constexpr int ADD_VAR_NO_MEMORY = -2;   // the table cannot grow (reported, fatal_flag set)
+
 // Variable table (one ordered list, first match wins, names compared byte for byte).
 // add_var: stores value under name, creating or overwriting (the bare name of an array stores into
-//   its element 0); returns the record's index, or -1 after writing its message (memory: sets
-//   fatal_flag; a name longer than 31 characters is refused).
+//   its element 0); returns the record's index, or one of the answers above after its message.
 // find_var: the record of a variable or array element, or nullptr; with create, a missing element
-//   of an existing array is made with the kind of element 0 and a cleared value.
-// get_var: copies what find_var(name, true) finds into out, name included; 0 when there is none.
+//   of an existing array is made with the kind of element 0 and a cleared value (nullptr also when
+//   that runs out of memory).
 // find_element: element index of the array whose base name is name up to its first "[", never
 //   created; used to walk an array.
 // Record pointers are valid only until the next add_var (the table may move); keep references.
 int add_var(const char* name, const Value& value);
 Value* find_var(const char* name, bool create);
-int get_var(const char* name, Value& out);
 Value* find_element(const char* name, int32_t index);
 
-// declare_list: the declaration statements; declares every blank-separated name of text (which it
-//   cuts up) with kind and a cleared value, as element 0 of an array when array is set. 1, or 0
-//   when a name was refused.
-int declare_list(char* text, uint32_t kind, bool array);
+// The name of element 0 of the array named by base[0..n): the base followed by "[0]". False when
+// that is longer than a name can be (no such variable can exist).
+bool element0_name(const char* base, size_t n, char (&out)[VALUE_NAME_SIZE]);
 
 // References: "&name" makes an integer Value that designates a variable's record. ref_target
 // gives that record, or nullptr when v is no reference to a variable (then write nothing).
-Value make_reference(int index);
 Value* ref_target(const Value& v);
 
-// The evaluator's hook for an operand that is neither a number nor a quoted string: a reference
-// ("&" and a variable name) or a copy of the variable. 1 on success, 0 when there is no such variable.
-int resolve_operand(const char* text, Value& out);
+// The evaluator's operand that is neither a number nor a quoted string: a reference ("&" and a
+// variable name) or a copy of the variable, name included. FAILED when there is no such variable.
+Status resolve_operand(const char* text, Value& out);
 
-// Conversions for the operators: a wrong kind sets type_error and gives 0, 0.0 or nullptr.
-extern int type_error;
+// Conversions of numbers for the operators (a string gives 0 or 0.0; the operators test kinds first).
 int32_t to_int(const Value& v);       // floats truncate toward zero, saturating, NaN gives 0
 double to_float(const Value& v);
-const char* to_text(const Value& v);
 int32_t truncate_to_int(double d);    // the one float-to-integer rule of the interpreter
 
 void release_vars();                  // shutdown: the table is empty afterwards

@@ -7,35 +7,41 @@
 #include "platform/desktop.h"
 
 // The dialog outcome: set when a dialog starts, changed by its procedure, read when it has closed.
-static int dialog_outcome;
+namespace {
+
+int dialog_outcome;
+
+}  // namespace
 
 int desk_message_box(const char* text, unsigned style) {
   // Button identifiers (IDOK 1 ... IDNO 7) to what the script sees; Cancel and failure give 0.
-  static const int kResult[8] = {0, 1, 0, 4, 5, 6, 2, 3};
+  static const int BUTTON_RESULTS[8] = {0, 1, 0, 4, 5, 6, 2, 3};
   int button = MessageBoxExA(GetFocus(), text, "zekmake", style | MB_SETFOREGROUND,
                              MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL));
-  return button >= 0 && button < 8 ? kResult[button] : 0;
+  return button >= 0 && button < 8 ? BUTTON_RESULTS[button] : 0;
 }
 
+namespace {
+
 // Cancel and closing the window end either dialog alike: the outcome stays as preset.
-static int cancelled(HWND dialog, UINT message, WPARAM wparam) {
+int cancelled(HWND dialog, UINT message, WPARAM wparam) {
   if (message != WM_CLOSE && !(message == WM_COMMAND && LOWORD(wparam) == IDCANCEL)) return 0;
   EndDialog(dialog, IDCANCEL);
   return 1;
 }
 
-struct menu_request {
+struct MenuRequest {
   const char* caption;
   const char* const* items;
   int count;
 };
 
-static INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (cancelled(dialog, message, wparam)) return TRUE;
   HWND list = GetDlgItem(dialog, IDC_ITEMS);
   switch (message) {
     case WM_INITDIALOG: {
-      const menu_request* request = (const menu_request*)lparam;
+      const MenuRequest* request = (const MenuRequest*)lparam;
       SetWindowTextA(dialog, request->caption);
       for (int i = 0; i < request->count; i++)
         SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)request->items[i]);  // the list sorts them
@@ -60,25 +66,29 @@ static INT_PTR CALLBACK menu_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
   return FALSE;
 }
 
+}  // namespace
+
 int desk_menu(const char* caption, const char* const* items, int count) {
-  menu_request request = {caption, items, count};
+  MenuRequest request = {caption, items, count};
   dialog_outcome = -1;
   DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_MENU), NULL, menu_proc,
                   (LPARAM)&request);
   return dialog_outcome;
 }
 
-struct input_request {
+namespace {
+
+struct InputRequest {
   const char* caption;
   const char* initial;
   char* out;
 };
 
-static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (cancelled(dialog, message, wparam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
-      const input_request* request = (const input_request*)lparam;
+      const InputRequest* request = (const InputRequest*)lparam;
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       SetWindowTextA(dialog, request->caption);
       SetDlgItemTextA(dialog, IDC_TEXT, request->initial);
@@ -87,9 +97,9 @@ static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPA
     }
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK) {
-        const input_request* request = (const input_request*)GetWindowLongPtrA(dialog, DWLP_USER);
+        const InputRequest* request = (const InputRequest*)GetWindowLongPtrA(dialog, DWLP_USER);
         request->out[0] = 0;
-        GetDlgItemTextA(dialog, IDC_TEXT, request->out, kTextMax + 1);
+        GetDlgItemTextA(dialog, IDC_TEXT, request->out, VALUE_TEXT_MAX + 1);
         dialog_outcome = 1;
         EndDialog(dialog, IDOK);
       }
@@ -98,27 +108,29 @@ static INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPA
   return FALSE;
 }
 
-int desk_input(const char* caption, const char* initial, char out[kTextMax + 1]) {
-  input_request request = {caption, initial, out};
+}  // namespace
+
+int desk_input(const char* caption, const char* initial, char out[VALUE_TEXT_MAX + 1]) {
+  InputRequest request = {caption, initial, out};
   dialog_outcome = 0;
   DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_INPUT), NULL, input_proc,
                   (LPARAM)&request);
   return dialog_outcome;
 }
 
-int desk_read_registry(int root, const char* key, const char* value, char out[kTextMax + 1],
+int desk_read_registry(int root, const char* key, const char* value, char out[VALUE_TEXT_MAX + 1],
                        unsigned* size) {
-  static const HKEY kRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG,
+  static const HKEY ROOT_KEYS[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG,
                                 HKEY_USERS, HKEY_CLASSES_ROOT};
   HKEY opened;
-  if (root < 0 || root >= 5 || RegOpenKeyExA(kRoots[root], key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+  if (root < 0 || root >= 5 || RegOpenKeyExA(ROOT_KEYS[root], key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
     return 0;
   // Read into a buffer of our own: after a failure (a value too long) its contents are undefined.
-  char bytes[kTextMax + 1];
-  DWORD got = kTextMax;
+  char bytes[VALUE_TEXT_MAX + 1];
+  DWORD got = VALUE_TEXT_MAX;
   LONG status = RegQueryValueExA(opened, value, NULL, NULL, (BYTE*)bytes, &got);
   RegCloseKey(opened);
-  if (status != ERROR_SUCCESS || got > kTextMax) return 0;
+  if (status != ERROR_SUCCESS || got > VALUE_TEXT_MAX) return 0;
   memcpy(out, bytes, got);
   out[got] = 0;
   *size = got;

@@ -9,13 +9,13 @@ enum {
   DS_LINK = 8,    // a reparse point: symbolic link or junction
 };
 
-struct dir_scan;
+struct DirScan;
 
 // Starts enumerating the search pattern (a directory prefix followed by "*.*") and yields the first
 // entry; returns none when the enumeration cannot start. The name stays valid until the next call.
-dir_scan* dir_open(const char* search, const char** name, unsigned* attrs);
+DirScan* dir_open(const char* search, const char** name, unsigned* attrs);
 
 // Yields the next entry; 0 at the end.
-int dir_next(dir_scan* scan, const char** name, unsigned* attrs);
+int dir_next(DirScan* scan, const char** name, unsigned* attrs);
 
-void dir_close(dir_scan* scan);
+void dir_close(DirScan* scan);

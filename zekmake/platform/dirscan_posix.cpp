@@ -6,13 +6,15 @@
 #include <string.h>
 #include <sys/stat.h>
 
-struct dir_scan {
+struct DirScan {
   DIR* dir;
   size_t dir_len;  // length of the directory path in path, including its trailing "/"
   char path[4096];
 };
 
-static int yield(dir_scan* scan, const char** name, unsigned* attrs) {
+namespace {
+
+int yield(DirScan* scan, const char** name, unsigned* attrs) {
   struct dirent* d;
   while ((d = readdir(scan->dir))) {
     size_t len = strlen(d->d_name);
@@ -30,10 +32,12 @@ static int yield(dir_scan* scan, const char** name, unsigned* attrs) {
   return 0;
 }
 
-dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
+}  // namespace
+
+DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
   size_t len = strlen(search);
-  if (len < 3 || strcmp(search + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(dir_scan::path)) return nullptr;
-  dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
+  if (len < 3 || strcmp(search + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(DirScan::path)) return nullptr;
+  DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
   if (!scan) return nullptr;
   scan->dir_len = len - 3;
   memcpy(scan->path, search, scan->dir_len);
@@ -49,9 +53,9 @@ dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
   return scan;
 }
 
-int dir_next(dir_scan* scan, const char** name, unsigned* attrs) { return yield(scan, name, attrs); }
+int dir_next(DirScan* scan, const char** name, unsigned* attrs) { return yield(scan, name, attrs); }
 
-void dir_close(dir_scan* scan) {
+void dir_close(DirScan* scan) {
   closedir(scan->dir);
   free(scan);
 }

@@ -1,22 +1,26 @@
-// dirscan_win.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
+// dirscan_win32.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
 #include "platform/dirscan.h"
 #include <windows.h>
 #include <stdlib.h>
 
-struct dir_scan {
+struct DirScan {
   HANDLE handle;
   WIN32_FIND_DATAA data;
 };
 
-static void yield(dir_scan* scan, const char** name, unsigned* attrs) {
+namespace {
+
+void yield(DirScan* scan, const char** name, unsigned* attrs) {
   DWORD a = scan->data.dwFileAttributes;
   *name = scan->data.cFileName;
   *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? DS_DIR : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? DS_HIDDEN : 0) |
            (a & FILE_ATTRIBUTE_SYSTEM ? DS_SYSTEM : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? DS_LINK : 0);
 }
 
-dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
-  dir_scan* scan = static_cast<dir_scan*>(malloc(sizeof(dir_scan)));
+}  // namespace
+
+DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
+  DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
   if (!scan) return nullptr;
   scan->handle = FindFirstFileA(search, &scan->data);
   if (scan->handle == INVALID_HANDLE_VALUE) {
@@ -27,13 +31,13 @@ dir_scan* dir_open(const char* search, const char** name, unsigned* attrs) {
   return scan;
 }
 
-int dir_next(dir_scan* scan, const char** name, unsigned* attrs) {
+int dir_next(DirScan* scan, const char** name, unsigned* attrs) {
   if (!FindNextFileA(scan->handle, &scan->data)) return 0;
   yield(scan, name, attrs);
   return 1;
 }
 
-void dir_close(dir_scan* scan) {
+void dir_close(DirScan* scan) {
   FindClose(scan->handle);
   free(scan);
 }

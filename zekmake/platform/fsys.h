@@ -1,5 +1,5 @@
 // fsys.h -- the platform calls of the file, directory and program built-ins (Win32 and msvcrt in
-// fsys_win.cpp; POSIX equivalents in fsys_posix.cpp for the native build of the logic).
+// fsys_win32.cpp; POSIX equivalents in fsys_posix.cpp for the native build of the logic).
 #pragma once
 #include <stddef.h>
 

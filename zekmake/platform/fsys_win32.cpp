@@ -1,4 +1,4 @@
-// fsys_win.cpp -- files, directories, environment and child processes on Win32 and msvcrt.
+// fsys_win32.cpp -- files, directories, environment and child processes on Win32 and msvcrt.
 #include "platform/fsys.h"
 #include "childproc.h"
 #include <direct.h>
@@ -8,13 +8,17 @@
 #include <string.h>
 #include <windows.h>
 
-static int copy_cut(const char* text, char* out, size_t size) {
+namespace {
+
+int copy_cut(const char* text, char* out, size_t size) {
   size_t len = strlen(text);
   if (len >= size) len = size - 1;
   memcpy(out, text, len);
   out[len] = 0;
   return 1;
 }
+
+}  // namespace
 
 int fs_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 

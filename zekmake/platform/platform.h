@@ -1,8 +1,8 @@
 // platform.h -- the calls of zekmake that need the operating system, kept out of the portable logic.
 //
 // platform/win32.cpp implements them for zekmake.exe; platform/posix.cpp gives the native
-// (sanitizer) build host stand-ins with the same contracts. A family that needs more of the system
-// adds its own pair of glue files next to these and lists them in its builtins/NAME.cmake.
+// (sanitizer) build host stand-ins with the same contracts. The families that need more of the system
+// have their own pairs of glue files beside these (dirscan, fsys, arcfile, desktop).
 #pragma once
 
 // pause: waits for one key on the console without echo. When standard input is no console, reads

@@ -8,10 +8,13 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <unzip.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/arcfile.h"
 #include "tree.h"
@@ -222,11 +225,11 @@ TEST_F(Unzip, PackAndUnpack) {
 #endif
 }
 
-// zip's archive is byte for byte the one that minizip makes from these calls: per file, in the
-// listed order, an entry named with slashes holding only the DOS time of the last write (no
-// attributes, extra fields or comments), deflate at zlib's default level, the data in 4096-byte
-// blocks ending with a short (here empty) one; then no archive comment.
-TEST_F(Unzip, PackMakesExactlyTheseCalls) {
+// zip's archive read back through minizip's reader: one entry per listed file in the listed order,
+// named with slashes, deflated (method 8) at the normal level (no level bits in the flags), stamped
+// with the file's DOS time, without attributes, extra fields or comments, its data inflating to the
+// file's bytes under a matching CRC-32; no archive comment.
+TEST_F(Unzip, ZipWritesWhatItListed) {
   std::string noise;
   for (int i = 0; i < 9000; i++) noise += (char)(i * 131 % 251);
   tree::make_dir("src");
@@ -240,35 +243,47 @@ TEST_F(Unzip, PackMakesExactlyTheseCalls) {
   std::string listed = testing::internal::GetCapturedStdout();
   const std::string header = "zip: archiving the following files:\n";
   ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
-
-  zipFile zf = zipOpen("ref.zip", 0);
-  ASSERT_NE(zf, nullptr);
-  int files = 0;
+  std::vector<std::string> names;
   for (size_t at = header.size(), end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
-    std::string name = listed.substr(at, end - at);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    zip_fileinfo info = {};
-    info.dosDate = af_dos_time(name.c_str());
-    ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION), ZIP_OK);
-    std::string data = slurp(name);
-    size_t done = 0;
-    do {
-      size_t n = std::min<size_t>(4096, data.size() - done);
-      ASSERT_EQ(zipWriteInFileInZip(zf, data.data() + done, (unsigned)n), ZIP_OK);
-      done += n;
-      if (n < 4096) break;
-    } while (true);
-    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    files++;
+    names.push_back(listed.substr(at, end - at));
+    std::replace(names.back().begin(), names.back().end(), '\\', '/');
   }
-  ASSERT_EQ(zipClose(zf, NULL), ZIP_OK);
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(names.size(), 4u);
   EXPECT_NE(listed.find("src\\sub\\b.bin\n"), std::string::npos) << listed;
-  std::string made = slurp("p.zip");
-  EXPECT_EQ(made.size(), slurp("ref.zip").size());
-  EXPECT_TRUE(made == slurp("ref.zip"));
-  EXPECT_NE(made.find("src/sub/c.bin"), std::string::npos);
+
+  unzFile uf = unzOpen("p.zip");
+  ASSERT_NE(uf, nullptr);
+  unz_global_info global;
+  ASSERT_EQ(unzGetGlobalInfo(uf, &global), UNZ_OK);
+  EXPECT_EQ(global.number_entry, names.size());
+  EXPECT_EQ(global.size_comment, 0u);
+  int step = unzGoToFirstFile(uf);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(step, UNZ_OK);
+    unz_file_info info;
+    char stored[1024];
+    ASSERT_EQ(unzGetCurrentFileInfo(uf, &info, stored, sizeof stored, NULL, 0, NULL, 0), UNZ_OK);
+    EXPECT_EQ(std::string(stored), name);
+    EXPECT_EQ(info.compression_method, (uLong)Z_DEFLATED);
+    EXPECT_EQ(info.flag & 6, 0u);
+    EXPECT_EQ(info.dosDate, af_dos_time(name.c_str()));
+    EXPECT_EQ(info.external_fa, 0u);
+    EXPECT_EQ(info.size_file_extra, 0u);
+    EXPECT_EQ(info.size_file_comment, 0u);
+    std::string data = slurp(name);
+    EXPECT_EQ(info.uncompressed_size, data.size());
+    EXPECT_EQ(info.crc, crc32(0, (const Bytef*)data.data(), (uInt)data.size()));
+    ASSERT_EQ(unzOpenCurrentFile(uf), UNZ_OK);
+    std::string inflated(data.size() + 1, 0);
+    int got = unzReadCurrentFile(uf, &inflated[0], (unsigned)inflated.size());
+    EXPECT_EQ(got, (int)data.size());
+    EXPECT_TRUE(inflated.compare(0, data.size(), data) == 0);
+    EXPECT_EQ(unzCloseCurrentFile(uf), UNZ_OK);
+    step = unzGoToNextFile(uf);
+  }
+  EXPECT_EQ(step, UNZ_END_OF_LIST_OF_FILE);
+  unzClose(uf);
 }
 
 }  // namespace

@@ -1,41 +1,40 @@
 // evaluator_test.cpp -- the tokenizer, unquote and the expression engine, in-process.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "core/evaluator.h"
 #include "core/values.h"
 
-namespace {
-
-// Cuts text completely: "token|separator" per call.
-std::vector<std::string> cut_all(const char* text, const char* seps, bool quote_aware) {
-  std::vector<std::string> parts;
-  next_token(nullptr, nullptr, false, nullptr);
-  const char* sep = nullptr;
-  while (char* t = next_token(text, seps, quote_aware, &sep)) parts.push_back(std::string(t) + "|" + sep);
-  return parts;
-}
-
-}  // namespace
-
+// The tokenizer as eval meets it: the longest operator wins, quotes keep separators in.
 TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
-  const char* seps = "=\x07==\x07<\x07<=\x07(";
-  EXPECT_EQ(cut_all("a==b<=c", seps, false), (std::vector<std::string>{"a|==", "b|<=", "c|"}));
-  EXPECT_EQ(cut_all("a=(b", seps, false), (std::vector<std::string>{"a|=", "|(", "b|"}));
-  // A trailing separator gives no empty token after it.
-  EXPECT_EQ(cut_all("a=", seps, false), (std::vector<std::string>{"a|="}));
-  // Quote-aware: separators inside quotes do not cut; a doubled quote stays inside the run.
-  EXPECT_EQ(cut_all("'a=b'=c", seps, true), (std::vector<std::string>{"'a=b'|=", "c|"}));
-  EXPECT_EQ(cut_all("'it''s=x'=c", seps, true), (std::vector<std::string>{"'it''s=x'|=", "c|"}));
-  EXPECT_EQ(cut_all("'a=b'=c", seps, false), (std::vector<std::string>{"'a|=", "b'|=", "c|"}));
-  // A text that ends inside a quoted run, or right after it, gives nothing more.
-  EXPECT_EQ(cut_all("x='ab", seps, true), (std::vector<std::string>{"x|="}));
-  EXPECT_EQ(cut_all("x='ab'", seps, true), (std::vector<std::string>{"x|="}));
+  struct Row {
+    const char* expression;
+    const char* text;   // the string result, or nullptr for the integer int_result
+    int32_t int_result;
+  };
+  const Row rows[] = {
+      {"2==2<=1", nullptr, 1},       // "==" and "<=", never "=" twice or "<" then "="
+      {"3!=2>=1", nullptr, 1},
+      {"!0==1", nullptr, 1},
+      {"'a=b'+'c'", "a=bc", 0},      // separators inside quotes do not cut
+      {"'it''s=x'", "it's=x", 0},    // a doubled quote stays inside the run
+      {"'(,)'+''", "(,)", 0},
+  };
+  for (const Row& r : rows) {
+    Value v{};
+    ASSERT_EQ(eval(r.expression, v), 1) << r.expression;
+    if (r.text) {
+      EXPECT_EQ(v.kind, KIND_STRING) << r.expression;
+      EXPECT_STREQ(v.data.s, r.text) << r.expression;
+    } else {
+      EXPECT_EQ(v.kind, KIND_INT) << r.expression;
+      EXPECT_EQ(v.data.i, r.int_result) << r.expression;
+    }
+  }
+  Value v{};
+  EXPECT_EQ(eval("'ab", v), 0);   // an unclosed quote fails the expression
 }
 
-TEST(Tokenizer, UnquoteAndTrim) {
+TEST(Tokenizer, Unquote) {
   struct Row {
     const char* token;
     const char* text;
@@ -47,10 +46,6 @@ TEST(Tokenizer, UnquoteAndTrim) {
     EXPECT_EQ(v.kind, KIND_STRING);
     EXPECT_STREQ(v.data.s, r.text) << r.token;
   }
-  char text[] = " \t x y \r\n";
-  trim_right(text);
-  trim_left(text);
-  EXPECT_STREQ(text, "x y");
 }
 
 TEST(Engine, ResultsAndKinds) {

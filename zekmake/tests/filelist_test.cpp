@@ -1,5 +1,5 @@
 // filelist_test.cpp -- wildcard rules as a table; collect_files over real directory trees.
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
 #include <string.h>
 #include <string>
 #include "platform/dirscan.h"
@@ -132,7 +132,7 @@ std::vector<std::pair<std::string, bool>> enumeration(const std::string& prefix)
   std::vector<std::pair<std::string, bool>> out;
   const char* name;
   unsigned attrs;
-  dir_scan* scan = dir_open((prefix + "*.*").c_str(), &name, &attrs);
+  DirScan* scan = dir_open((prefix + "*.*").c_str(), &name, &attrs);
   for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs))
     if (strcmp(name, ".") && strcmp(name, "..")) out.push_back({name, (attrs & DS_DIR) != 0});
   if (scan) dir_close(scan);

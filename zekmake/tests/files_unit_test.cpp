@@ -9,27 +9,6 @@ namespace {
 
 using namespace tree;
 
-// The built-in table's rows of the file groups and the file built-ins: the least argument count and
-// the type letters decide which calls the dispatcher lets through.
-TEST(BuiltinRows, FileGroupAndFileRows) {
-  const BuiltinRow expected[] = {
-      {"F", nullptr, 0, ""},          {"C", nullptr, 0, ""},        {"gexcl", nullptr, 1, "I"},
-      {"exec", nullptr, 2, "IS"},     {"fexists", nullptr, 1, "S"}, {"rename", nullptr, 2, "SS"},
-      {"erase", nullptr, 1, "S"},     {"getenv", nullptr, 2, "SI"}, {"mkdir", nullptr, 1, "S"},
-      {"rmdir", nullptr, 1, "S"},     {"chdir", nullptr, 1, "S"},   {"getdir", nullptr, 1, "I"},
-      {"fexpand", nullptr, 1, "S"},   {"mktree", nullptr, 2, "SS"}, {"fsearch", nullptr, 1, "S"},
-      {"deltree", nullptr, 1, "S"},
-  };
-  for (const BuiltinRow& e : expected) {
-    const BuiltinRow* row = nullptr;
-    for (int i = 0; i < builtin_count && !row; i++)
-      if (strcmp(builtin_table[i].name, e.name) == 0) row = &builtin_table[i];
-    ASSERT_NE(row, nullptr) << e.name;
-    EXPECT_EQ(row->argc, e.argc) << e.name;
-    EXPECT_STREQ(row->types, e.types) << e.name;
-  }
-}
-
 struct ExpandRow {
   const char* command;
   const char* path;

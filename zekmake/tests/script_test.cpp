@@ -2,6 +2,10 @@
 // standard output (banner removed), standard error and exit code, grouped by subject.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "script_runner.h"
 
 namespace {
@@ -121,6 +125,10 @@ TEST(Values, KindsArraysAndReferences) {
       {"deffloat f\ndefstr s\nwriteln(f, '|', s, '|')\n", {}, "0.000000||\n", "", 0},
       {"defint i  j\ti\nwriteln(i, j)\n", {}, "",
        "eval() failed: not `integer', not `double', not variable: j\n", 1},
+      // A quoted run belongs to its name, blanks and all; an unclosed one ends the list.
+      {"defint a 'b c' d\nwriteln(a, d)\n", {}, "00\n", "", 0},
+      {"defint e 'f g\nwriteln(e)\nwriteln(g)\n", {}, "0\n",
+       "eval() failed: not `integer', not `double', not variable: g\n", 1},
       // Names hold 31 characters; a longer one is refused.
       {"defint " + repeat("n", 31) + "\n" + repeat("n", 31) + " = 4\nwriteln(" + repeat("n", 31) + ")\n", {},
        "4\n", "", 0},
@@ -275,6 +283,76 @@ TEST(Dispatcher, ArgumentTests) {
       {"pop()\n", {}, "", "function pop got 0 argument(s), expected 1\neval() failed: function pop failed\n", 1},
       {"push(1)\n_init()\nwriteln(pop(0), pop(2.5), pop('x'))\n_quit()\n_quit()\n", {}, "000\n", "", 0},
   });
+}
+
+// Every built-in, as the language defines its least argument count and the kinds of its leading
+// arguments: a call one argument short and a call with one wrongly kinded argument are refused
+// before the built-in runs, with the dispatcher's message.
+namespace {
+
+struct Signature {
+  const char* name;
+  int argc;
+  const char* types;   // I integer, F float, S string, N no string, X anything
+};
+
+const Signature kSignatures[] = {
+    {"strlen", 1, "S"},    {"strstr", 2, "SS"},   {"strcopy", 3, "SII"},  {"strccpy", 2, "SS"},
+    {"delquote", 1, "S"},  {"addquote", 2, "SI"}, {"strncmp", 3, "SSI"},  {"strdel", 3, "XII"},
+    {"strins", 3, "XSI"},  {"inttostr", 1, "I"},  {"strtoint", 1, "S"},   {"jmp", 1, "S"},
+    {"call", 1, "S"},      {"ret", 0, ""},        {"push", 0, ""},        {"pop", 1, "X"},
+    {"msgbox", 0, ""},     {"F", 0, ""},          {"C", 0, ""},           {"gexcl", 1, "I"},
+    {"exec", 2, "IS"},     {"fexists", 1, "S"},   {"rename", 2, "SS"},    {"erase", 1, "S"},
+    {"getenv", 2, "SI"},   {"mkdir", 1, "S"},     {"rmdir", 1, "S"},      {"chdir", 1, "S"},
+    {"getdir", 1, "I"},    {"fexpand", 1, "S"},   {"getc", 2, "SX"},      {"setc", 3, "XIX"},
+    {"mktree", 2, "SS"},   {"zip", 3, "SSI"},     {"unzip", 2, "SS"},     {"fsearch", 1, "S"},
+    {"readreg", 4, "SSSI"}, {"menu", 3, "SSI"},   {"input", 3, "SSI"},    {"hasarg", 1, "S"},
+    {"argopt", 1, "S"},    {"_init", 0, ""},      {"_quit", 0, ""},       {"exit", 0, ""},
+    {"deltree", 1, "S"},   {"pause", 0, ""},
+};
+static_assert(sizeof kSignatures / sizeof kSignatures[0] == 46, "46 built-ins");
+
+// An argument of the kind a letter asks for, and one it refuses ("" for X, which refuses none):
+// a float for I, which N would take, and an integer for F and S.
+const char* fitting(char letter) { return letter == 'S' ? "'s'" : letter == 'F' ? "1.5" : "1"; }
+const char* misfit(char letter) {
+  switch (letter) {
+    case 'I': return "1.5";
+    case 'N': return "'x'";
+    case 'F': case 'S': return "1";
+    default: return "";
+  }
+}
+
+// name(a0, a1, ...) with the fitting arguments of the first count letters (X beyond them), the
+// argument at wrong (if any) replaced by its misfit.
+std::string call_text(const Signature& s, int count, int wrong) {
+  std::string text = std::string(s.name) + "(";
+  for (int i = 0; i < count; ++i) {
+    char letter = i < static_cast<int>(std::strlen(s.types)) ? s.types[i] : 'X';
+    text += std::string(i ? ", " : "") + (i == wrong ? misfit(letter) : fitting(letter));
+  }
+  return text + ")\n";
+}
+
+}  // namespace
+
+TEST(Dispatcher, EveryBuiltinRefusesShortAndMistypedCalls) {
+  std::vector<ScriptCase> cases;
+  for (const Signature& s : kSignatures) {
+    std::string failed = std::string("eval() failed: function ") + s.name + " failed\n";
+    if (s.argc > 0) {
+      cases.push_back({call_text(s, s.argc - 1, -1), {}, "",
+                       "function " + std::string(s.name) + " got " + std::to_string(s.argc - 1) +
+                           " argument(s), expected " + std::to_string(s.argc) + "\n" + failed, 1});
+    }
+    for (int i = 0; s.types[i]; ++i) {
+      if (!*misfit(s.types[i])) continue;
+      cases.push_back({call_text(s, s.argc, i), {}, "",
+                       "function " + std::string(s.name) + " got argument(s) of wrong type\n" + failed, 1});
+    }
+  }
+  check_cases(cases);
 }
 
 TEST(Strings, Builtins) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/reader.h"
+#include "core/statements.h"
 #include "core/values.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(Values, ArrayElementsAreMadeOnLookupWithCreate) {
 TEST(Values, ReferencesSurviveTableGrowth) {
   ASSERT_GE(add_var("u_ref", int_value(1)), 0);
   Value ref{};
-  ASSERT_EQ(resolve_operand("&u_ref", ref), 1);
+  ASSERT_EQ(resolve_operand("&u_ref", ref), Status::DONE);
   EXPECT_EQ(ref.kind, KIND_INT);
   for (int i = 0; i < 100; ++i) add_var(("u_grow" + std::to_string(i)).c_str(), int_value(i));
   Value* target = ref_target(ref);
@@ -77,19 +78,19 @@ TEST(Values, ReferencesSurviveTableGrowth) {
   Value ref_plus = ref;
   ref_plus.data.i += 1000000;
   EXPECT_EQ(ref_target(ref_plus), nullptr);
-  EXPECT_EQ(resolve_operand("&u_missing", ref), 0);
+  EXPECT_EQ(resolve_operand("&u_missing", ref), Status::FAILED);
 }
 
 TEST(Values, DeclareListAndLimits) {
-  char list[] = "u_d1 u_d2  u_d3";
-  EXPECT_EQ(declare_list(list, KIND_FLOAT, false), 1);
+  char list[] = "deffloat u_d1 u_d2  u_d3";
+  EXPECT_EQ(process_line(list), 1);
   for (const char* name : {"u_d1", "u_d2", "u_d3"}) {
     Value* v = find_var(name, false);
     ASSERT_NE(v, nullptr) << name;
     EXPECT_EQ(v->kind, KIND_FLOAT);
   }
-  char arrays[] = "u_da";
-  EXPECT_EQ(declare_list(arrays, KIND_STRING, true), 1);
+  char arrays[] = "defstra u_da";
+  EXPECT_EQ(process_line(arrays), 1);
   EXPECT_NE(find_var("u_da[0]", false), nullptr);
   EXPECT_EQ(find_var("u_da", false), find_var("u_da[0]", false));
 
@@ -97,9 +98,9 @@ TEST(Values, DeclareListAndLimits) {
   EXPECT_GE(add_var(longest.c_str(), int_value(1)), 0);
   EXPECT_LT(add_var(too_long.c_str(), int_value(1)), 0);
   EXPECT_EQ(fatal_flag, 0);   // refused, not a memory failure
-  std::string array29(29, 'A');   // with "[0]" that is 32 characters
+  std::string array29 = "definta " + std::string(29, 'A');   // with "[0]" that is 32 characters
   char* text = &array29[0];
-  EXPECT_EQ(declare_list(text, KIND_INT, true), 0);
+  EXPECT_EQ(process_line(text), 0);
 }
 
 TEST(Values, SettersCutAtTheLimits) {
@@ -121,7 +122,6 @@ TEST(Values, Conversions) {
     Value v;
     int32_t as_int;
     double as_float;
-    bool int_error, text_error;
   };
   Value f{}, g{}, nan{}, huge{};
   set_float(f, 2.9);
@@ -129,21 +129,15 @@ TEST(Values, Conversions) {
   set_float(nan, __builtin_nan(""));
   set_float(huge, 1e20);
   const Row rows[] = {
-      {int_value(-7), -7, -7.0, false, true},
-      {f, 2, 2.9, false, true},
-      {g, -2, -2.9, false, true},
-      {huge, 2147483647, 1e20, false, true},
-      {text_value("12"), 0, 0.0, true, false},
+      {int_value(-7), -7, -7.0},
+      {f, 2, 2.9},
+      {g, -2, -2.9},
+      {huge, 2147483647, 1e20},
+      {text_value("12"), 0, 0.0},   // a string is no number: the operators test kinds first
   };
   for (const Row& r : rows) {
-    type_error = 0;
     EXPECT_EQ(to_int(r.v), r.as_int);
-    EXPECT_EQ(type_error != 0, r.int_error);
-    type_error = 0;
     EXPECT_EQ(to_float(r.v), r.as_float);
-    type_error = 0;
-    EXPECT_EQ(to_text(r.v) == nullptr, r.text_error);
-    EXPECT_EQ(type_error != 0, r.text_error);
   }
   EXPECT_EQ(to_int(nan), 0);
   EXPECT_EQ(truncate_to_int(-1e20), INT32_MIN);

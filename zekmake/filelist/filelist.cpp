@@ -1,26 +1,30 @@
 // filelist.cpp -- collect_files, match_wildcard and the file_list with its duplicate index.
-#include "builtins/filelist.h"
+#include "filelist/filelist.h"
+
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/dirscan.h"
-#include <stdlib.h>
-#include <string.h>
 
-static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+namespace {
 
-static int same_path(const char* a, const char* b) {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+int same_path(const char* a, const char* b) {
   while (*a && lower(*a) == lower(*b)) a++, b++;
   return lower(*a) == lower(*b);
 }
 
 // Concatenates a's first a_len characters and up to three texts into a new block; none when memory
 // runs out.
-static char* join(const char* a, size_t a_len, const char* b, const char* c, const char* d = "") {
-  size_t b_len = strlen(b), c_len = strlen(c), d_len = strlen(d);
-  char* out = static_cast<char*>(malloc(a_len + b_len + c_len + d_len + 1));
+char* join(const char* a, size_t a_len, const char* b, const char* c, const char* d = "") {
+  size_t b_len = std::strlen(b), c_len = std::strlen(c), d_len = std::strlen(d);
+  char* out = static_cast<char*>(std::malloc(a_len + b_len + c_len + d_len + 1));
   if (!out) return nullptr;
-  memcpy(out, a, a_len);
-  memcpy(out + a_len, b, b_len);
-  memcpy(out + a_len + b_len, c, c_len);
-  memcpy(out + a_len + b_len + c_len, d, d_len + 1);
+  std::memcpy(out, a, a_len);
+  std::memcpy(out + a_len, b, b_len);
+  std::memcpy(out + a_len + b_len, c, c_len);
+  std::memcpy(out + a_len + b_len + c_len, d, d_len + 1);
   return out;
 }
 
@@ -30,13 +34,13 @@ static char* join(const char* a, size_t a_len, const char* b, const char* c, con
 // take the following slots. It is built lazily, so entries that were appended without FL_UNIQUE are
 // taken in before the next test, and it is dropped and rebuilt when the list shrank under it.
 
-static uint32_t path_hash(const char* p) {
+uint32_t path_hash(const char* p) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (; *p; p++) h = (h ^ static_cast<unsigned char>(lower(*p))) * 16777619u;
   return h;
 }
 
-static void index_insert(file_list* list, int entry) {
+void index_insert(file_list* list, int entry) {
   uint32_t mask = list->slot_count - 1;
   uint32_t i = path_hash(list->items[entry].path) & mask;
   while (list->slots[i]) i = (i + 1) & mask;
@@ -44,15 +48,15 @@ static void index_insert(file_list* list, int entry) {
 }
 
 // Brings the index up to date with every entry; 0 when there is no memory for it.
-static int index_update(file_list* list) {
+int index_update(file_list* list) {
   if (list->indexed > list->count) list->indexed = 0, list->slot_count = 0;
   uint64_t need = 2 * (static_cast<uint64_t>(list->count) + 1);
   if (list->slot_count < need) {
     uint32_t size = 64;
     while (size < need) size *= 2;
-    uint32_t* slots = static_cast<uint32_t*>(calloc(size, sizeof(uint32_t)));
+    uint32_t* slots = static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t)));
     if (!slots) return 0;
-    free(list->slots);
+    std::free(list->slots);
     list->slots = slots;
     list->slot_count = size;
     list->indexed = 0;
@@ -60,6 +64,8 @@ static int index_update(file_list* list) {
   for (; list->indexed < list->count; list->indexed++) index_insert(list, list->indexed);
   return 1;
 }
+
+}  // namespace
 
 int file_list_holds(file_list* list, const char* path) {
   if (!index_update(list)) {  // no memory for the index: the plain linear test
@@ -75,21 +81,25 @@ int file_list_holds(file_list* list, const char* path) {
 
 // ---- The list -------------------------------------------------------------------------------------
 
-static int make_room(file_list* list) {
+namespace {
+
+int make_room(file_list* list) {
   if (list->count < list->capacity) return 1;
   size_t cap = static_cast<size_t>(list->capacity) + 16;
-  void* items = realloc(list->items, cap * sizeof(file_entry));
+  void* items = std::realloc(list->items, cap * sizeof(FileEntry));
   if (!items) return 0;
-  list->items = static_cast<file_entry*>(items);
+  list->items = static_cast<FileEntry*>(items);
   list->capacity = static_cast<int>(cap);
   return 1;
 }
 
+}  // namespace
+
 int file_list_append(file_list* list, const char* path) {
-  size_t len = strlen(path);
-  char* copy = make_room(list) ? static_cast<char*>(malloc(len + 1)) : nullptr;
+  size_t len = std::strlen(path);
+  char* copy = make_room(list) ? static_cast<char*>(std::malloc(len + 1)) : nullptr;
   if (!copy) return 0;
-  memcpy(copy, path, len + 1);
+  std::memcpy(copy, path, len + 1);
   list->items[list->count].path = copy;
   list->items[list->count].skip = 0;
   list->count++;
@@ -97,10 +107,10 @@ int file_list_append(file_list* list, const char* path) {
 }
 
 void release_file_list(file_list* list) {
-  for (int i = 0; i < list->count; i++) free(list->items[i].path);
-  free(list->items);
-  free(list->slots);
-  memset(list, 0, sizeof *list);
+  for (int i = 0; i < list->count; i++) std::free(list->items[i].path);
+  std::free(list->items);
+  std::free(list->slots);
+  std::memset(list, 0, sizeof *list);
 }
 
 int path_dir_length(const char* path) {
@@ -112,22 +122,24 @@ int path_dir_length(const char* path) {
   return len;
 }
 
+namespace {
+
 // Searches the subdirectory name of prefix for the same name part: the entries added, or -1.
-static int search_subdirectory(const char* prefix, size_t prefix_len, const char* name, const char* name_part,
+int search_subdirectory(const char* prefix, size_t prefix_len, const char* name, const char* name_part,
                                file_list* list, int flags) {
   char* sub_pattern = join(prefix, prefix_len, name, "\\", name_part);
   if (!sub_pattern) return -1;
-  int got = strlen(sub_pattern) <= FL_PATH_MAX ? collect_files(sub_pattern, list, flags) : 0;
-  free(sub_pattern);
+  int got = std::strlen(sub_pattern) <= PATH_TEXT_MAX ? collect_files(sub_pattern, list, flags) : 0;
+  std::free(sub_pattern);
   return got;
 }
 
 // Appends prefix + name unless FL_UNIQUE finds it held already: 1 added, 0 held, -1 out of memory.
-static int take_entry(file_list* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
+int take_entry(file_list* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
   char* path = nullptr;
   if (!make_room(list) || !(path = join(prefix, prefix_len, name, ""))) return -1;
   if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
-    free(path);
+    std::free(path);
     return 0;
   }
   list->items[list->count].path = path;
@@ -136,6 +148,8 @@ static int take_entry(file_list* list, const char* prefix, size_t prefix_len, co
   return 1;
 }
 
+}  // namespace
+
 int collect_files(const char* pattern, file_list* list, int flags) {
   size_t dir_len = path_dir_length(pattern);
   const char* name_part = pattern + dir_len;
@@ -143,18 +157,18 @@ int collect_files(const char* pattern, file_list* list, int flags) {
   // gets no "\" after it, so that paths never hold an empty level.
   int add_sep = dir_len && pattern[dir_len - 1] != '\\' && pattern[dir_len - 1] != '/';
   size_t prefix_len = dir_len + add_sep;
-  if (prefix_len + 3 > FL_PATH_MAX) return 0;
+  if (prefix_len + 3 > PATH_TEXT_MAX) return 0;
   char* prefix = join(pattern, dir_len, add_sep ? "\\" : "", "*.*");  // the search pattern first
   if (!prefix) return -1;
   const char* name;
   unsigned attrs;
-  dir_scan* scan = dir_open(prefix, &name, &attrs);
+  DirScan* scan = dir_open(prefix, &name, &attrs);
   prefix[prefix_len] = 0;
   int added = 0;
   for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs)) {
     if (attrs & (DS_HIDDEN | DS_SYSTEM)) continue;
     if (attrs & DS_DIR) {
-      if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       if ((flags & FL_NO_LINKS) && (attrs & DS_LINK)) continue;
       int got = flags & FL_RECURSE ? search_subdirectory(prefix, prefix_len, name, name_part, list, flags) : 0;
       if (got < 0) {
@@ -173,7 +187,7 @@ int collect_files(const char* pattern, file_list* list, int flags) {
     added += got;
   }
   if (scan) dir_close(scan);
-  free(prefix);
+  std::free(prefix);
   return added;
 }
 
@@ -187,14 +201,14 @@ int collect_files(const char* pattern, file_list* list, int flags) {
 // it are never repeated: without that, every further "*?" multiplied the work by the name's length.
 
 namespace {
+
 struct Tries {
   const char* name;
   const char* pattern;
-  uint16_t fails_from[FL_PATH_MAX + 2];  // per pattern position: from this name position all fail
+  uint16_t fails_from[PATH_TEXT_MAX + 2];  // per pattern position: from this name position all fail
 };
-}  // namespace
 
-static int match_from(Tries& t, const char* n, const char* p) {
+int match_from(Tries& t, const char* n, const char* p) {
   for (;;) {
     if (!*n && !*p) return 1;
     if (!*n) return p[0] == '*' && p[1] == 0;
@@ -217,36 +231,38 @@ static int match_from(Tries& t, const char* n, const char* p) {
       if (start < fails_from) fails_from = start;
       return 0;
     }
-    size_t run = strcspn(p, "*?");
+    size_t run = std::strcspn(p, "*?");
     if (run == 0) return 1;  // the pattern ends with "*"
     const char* hit = n;
-    while (*hit && strncmp(hit, p, run) != 0) hit++;
+    while (*hit && std::strncmp(hit, p, run) != 0) hit++;
     if (!*hit) return 0;
     n = hit + run;
     p += run;
   }
 }
 
-// Copies the last path level of text lower-cased into out (FL_PATH_MAX + 2 bytes), with a dot
+// Copies the last path level of text lower-cased into out (PATH_TEXT_MAX + 2 bytes), with a dot
 // appended when the rule asks for one; 0 when the level is too long to be a name.
-static int last_level(const char* text, int pattern_rule, char* out) {
+int last_level(const char* text, int pattern_rule, char* out) {
   const char* start = text;
   for (const char* t = text; *t; t++)
     if (*t == '\\' || *t == '/') start = t + 1;
-  size_t len = strlen(start);
-  if (len > FL_PATH_MAX) return 0;
+  size_t len = std::strlen(start);
+  if (len > PATH_TEXT_MAX) return 0;
   int dot = 0, literal = 0;
   for (size_t i = 0; i <= len; i++) {
     out[i] = lower(start[i]);
     dot |= start[i] == '.';
     literal |= start[i] && start[i] != '*' && start[i] != '?';
   }
-  if (!dot && (!pattern_rule || literal)) memcpy(out + len, ".", 2);
+  if (!dot && (!pattern_rule || literal)) std::memcpy(out + len, ".", 2);
   return 1;
 }
 
+}  // namespace
+
 int match_wildcard(const char* name, const char* pattern) {
-  char n[FL_PATH_MAX + 2], p[FL_PATH_MAX + 2];
+  char n[PATH_TEXT_MAX + 2], p[PATH_TEXT_MAX + 2];
   if (!last_level(name, 0, n) || !last_level(pattern, 1, p)) return 0;
   Tries t;
   t.name = n;

@@ -4,9 +4,11 @@
 // grows by 16 entries at a time, and holds a case-blind hash index of its paths that collect_files
 // builds on demand for the FL_UNIQUE test; release_file_list frees everything and leaves it zero.
 #pragma once
-#include <stdint.h>
+#include <cstdint>
 
-struct file_entry {
+#include "core/limits.h"
+
+struct FileEntry {
   char* path;  // directory part of the pattern, subdirectories walked through, the entry's name
   int skip;    // 0 when collected; set by the file groups for entries that exec passes over
 };
@@ -14,7 +16,7 @@ struct file_entry {
 struct file_list {
   int count;
   int capacity;
-  file_entry* items;
+  FileEntry* items;
   // Duplicate index for FL_UNIQUE: open addressing over entry numbers + 1 (0 = free slot).
   uint32_t* slots;
   uint32_t slot_count;  // a power of two, or 0 while there is no index
@@ -28,17 +30,15 @@ enum {
   FL_NO_LINKS = 8,  // directory links and junctions are neither searched nor listed (for deltree)
 };
 
-// Search patterns and paths beyond this length are not searched (the search is cut short there).
-enum { FL_PATH_MAX = 1023 };
-
 // Appends the entries matching pattern (directory part + wildcard name part) to list. Returns the
 // number added (subdirectory searches included), 0 when the directory cannot be searched or nothing
-// matched, -1 when memory ran out (entries added until then stay in the list).
+// matched, -1 when memory ran out (entries added until then stay in the list). Search patterns and
+// paths longer than PATH_TEXT_MAX are not searched (the search is cut short there).
 int collect_files(const char* pattern, file_list* list, int flags);
 
 // 1 when name matches the wildcard pattern: case-blind, "/" and "\" alike, only the last path
 // level of each compared, a name without a dot gets one, and "*" takes the first occurrence of the
-// literal run that follows it. A last level longer than FL_PATH_MAX never matches.
+// literal run that follows it. A last level longer than PATH_TEXT_MAX never matches.
 int match_wildcard(const char* name, const char* pattern);
 
 // 1 when the list holds the path, compared without regard to case (the FL_UNIQUE test).
