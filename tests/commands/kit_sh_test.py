@@ -61,7 +61,7 @@ class KitSh(unittest.TestCase):
             (["kickoff"], b"", "", "", 0),
             ([], b"", "", USAGE, 2),
             (["zekmake.exe", "show.zek"], b"", "", USAGE, 2),
-            (["kitcheck_run"], b"", "", USAGE, 2),
+            (["extender_debugger"], b"", "", USAGE, 2),
         ]
         for args, stdin, out, err, code in rows:
             with self.subTest(args=args):
