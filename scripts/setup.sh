@@ -87,4 +87,23 @@ if [ ! -f "$srcdir/contrib/minizip/zip.c" ]; then
 else
   step "minizip source present"
 fi
+
+# libdeflate, the whole-buffer deflate library of zip's and unzip's in-memory path, from its Debian
+# source package; the build compiles it for the target from there.
+ldsrc="$here/third_party/libdeflate-src"
+if [ ! -f "$ldsrc/libdeflate.h" ]; then
+  apt_update
+  step "fetching libdeflate's source package"
+  rm -rf "$here/third_party/libdeflate-fetch" && mkdir -p "$here/third_party/libdeflate-fetch"
+  (cd "$here/third_party/libdeflate-fetch" &&
+    { apt-get source -qq libdeflate >/dev/null 2>&1 ||
+      for v in $(apt-cache showsrc libdeflate | sed -n 's/^Version: //p' | sort -ru); do
+        rm -rf ./* && apt-get source -qq "libdeflate=$v" >/dev/null 2>&1 && break
+      done; })
+  d=$(find "$here/third_party/libdeflate-fetch" -maxdepth 1 -mindepth 1 -type d -name 'libdeflate-*' | head -n 1)
+  [ -n "$d" ] || { echo "[setup] could not unpack libdeflate's source package" >&2; exit 1; }
+  rm -rf "$ldsrc" && mv "$d" "$ldsrc" && rm -rf "$here/third_party/libdeflate-fetch"
+else
+  step "libdeflate source present"
+fi
 step "done"

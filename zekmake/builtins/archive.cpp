@@ -4,8 +4,13 @@
 // slash of the pattern stays part of it); its time is the file's last-write time in local time as a
 // DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
 // are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
-// whose name ends with a separator is a directory, and every other entry a file whose data go
-// through minizip, which checks the inflated bytes against the stored CRC-32 and sizes.
+// whose name ends with a separator is a directory, and every other entry a file whose data are
+// checked against the stored CRC-32 and sizes.
+//
+// An entry that fits in memory is deflated or inflated whole (entrycodec) and goes through minizip
+// in its raw mode, with the CRC-32 and sizes given; larger ones, and any whose buffers cannot be
+// had, stream through minizip and zlib in blocks. Both paths write the same kind of archive and
+// report the same way.
 #include "builtins/archive.h"
 
 #include <errno.h>
@@ -13,13 +18,14 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include "builtins/entrycodec.h"
 #include "builtins/filelist.h"
 #include "builtins/files.h"
 #include "platform/arcfile.h"
 #include "platform/fsys.h"
 
 enum {
-  kBlock = 4096,      // bytes handed to and taken from minizip at a time
+  kBlock = 1 << 16,   // bytes handed to and taken from minizip at a time on the streaming path
   kNameBuffer = 1024, // entry names read from an archive
   kPathMax = 1023,    // longest target path written
   kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
@@ -47,15 +53,10 @@ static void print_line(const char* prefix, const char* text) {
 
 // ---- zip --------------------------------------------------------------------------------------
 
-// Streams one file into the entry already opened in the archive. 0 when it cannot be read whole.
-static int copy_into_entry(zipFile zf, const char* path) {
-  FILE* in = af_open(path, "rb");
-  if (!in) {
-    path_error(path);
-    return 0;
-  }
-  setvbuf(in, NULL, _IOFBF, kFileBuffer);
-  char block[kBlock];
+// Streams the rest of the open file into the entry already opened in the archive. 0 when it
+// cannot be read whole.
+static int copy_into_entry(zipFile zf, FILE* in, const char* path) {
+  static char block[kBlock];
   size_t got;
   int ok = 1;
   do {  // the last, possibly empty, short block is handed over too
@@ -66,12 +67,51 @@ static int copy_into_entry(zipFile zf, const char* path) {
     path_error(path);
     ok = 0;
   }
-  fclose(in);
   return ok;
 }
 
+// Opens an entry of the given name and time: a raw one for data deflated already, else one that
+// minizip deflates. 0 after the archive's message when it fails.
+static int open_entry(zipFile zf, const char* name, uint32_t dos_time, int raw, const char* archive) {
+  zip_fileinfo info;
+  memset(&info, 0, sizeof info);
+  info.dosDate = dos_time;
+  if (zipOpenNewFileInZip2(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                           raw) == ZIP_OK)
+    return 1;
+  diag(MSG_WRITE_ERROR, archive);
+  return 0;
+}
+
+// Closes the entry open in the archive: a raw one with the data's length and CRC-32. 0 after the
+// archive's message when it fails.
+static int close_entry(zipFile zf, const PackedEntry* held, const char* archive) {
+  int r = held ? zipCloseFileInZipRaw(zf, (uLong)held->length, (uLong)held->crc) : zipCloseFileInZip(zf);
+  if (r == ZIP_OK) return 1;
+  diag(MSG_WRITE_ERROR, archive);
+  return 0;
+}
+
+// Stores the open file as the entry name: whole when the codec holds it, else streamed.
+static int store_file(zipFile zf, FILE* in, const char* path, const char* name, EntryCodec* codec,
+                      const char* archive) {
+  PackedEntry held;
+  CodecRead read = codec_pack_file(codec, in, &held);
+  if (read == CODEC_READ_ERROR) {
+    path_error(path);
+    return 0;
+  }
+  int whole = read == CODEC_HELD;
+  if (!open_entry(zf, name, af_dos_time(name), whole, archive)) return 0;
+  int ok = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
+                 : copy_into_entry(zf, in, path);
+  // a failed write of the archive shows in the close; a failed read was reported already
+  int closed = close_entry(zf, whole ? &held : NULL, archive);
+  return ok && closed;
+}
+
 // Adds the file at path as one entry. 0 when the file or the archive fails.
-static int add_entry(zipFile zf, const char* path, const char* archive) {
+static int add_entry(zipFile zf, const char* path, EntryCodec* codec, const char* archive) {
   char name[kPathMax + 1];
   size_t len = strlen(path);
   if (len >= sizeof name) {
@@ -81,19 +121,14 @@ static int add_entry(zipFile zf, const char* path, const char* archive) {
   }
   for (size_t i = 0; i <= len; i++) name[i] = path[i] == '\\' ? '/' : path[i];
 
-  zip_fileinfo info;
-  memset(&info, 0, sizeof info);
-  info.dosDate = af_dos_time(name);
-  if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
-                          Z_DEFAULT_COMPRESSION) != ZIP_OK) {
-    diag(MSG_WRITE_ERROR, archive);
+  FILE* in = af_open(path, "rb");
+  if (!in) {
+    path_error(path);
     return 0;
   }
-  int ok = copy_into_entry(zf, path);
-  if (zipCloseFileInZip(zf) != ZIP_OK && ok) {
-    diag(MSG_WRITE_ERROR, archive);
-    ok = 0;
-  }
+  setvbuf(in, NULL, _IOFBF, kFileBuffer);
+  int ok = store_file(zf, in, path, name, codec, archive);
+  fclose(in);
   return ok;
 }
 
@@ -113,8 +148,10 @@ int zip_pack(const char* archive, const char* pattern) {
     release_file_list(&list);
     return 0;
   }
+  EntryCodec codec = {};
   int ok = 1;
-  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, archive);
+  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, &codec, archive);
+  codec_release(&codec);
   if (zipClose(zf, NULL) != ZIP_OK && ok) {
     diag(MSG_WRITE_ERROR, archive);
     ok = 0;
@@ -171,9 +208,39 @@ const char* contained_name(const char* name) {
   }
 }
 
-// Writes the current entry's data to target. 0 after a message when the data are damaged or the
-// target cannot be written whole; the target is then removed.
-static int extract_data(unzFile uf, const char* target, const unz_file_info* info) {
+enum Failure { kNone, kWrite, kData };
+
+// Streams the open entry's data into out. A stream that is cut off or stops short of its size is
+// damaged (its CRC-32 is checked when the entry is closed).
+static Failure copy_out_of_entry(unzFile uf, FILE* out, const unz_file_info* info) {
+  static char block[kBlock];
+  int got;
+  unsigned long total = 0;
+  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
+    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) return kWrite;
+    total += (unsigned long)got;
+  }
+  return got < 0 || total != info->uncompressed_size ? kData : kNone;
+}
+
+// Reads the entry opened raw into packed (its reserved buffer), expands it whole and writes it to
+// out. Damaged when it cannot be read whole or does not expand to its size and CRC-32.
+static Failure write_whole_entry(unzFile uf, FILE* out, EntryCodec* codec, unsigned char* packed,
+                                 const unz_file_info* info) {
+  int got = unzReadCurrentFile(uf, packed, (unsigned)info->compressed_size);
+  if (got < 0 || (unsigned long)got != info->compressed_size) return kData;
+  const unsigned char* data = codec_unpack(codec, (int)info->compression_method, info->compressed_size,
+                                           info->uncompressed_size, (uint32_t)info->crc);
+  if (!data) return kData;
+  size_t length = info->uncompressed_size;
+  return fwrite(data, 1, length, out) == length ? kNone : kWrite;
+}
+
+// Writes the current entry's data to target: whole through packed when that is not null, else
+// streamed. 0 after a message when the data are damaged or the target cannot be written whole; the
+// target is then removed.
+static int extract_data(unzFile uf, const char* target, const unz_file_info* info, EntryCodec* codec,
+                        unsigned char* packed) {
   FILE* out = af_open(target, "wb");
   if (!out) {
     path_error(target);
@@ -181,26 +248,14 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
     return 0;
   }
   setvbuf(out, NULL, _IOFBF, kFileBuffer);
-  enum { kNone, kWrite, kData } failure = kNone;
-  char block[kBlock];
-  int got;
-  unsigned long total = 0;
-  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
-    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
-      failure = kWrite;
-      break;
-    }
-    total += (unsigned long)got;
-  }
-  if (fflush(out) != 0 && !failure) failure = kWrite;
-  // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
-  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = kData;
-  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = kData;
+  Failure failure = packed ? write_whole_entry(uf, out, codec, packed, info) : copy_out_of_entry(uf, out, info);
+  if (fflush(out) != 0 && failure == kNone) failure = kWrite;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == kNone) failure = kData;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
-  if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
-  if (fclose(out) != 0 && !failure) failure = kWrite;
-  if (failure) {
+  if (failure == kNone) af_set_dos_time(out, (uint32_t)info->dosDate);
+  if (fclose(out) != 0 && failure == kNone) failure = kWrite;
+  if (failure != kNone) {
     diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
     fs_erase(target);
     return 0;
@@ -209,7 +264,7 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
 }
 
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
-static int extract_entry(unzFile uf, const char* dest, const char* archive) {
+static int extract_entry(unzFile uf, const char* dest, EntryCodec* codec, const char* archive) {
   unz_file_info info;
   char raw[kNameBuffer];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
@@ -231,7 +286,10 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
     make_tree(dest, name);
     return 1;
   }
-  if (unzOpenCurrentFile(uf) != UNZ_OK) {
+  // An entry whose buffers can be had is read raw and expanded whole.
+  unsigned char* packed = codec_reserve(codec, (int)info.compression_method, info.compressed_size,
+                                        info.uncompressed_size);
+  if ((packed ? unzOpenCurrentFile2(uf, NULL, NULL, 1) : unzOpenCurrentFile(uf)) != UNZ_OK) {
     diag("something is wrong with unzOpenCurrentFile\n");
     return 0;
   }
@@ -253,7 +311,7 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   sub[dir_len] = 0;
   if (!fs_exists(dir)) make_tree(dest, sub);
   print_line("unzip: ", target);
-  return extract_data(uf, target, &info);
+  return extract_data(uf, target, &info, codec, packed);
 }
 
 // 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
@@ -287,10 +345,12 @@ int zip_unpack(const char* archive, const char* destination) {
   int entries = unzGetGlobalInfo(uf, &global) == UNZ_OK ? (int)global.number_entry : 0;
   int step = unzGoToFirstFile(uf);
   int ok = step == UNZ_OK || entries == 0;
+  EntryCodec codec = {};
   while (ok && step == UNZ_OK) {
-    ok = extract_entry(uf, dest, archive);
+    ok = extract_entry(uf, dest, &codec, archive);
     if (ok) step = unzGoToNextFile(uf);
   }
+  codec_release(&codec);
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
   if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
   unzClose(uf);
