@@ -47,6 +47,7 @@ FILE* af_open(const char*, const char*) {
   return nullptr;
 }
 uint32_t af_dos_time(const char*) { return 0; }
+uint32_t af_file_dos_time(FILE*) { return 0; }
 void af_set_dos_time(FILE*, uint32_t) {}
 
 dir_scan* dir_open(const char*, const char**, unsigned*) { return nullptr; }

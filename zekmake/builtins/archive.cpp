@@ -102,7 +102,7 @@ static int store_file(zipFile zf, FILE* in, const char* path, const char* name, 
     return 0;
   }
   int whole = read == CODEC_HELD;
-  if (!open_entry(zf, name, af_dos_time(name), whole, archive)) return 0;
+  if (!open_entry(zf, name, af_file_dos_time(in), whole, archive)) return 0;
   int ok = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
                  : copy_into_entry(zf, in, path);
   // a failed write of the archive shows in the close; a failed read was reported already

@@ -78,7 +78,7 @@ CodecRead codec_pack_file(EntryCodec* codec, FILE* in, PackedEntry* entry) {
   size_t got = fread(codec->data, 1, n + 1, in);
   if (ferror(in)) return CODEC_READ_ERROR;
   if (got > n) {
-    rewind(in);
+    fseek(in, 0, SEEK_SET);
     return CODEC_STREAM;
   }
   entry->length = got;
@@ -87,7 +87,7 @@ CodecRead codec_pack_file(EntryCodec* codec, FILE* in, PackedEntry* entry) {
   entry->stream_length =
       libdeflate_deflate_compress(codec->deflater, codec->data, got, codec->packed, codec->packed_size);
   if (entry->stream_length != 0) return CODEC_HELD;
-  rewind(in);  // not reached: the buffer holds the bound
+  fseek(in, 0, SEEK_SET);  // not reached: the buffer holds the bound
   return CODEC_STREAM;
 }
 

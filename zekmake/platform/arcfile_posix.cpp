@@ -17,14 +17,23 @@ static std::string host_path(const char* path) {
 
 FILE* af_open(const char* path, const char* mode) { return fopen(host_path(path).c_str(), mode); }
 
-uint32_t af_dos_time(const char* path) {
-  struct stat st;
+// The last-write time of st in local time as a DOS date and time; 0 before 1980.
+static uint32_t dos_time_of(const struct stat& st) {
   struct tm t;
-  if (stat(host_path(path).c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &t) || t.tm_year < 80)
-    return 0;
+  if (!localtime_r(&st.st_mtime, &t) || t.tm_year < 80) return 0;
   uint32_t date = (uint32_t)(t.tm_year - 80) << 9 | (uint32_t)(t.tm_mon + 1) << 5 | (uint32_t)t.tm_mday;
   uint32_t time = (uint32_t)t.tm_hour << 11 | (uint32_t)t.tm_min << 5 | (uint32_t)t.tm_sec / 2;
   return date << 16 | time;
+}
+
+uint32_t af_dos_time(const char* path) {
+  struct stat st;
+  return stat(host_path(path).c_str(), &st) == 0 ? dos_time_of(st) : 0;
+}
+
+uint32_t af_file_dos_time(FILE* file) {
+  struct stat st;
+  return fstat(fileno(file), &st) == 0 ? dos_time_of(st) : 0;
 }
 
 void af_set_dos_time(FILE* file, uint32_t dos_time) {
