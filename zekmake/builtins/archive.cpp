@@ -28,7 +28,7 @@ enum {
   kBlock = 1 << 16,   // bytes handed to and taken from minizip at a time on the streaming path
   kNameBuffer = 1024, // entry names read from an archive
   kPathMax = 1023,    // longest target path written
-  kFileBuffer = 1 << 16,  // stdio buffer of the files read and written: few system calls per file
+  kFileBuffer = 1 << 16,  // stdio buffer of the files zip reads: few system calls per file
 };
 
 #define MSG_WRITE_ERROR "write error in %s\n"
@@ -212,12 +212,12 @@ enum Failure { kNone, kWrite, kData };
 
 // Streams the open entry's data into out. A stream that is cut off or stops short of its size is
 // damaged (its CRC-32 is checked when the entry is closed).
-static Failure copy_out_of_entry(unzFile uf, FILE* out, const unz_file_info* info) {
+static Failure copy_out_of_entry(unzFile uf, af_target* out, const unz_file_info* info) {
   static char block[kBlock];
   int got;
   unsigned long total = 0;
   while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
-    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) return kWrite;
+    if (!af_write(out, block, (size_t)got)) return kWrite;
     total += (unsigned long)got;
   }
   return got < 0 || total != info->uncompressed_size ? kData : kNone;
@@ -225,15 +225,14 @@ static Failure copy_out_of_entry(unzFile uf, FILE* out, const unz_file_info* inf
 
 // Reads the entry opened raw into packed (its reserved buffer), expands it whole and writes it to
 // out. Damaged when it cannot be read whole or does not expand to its size and CRC-32.
-static Failure write_whole_entry(unzFile uf, FILE* out, EntryCodec* codec, unsigned char* packed,
+static Failure write_whole_entry(unzFile uf, af_target* out, EntryCodec* codec, unsigned char* packed,
                                  const unz_file_info* info) {
   int got = unzReadCurrentFile(uf, packed, (unsigned)info->compressed_size);
   if (got < 0 || (unsigned long)got != info->compressed_size) return kData;
   const unsigned char* data = codec_unpack(codec, (int)info->compression_method, info->compressed_size,
                                            info->uncompressed_size, (uint32_t)info->crc);
   if (!data) return kData;
-  size_t length = info->uncompressed_size;
-  return fwrite(data, 1, length, out) == length ? kNone : kWrite;
+  return af_write(out, data, info->uncompressed_size) ? kNone : kWrite;
 }
 
 // Writes the current entry's data to target: whole through packed when that is not null, else
@@ -241,20 +240,18 @@ static Failure write_whole_entry(unzFile uf, FILE* out, EntryCodec* codec, unsig
 // target is then removed.
 static int extract_data(unzFile uf, const char* target, const unz_file_info* info, EntryCodec* codec,
                         unsigned char* packed) {
-  FILE* out = af_open(target, "wb");
+  af_target* out = af_create(target);
   if (!out) {
     path_error(target);
     unzCloseCurrentFile(uf);
     return 0;
   }
-  setvbuf(out, NULL, _IOFBF, kFileBuffer);
   Failure failure = packed ? write_whole_entry(uf, out, codec, packed, info) : copy_out_of_entry(uf, out, info);
-  if (fflush(out) != 0 && failure == kNone) failure = kWrite;
   if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == kNone) failure = kData;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
-  if (failure == kNone) af_set_dos_time(out, (uint32_t)info->dosDate);
-  if (fclose(out) != 0 && failure == kNone) failure = kWrite;
+  if (failure == kNone) af_stamp(out, (uint32_t)info->dosDate);
+  if (!af_close(out) && failure == kNone) failure = kWrite;
   if (failure != kNone) {
     diag(failure == kWrite ? MSG_WRITE_ERROR : "data error in %s\n", target);
     fs_erase(target);
@@ -263,8 +260,22 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
   return 1;
 }
 
+// What one unzip run keeps from entry to entry: the codec, and the directory of the last file
+// written (entries of one directory mostly follow each other: it need not be looked up again).
+struct UnpackRun {
+  EntryCodec codec;
+  char known_dir[kPathMax + 1];
+};
+
+// Makes the directory dir (the destination dest followed by sub) unless it is known or exists.
+static void ensure_dir(UnpackRun* run, const char* dir, const char* dest, const char* sub) {
+  if (strcmp(dir, run->known_dir) == 0) return;
+  if (!fs_exists(dir)) make_tree(dest, sub);
+  strcpy(run->known_dir, dir);  // both are at most kPathMax long
+}
+
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
-static int extract_entry(unzFile uf, const char* dest, EntryCodec* codec, const char* archive) {
+static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const char* archive) {
   unz_file_info info;
   char raw[kNameBuffer];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
@@ -287,7 +298,7 @@ static int extract_entry(unzFile uf, const char* dest, EntryCodec* codec, const 
     return 1;
   }
   // An entry whose buffers can be had is read raw and expanded whole.
-  unsigned char* packed = codec_reserve(codec, (int)info.compression_method, info.compressed_size,
+  unsigned char* packed = codec_reserve(&run->codec, (int)info.compression_method, info.compressed_size,
                                         info.uncompressed_size);
   if ((packed ? unzOpenCurrentFile2(uf, NULL, NULL, 1) : unzOpenCurrentFile(uf)) != UNZ_OK) {
     diag("something is wrong with unzOpenCurrentFile\n");
@@ -309,9 +320,9 @@ static int extract_entry(unzFile uf, const char* dest, EntryCodec* codec, const 
   dir[dest_len + dir_len] = 0;
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
-  if (!fs_exists(dir)) make_tree(dest, sub);
+  ensure_dir(run, dir, dest, sub);
   print_line("unzip: ", target);
-  return extract_data(uf, target, &info, codec, packed);
+  return extract_data(uf, target, &info, &run->codec, packed);
 }
 
 // 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
@@ -345,12 +356,12 @@ int zip_unpack(const char* archive, const char* destination) {
   int entries = unzGetGlobalInfo(uf, &global) == UNZ_OK ? (int)global.number_entry : 0;
   int step = unzGoToFirstFile(uf);
   int ok = step == UNZ_OK || entries == 0;
-  EntryCodec codec = {};
+  UnpackRun run = {};
   while (ok && step == UNZ_OK) {
-    ok = extract_entry(uf, dest, &codec, archive);
+    ok = extract_entry(uf, dest, &run, archive);
     if (ok) step = unzGoToNextFile(uf);
   }
-  codec_release(&codec);
+  codec_release(&run.codec);
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
   if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
   unzClose(uf);

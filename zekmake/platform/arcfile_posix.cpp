@@ -36,7 +36,18 @@ uint32_t af_file_dos_time(FILE* file) {
   return fstat(fileno(file), &st) == 0 ? dos_time_of(st) : 0;
 }
 
-void af_set_dos_time(FILE* file, uint32_t dos_time) {
+// A target is a stdio stream here.
+static FILE* stream_of(af_target* file) { return (FILE*)file; }
+
+af_target* af_create(const char* path) { return (af_target*)af_open(path, "wb"); }
+
+int af_write(af_target* file, const void* data, size_t length) {
+  return fwrite(data, 1, length, stream_of(file)) == length;
+}
+
+void af_stamp(af_target* file, uint32_t dos_time) {
+  FILE* f = stream_of(file);
+  if (fflush(f) != 0) return;  // af_close reports it
   struct tm t;
   memset(&t, 0, sizeof t);
   t.tm_year = (int)(dos_time >> 25) + 80;
@@ -47,5 +58,11 @@ void af_set_dos_time(FILE* file, uint32_t dos_time) {
   t.tm_sec = (int)(dos_time & 31) * 2;
   t.tm_isdst = -1;
   struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&t), 0}};  // access time kept
-  futimens(fileno(file), times);
+  futimens(fileno(f), times);
+}
+
+int af_close(af_target* file) {
+  FILE* f = stream_of(file);
+  int intact = fflush(f) == 0 && !ferror(f);
+  return fclose(f) == 0 && intact;
 }
