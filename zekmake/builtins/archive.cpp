@@ -3,7 +3,7 @@
 // What an entry holds: its name is the collected path with "/" as separator (a drive or a leading
 // slash of the pattern stays part of it); its time is the file's last-write time in local time as a
 // DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
-// are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
+// are deflated. Directories get no entries of their own. Reading, an entry
 // whose name ends with a separator is a directory, and every other entry a file whose data are
 // checked against the stored CRC-32 and sizes.
 //

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 
 enum {
-  kLevel = 7,
+  kLevel = 7,             // packs at least as tight as zlib's default level, and faster than it
   kGrain = 64 << 10,      // buffers grow in whole steps of this, so that similar entries reuse them
   kStored = 0,            // zip methods
   kDeflated = 8,

@@ -30,7 +30,7 @@ struct PackedEntry {
 
 enum CodecRead { CODEC_STREAM, CODEC_HELD, CODEC_READ_ERROR };
 
-// Reads the file open at its start and deflates it (level 6, zlib's default) into codec's buffers.
+// Reads the file open at its start and deflates it into codec's buffers.
 // CODEC_HELD with entry filled; CODEC_STREAM, the file back at its start, when it is too large, grows
 // while read, or memory runs short; CODEC_READ_ERROR when the read fails (errno set).
 CodecRead codec_pack_file(EntryCodec* codec, FILE* in, PackedEntry* entry);
