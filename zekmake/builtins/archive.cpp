@@ -14,6 +14,7 @@
 #include "builtins/archive.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <string.h>
 #include <unzip.h>
 #include <zip.h>
@@ -223,13 +224,18 @@ static Failure copy_out_of_entry(unzFile uf, af_target* out, const unz_file_info
   return got < 0 || total != info->uncompressed_size ? kData : kNone;
 }
 
-// Reads the entry opened raw into packed (its reserved buffer), expands it whole and writes it to
-// out. Damaged when it cannot be read whole or does not expand to its size and CRC-32.
-static Failure write_whole_entry(unzFile uf, af_target* out, EntryCodec* codec, unsigned char* packed,
-                                 const unz_file_info* info) {
-  int got = unzReadCurrentFile(uf, packed, (unsigned)info->compressed_size);
-  if (got < 0 || (unsigned long)got != info->compressed_size) return kData;
-  const unsigned char* data = codec_unpack(codec, (int)info->compression_method, info->compressed_size,
+// Reads the entry opened raw into packed (its reserved buffer) straight from the archive's file, at
+// the place minizip found for its data (one read, where minizip copies 16 KB at a time), expands it
+// whole and writes it to out. Damaged when it cannot be read whole or does not expand to its size
+// and CRC-32.
+static Failure write_whole_entry(unzFile uf, FILE* archive_file, af_target* out, EntryCodec* codec,
+                                 unsigned char* packed, const unz_file_info* info) {
+  ZPOS64_T at = unzGetCurrentFileZStreamPos64(uf);
+  size_t length = info->compressed_size;
+  if (at > LONG_MAX || fseek(archive_file, (long)at, SEEK_SET) != 0 ||
+      fread(packed, 1, length, archive_file) != length)
+    return kData;
+  const unsigned char* data = codec_unpack(codec, (int)info->compression_method, length,
                                            info->uncompressed_size, (uint32_t)info->crc);
   if (!data) return kData;
   return af_write(out, data, info->uncompressed_size) ? kNone : kWrite;
@@ -238,15 +244,16 @@ static Failure write_whole_entry(unzFile uf, af_target* out, EntryCodec* codec, 
 // Writes the current entry's data to target: whole through packed when that is not null, else
 // streamed. 0 after a message when the data are damaged or the target cannot be written whole; the
 // target is then removed.
-static int extract_data(unzFile uf, const char* target, const unz_file_info* info, EntryCodec* codec,
-                        unsigned char* packed) {
+static int extract_data(unzFile uf, FILE* archive_file, const char* target, const unz_file_info* info,
+                        EntryCodec* codec, unsigned char* packed) {
   af_target* out = af_create(target);
   if (!out) {
     path_error(target);
     unzCloseCurrentFile(uf);
     return 0;
   }
-  Failure failure = packed ? write_whole_entry(uf, out, codec, packed, info) : copy_out_of_entry(uf, out, info);
+  Failure failure = packed ? write_whole_entry(uf, archive_file, out, codec, packed, info)
+                           : copy_out_of_entry(uf, out, info);
   if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == kNone) failure = kData;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
@@ -260,10 +267,12 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
   return 1;
 }
 
-// What one unzip run keeps from entry to entry: the codec, and the directory of the last file
-// written (entries of one directory mostly follow each other: it need not be looked up again).
+// What one unzip run keeps from entry to entry: the codec, the archive's file for reading whole
+// entries, and the directory of the last file written (entries of one directory mostly follow each
+// other: it need not be looked up again).
 struct UnpackRun {
   EntryCodec codec;
+  FILE* archive_file;  // null: every entry is streamed through minizip
   char known_dir[kPathMax + 1];
 };
 
@@ -298,8 +307,9 @@ static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const cha
     return 1;
   }
   // An entry whose buffers can be had is read raw and expanded whole.
-  unsigned char* packed = codec_reserve(&run->codec, (int)info.compression_method, info.compressed_size,
-                                        info.uncompressed_size);
+  unsigned char* packed = !run->archive_file ? nullptr
+                          : codec_reserve(&run->codec, (int)info.compression_method, info.compressed_size,
+                                          info.uncompressed_size);
   if ((packed ? unzOpenCurrentFile2(uf, NULL, NULL, 1) : unzOpenCurrentFile(uf)) != UNZ_OK) {
     diag("something is wrong with unzOpenCurrentFile\n");
     return 0;
@@ -322,7 +332,7 @@ static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const cha
   sub[dir_len] = 0;
   ensure_dir(run, dir, dest, sub);
   print_line("unzip: ", target);
-  return extract_data(uf, target, &info, &run->codec, packed);
+  return extract_data(uf, run->archive_file, target, &info, &run->codec, packed);
 }
 
 // 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
@@ -357,11 +367,13 @@ int zip_unpack(const char* archive, const char* destination) {
   int step = unzGoToFirstFile(uf);
   int ok = step == UNZ_OK || entries == 0;
   UnpackRun run = {};
+  run.archive_file = af_open(archive, "rb");
   while (ok && step == UNZ_OK) {
     ok = extract_entry(uf, dest, &run, archive);
     if (ok) step = unzGoToNextFile(uf);
   }
   codec_release(&run.codec);
+  if (run.archive_file) fclose(run.archive_file);
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
   if (!ok && step != UNZ_OK) diag("cannot open file: %s\n", archive);
   unzClose(uf);
