@@ -69,40 +69,35 @@ else
   step "packages already installed"
 fi
 
-# minizip ships inside zlib's Debian source package; the build compiles it from there.
-srcdir="$here/third_party/zlib-src"
-if [ ! -f "$srcdir/contrib/minizip/zip.c" ]; then
+# fetch_source PACKAGE DIR: unpacks the Debian source package PACKAGE into DIR (nothing of it is
+# committed). Some mirrors lack the newest source upload; it falls back through the versions apt knows.
+fetch_source() {
+  local package=$1 dir=$2 fetch="$here/third_party/$1-fetch"
   apt_update
-  step "fetching zlib's source package for minizip"
-  rm -rf "$here/third_party/zlib-fetch" && mkdir -p "$here/third_party/zlib-fetch"
-  # Some mirrors lack the newest source upload; fall back through the versions apt knows.
-  (cd "$here/third_party/zlib-fetch" &&
-    { apt-get source -qq zlib >/dev/null 2>&1 ||
-      for v in $(apt-cache showsrc zlib | sed -n 's/^Version: //p' | sort -ru); do
-        rm -rf ./* && apt-get source -qq "zlib=$v" >/dev/null 2>&1 && break
+  step "fetching $package's source package"
+  rm -rf "$fetch" && mkdir -p "$fetch"
+  (cd "$fetch" &&
+    { apt-get source -qq "$package" >/dev/null 2>&1 ||
+      for v in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -ru); do
+        rm -rf ./* && apt-get source -qq "$package=$v" >/dev/null 2>&1 && break
       done; })
-  d=$(find "$here/third_party/zlib-fetch" -maxdepth 1 -mindepth 1 -type d -name 'zlib-*' | head -n 1)
-  [ -n "$d" ] || { echo "[setup] could not unpack zlib's source package" >&2; exit 1; }
-  rm -rf "$srcdir" && mv "$d" "$srcdir" && rm -rf "$here/third_party/zlib-fetch"
+  local d
+  d=$(find "$fetch" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)
+  [ -n "$d" ] || { echo "[setup] could not unpack $package's source package" >&2; exit 1; }
+  rm -rf "$dir" && mv "$d" "$dir" && rm -rf "$fetch"
+}
+
+# minizip ships inside zlib's Debian source package; the build compiles zlib and minizip from there.
+if [ ! -f "$here/third_party/zlib-src/contrib/minizip/zip.c" ]; then
+  fetch_source zlib "$here/third_party/zlib-src"
 else
   step "minizip source present"
 fi
 
 # libdeflate, the whole-buffer deflate library of zip's and unzip's in-memory path, from its Debian
 # source package; the build compiles it for the target from there.
-ldsrc="$here/third_party/libdeflate-src"
-if [ ! -f "$ldsrc/libdeflate.h" ]; then
-  apt_update
-  step "fetching libdeflate's source package"
-  rm -rf "$here/third_party/libdeflate-fetch" && mkdir -p "$here/third_party/libdeflate-fetch"
-  (cd "$here/third_party/libdeflate-fetch" &&
-    { apt-get source -qq libdeflate >/dev/null 2>&1 ||
-      for v in $(apt-cache showsrc libdeflate | sed -n 's/^Version: //p' | sort -ru); do
-        rm -rf ./* && apt-get source -qq "libdeflate=$v" >/dev/null 2>&1 && break
-      done; })
-  d=$(find "$here/third_party/libdeflate-fetch" -maxdepth 1 -mindepth 1 -type d -name 'libdeflate-*' | head -n 1)
-  [ -n "$d" ] || { echo "[setup] could not unpack libdeflate's source package" >&2; exit 1; }
-  rm -rf "$ldsrc" && mv "$d" "$ldsrc" && rm -rf "$here/third_party/libdeflate-fetch"
+if [ ! -f "$here/third_party/libdeflate-src/libdeflate.h" ]; then
+  fetch_source libdeflate "$here/third_party/libdeflate-src"
 else
   step "libdeflate source present"
 fi

@@ -3,9 +3,9 @@
 // What an entry holds: its name is the collected path with "/" as separator (a drive or a leading
 // slash of the pattern stays part of it); its time is the file's last-write time in local time as a
 // DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
-// are deflated. Directories get no entries of their own. Reading, an entry
-// whose name ends with a separator is a directory, and every other entry a file whose data are
-// checked against the stored CRC-32 and sizes.
+// are deflated. Directories get no entries of their own. Reading, an entry whose name ends with a
+// separator is a directory, and every other entry a file whose data are checked against the stored
+// CRC-32 and sizes.
 //
 // An entry that fits in memory is deflated or inflated whole (entrycodec) and goes through minizip
 // in its raw mode, with the CRC-32 and sizes given; larger ones, and any whose buffers cannot be
@@ -54,21 +54,18 @@ static void print_line(const char* prefix, const char* text) {
 
 // ---- zip --------------------------------------------------------------------------------------
 
-// Streams the rest of the open file into the entry already opened in the archive. 0 when it
-// cannot be read whole.
+// Streams the rest of the open file into the entry already opened in the archive. 1 when done; 0
+// when the archive cannot be written; -1 after the file's message when it cannot be read whole.
 static int copy_into_entry(zipFile zf, FILE* in, const char* path) {
   static char block[kBlock];
   size_t got;
-  int ok = 1;
   do {  // the last, possibly empty, short block is handed over too
     got = fread(block, 1, sizeof block, in);
-    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) ok = 0;
-  } while (ok && got == sizeof block);
-  if (ok && ferror(in)) {
-    path_error(path);
-    ok = 0;
-  }
-  return ok;
+    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) return 0;
+  } while (got == sizeof block);
+  if (!ferror(in)) return 1;
+  path_error(path);
+  return -1;
 }
 
 // Opens an entry of the given name and time: a raw one for data deflated already, else one that
@@ -104,11 +101,11 @@ static int store_file(zipFile zf, FILE* in, const char* path, const char* name, 
   }
   int whole = read == CODEC_HELD;
   if (!open_entry(zf, name, af_file_dos_time(in), whole, archive)) return 0;
-  int ok = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
-                 : copy_into_entry(zf, in, path);
-  // a failed write of the archive shows in the close; a failed read was reported already
+  int copied = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
+                     : copy_into_entry(zf, in, path);
   int closed = close_entry(zf, whole ? &held : NULL, archive);
-  return ok && closed;
+  if (copied == 0 && closed) diag(MSG_WRITE_ERROR, archive);  // the archive failed, its close did not tell
+  return copied == 1 && closed;
 }
 
 // Adds the file at path as one entry. 0 when the file or the archive fails.
