@@ -66,7 +66,8 @@ class ArchiveTest(ZekTest):
             for i, (rel, data, dt) in zip(sorted(infos, key=lambda i: i.filename), sorted(TREE)):
                 self.assertEqual(z.read(i), data, rel)
                 self.assertEqual(i.date_time, dos_time(BASE + dt), rel)
-                # minizip marks entries that deflate found to be text (internal attribute bit 0).
+                # minizip's streaming path marks entries that zlib found to be text (internal
+                # attribute bit 0); whole entries carry none.
                 self.assertEqual((i.compress_type, i.external_attr, i.internal_attr & ~1), (8, 0, 0))
                 self.assertEqual((i.extra, i.comment), (b"", b""))
 

@@ -146,6 +146,7 @@ TEST_F(Unzip, DamagedDataLeavesNoFile) {
   for_each_memory([&](const MemoryRow&) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
+      remove(tree::native("out/good.txt").c_str());  // written again in each row
       make_archive("d.zip", {{"good.txt", good}, {"bad.txt", bad}});
       std::string zip = slurp("d.zip");
       size_t second = zip.find("PK\x03\x04", 1);
@@ -175,23 +176,26 @@ TEST_F(Unzip, TargetThatCannotBeCreated) {
       {"a directory of that name", "d.txt", "d.txt", "out/d.txt"},
       {"a file where its directory should be", "f.file/x.txt", "f.file", "out/f.file/x.txt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    make_archive("c.zip", {{"ok.txt", "fine"}, {c.entry, "data"}, {"after.txt", "a"}});
-    tree::make_dir("out");
-    std::string way = std::string("out/") + c.in_the_way;
-    if (way.size() > 5 && way.compare(way.size() - 5, 5, ".file") == 0) spill(way, "a file");
-    else tree::make_dir(way);
-    errno = 0;
-    FILE* probe = fopen(tree::native(c.target).c_str(), "wb");
-    ASSERT_EQ(probe, nullptr);
-    std::string text = strerror(errno), err, shown = tree::native(c.target);
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    EXPECT_EQ(unpack("c.zip", &err), 0);
-    EXPECT_EQ(err, shown + ": " + text + "\n");
-    EXPECT_EQ(slurp("out/ok.txt"), "fine");
-    EXPECT_FALSE(exists("out/after.txt"));
-  }
+  for_each_memory([&](const MemoryRow&) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      remove(tree::native("out/ok.txt").c_str());  // written again in each row
+      make_archive("c.zip", {{"ok.txt", "fine"}, {c.entry, "data"}, {"after.txt", "a"}});
+      tree::make_dir("out");
+      std::string way = std::string("out/") + c.in_the_way;
+      if (way.size() > 5 && way.compare(way.size() - 5, 5, ".file") == 0) spill(way, "a file");
+      else tree::make_dir(way);
+      errno = 0;
+      FILE* probe = fopen(tree::native(c.target).c_str(), "wb");
+      ASSERT_EQ(probe, nullptr);
+      std::string text = strerror(errno), err, shown = tree::native(c.target);
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      EXPECT_EQ(unpack("c.zip", &err), 0);
+      EXPECT_EQ(err, shown + ": " + text + "\n");
+      EXPECT_EQ(slurp("out/ok.txt"), "fine");
+      EXPECT_FALSE(exists("out/after.txt"));
+    }
+  });
 }
 
 #ifndef _WIN32
@@ -201,35 +205,42 @@ TEST_F(Unzip, WriteErrorIsReported) {
   if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   make_archive("w.zip", {{"full.txt", std::string(100000, 'f')}, {"after.txt", "a"}});
   tree::make_dir("out");
-  ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
-  std::string err;
-  EXPECT_EQ(unpack("w.zip", &err), 0);
-  EXPECT_EQ(err, "write error in out\\full.txt\n");
-  EXPECT_FALSE(exists("out/full.txt"));
-  EXPECT_FALSE(exists("out/after.txt"));
-  EXPECT_TRUE(exists("/dev/full"));
+  for_each_memory([&](const MemoryRow&) {
+    ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
+    std::string err;
+    EXPECT_EQ(unpack("w.zip", &err), 0);
+    EXPECT_EQ(err, "write error in out\\full.txt\n");
+    EXPECT_FALSE(exists("out/full.txt"));
+    EXPECT_FALSE(exists("out/after.txt"));
+    EXPECT_TRUE(exists("/dev/full"));
+  });
 }
 #endif
 
+// Archives cut short or with a damaged signature: the archive's message, result 0, and the entry
+// before the damage written.
 TEST_F(Unzip, TruncatedAndBrokenArchives) {
-  make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
-  std::string zip = slurp("t.zip"), err;
-  spill("cut.zip", zip.substr(0, zip.size() - 30));
-  EXPECT_EQ(unpack("cut.zip", &err), 0);
-  EXPECT_EQ(err, "cannot open file: cut.zip\n");
+  for_each_memory([&](const MemoryRow&) {
+    remove(tree::native("out/a.txt").c_str());  // written again in each row
+    make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
+    std::string zip = slurp("t.zip"), err;
+    spill("cut.zip", zip.substr(0, zip.size() - 30));
+    EXPECT_EQ(unpack("cut.zip", &err), 0);
+    EXPECT_EQ(err, "cannot open file: cut.zip\n");
 
-  std::string sig = zip;
-  sig.replace(sig.find("PK\x03\x04", 1), 4, "XXXX");  // b.txt's local header
-  spill("sig.zip", sig);
-  EXPECT_EQ(unpack("sig.zip", &err), 0);
-  EXPECT_EQ(err, "something is wrong with unzOpenCurrentFile\n");
-  EXPECT_EQ(slurp("out/a.txt"), std::string(3000, 'a'));
+    std::string sig = zip;
+    sig.replace(sig.find("PK\x03\x04", 1), 4, "XXXX");  // b.txt's local header
+    spill("sig.zip", sig);
+    EXPECT_EQ(unpack("sig.zip", &err), 0);
+    EXPECT_EQ(err, "something is wrong with unzOpenCurrentFile\n");
+    EXPECT_EQ(slurp("out/a.txt"), std::string(3000, 'a'));
 
-  std::string dir = zip;
-  dir.replace(dir.rfind("PK\x01\x02"), 4, "XXXX");  // the central record of b.txt
-  spill("dir.zip", dir);
-  EXPECT_EQ(unpack("dir.zip", &err), 0);
-  EXPECT_EQ(err, "cannot open file: dir.zip\n");
+    std::string dir = zip;
+    dir.replace(dir.rfind("PK\x01\x02"), 4, "XXXX");  // the central record of b.txt
+    spill("dir.zip", dir);
+    EXPECT_EQ(unpack("dir.zip", &err), 0);
+    EXPECT_EQ(err, "cannot open file: dir.zip\n");
+  });
 }
 
 TEST_F(Unzip, NamesTooLongWriteNothing) {
