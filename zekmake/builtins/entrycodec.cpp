@@ -94,12 +94,10 @@ CodecRead codec_pack_file(EntryCodec* codec, FILE* in, PackedEntry* entry) {
 unsigned char* codec_reserve(EntryCodec* codec, int method, size_t packed_length, size_t length) {
   if (length == 0 || packed_length == 0 || length > CODEC_WHOLE_MAX || packed_length > CODEC_WHOLE_MAX)
     return nullptr;
-  if (method == kStored) {
-    if (packed_length != length) return nullptr;  // the streaming path reports the mismatch
-  } else if (method != kDeflated) {
-    return nullptr;
-  } else {
-    guard_cpu_probe();
+  if (method != kStored && method != kDeflated) return nullptr;
+  if (method == kStored && packed_length != length) return nullptr;  // the streaming path reports it
+  guard_cpu_probe();  // before any libdeflate call, the CRC-32 of stored data too
+  if (method == kDeflated) {
     if (!codec->inflater && !(codec->inflater = libdeflate_alloc_decompressor())) return nullptr;
     if (!grow(&codec->data, &codec->data_size, length)) return nullptr;
   }
