@@ -16,6 +16,11 @@ if(NOT TARGET kit_minizip)
   add_library(kit_zlib STATIC ${zlib_sources})
   # Third-party code is compiled without our warnings; -O3 is zlib's own choice for its build.
   target_compile_options(kit_zlib PRIVATE -w -O3)
+  if(NOT KIT_NATIVE)
+    # x86 reads unaligned 16-bit words as fast as aligned ones: the longest-match loop compares two
+    # bytes at a time (as Debian builds it for x86). Not natively: the sanitizers reject such reads.
+    target_compile_definitions(kit_zlib PRIVATE UNALIGNED_OK)
+  endif()
   target_include_directories(kit_zlib SYSTEM PUBLIC ${KIT_ZLIB_DIR})
   set(KIT_ZLIB kit_zlib CACHE INTERNAL "zlib of the build tree")
 
