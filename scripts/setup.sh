@@ -70,24 +70,39 @@ else
   step "packages already installed"
 fi
 
-# minizip ships inside zlib's Debian source package; the build compiles it from there.
-srcdir="$here/third_party/zlib-src"
-if [ ! -f "$srcdir/contrib/minizip/zip.c" ]; then
+# fetch_source PACKAGE DIR: unpacks the Debian source package PACKAGE into DIR (nothing of it is
+# committed). Some mirrors lack the newest source upload; it falls back through the versions apt knows.
+fetch_source() {
+  local package=$1 dir=$2 fetch="$here/third_party/$1-fetch"
   apt_update
-  step "fetching zlib's source package for minizip"
-  rm -rf "$here/third_party/zlib-fetch" && mkdir -p "$here/third_party/zlib-fetch"
-  # Some mirrors lack the newest source upload; fall back through the versions apt knows.
-  (cd "$here/third_party/zlib-fetch" &&
-    { apt-get source -qq zlib >/dev/null 2>&1 ||
-      for v in $(apt-cache showsrc zlib | sed -n 's/^Version: //p' | sort -ru); do
-        rm -rf ./* && apt-get source -qq "zlib=$v" >/dev/null 2>&1 && break
+  step "fetching $package's source package"
+  rm -rf "$fetch" && mkdir -p "$fetch"
+  (cd "$fetch" &&
+    { apt-get source -qq "$package" >/dev/null 2>&1 ||
+      for v in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -ru); do
+        rm -rf ./* && apt-get source -qq "$package=$v" >/dev/null 2>&1 && break
       done; })
-  d=$(find "$here/third_party/zlib-fetch" -maxdepth 1 -mindepth 1 -type d -name 'zlib-*' | head -n 1)
-  [ -n "$d" ] || { echo "[setup] could not unpack zlib's source package" >&2; exit 1; }
-  rm -rf "$srcdir" && mv "$d" "$srcdir" && rm -rf "$here/third_party/zlib-fetch"
+  local d
+  d=$(find "$fetch" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)
+  [ -n "$d" ] || { echo "[setup] could not unpack $package's source package" >&2; exit 1; }
+  rm -rf "$dir" && mv "$d" "$dir" && rm -rf "$fetch"
+}
+
+# minizip ships inside zlib's Debian source package; the build compiles zlib and minizip from there.
+if [ ! -f "$here/third_party/zlib-src/contrib/minizip/zip.c" ]; then
+  fetch_source zlib "$here/third_party/zlib-src"
 else
   step "minizip source present"
 fi
+
+# libdeflate, the whole-buffer deflate library of zip's and unzip's in-memory path, from its Debian
+# source package; the build compiles it for the target from there.
+if [ ! -f "$here/third_party/libdeflate-src/libdeflate.h" ]; then
+  fetch_source libdeflate "$here/third_party/libdeflate-src"
+else
+  step "libdeflate source present"
+fi
+
 # A Free Pascal i386-win32 cross compiler, its win32 RTL and the packages a console program needs
 # (Variants, fcl-base, the registry classes), built once from Debian's fpc source package with the
 # host's Free Pascal into build/fpc/: bin/ppcross386 and units/<package>/. The test suite compiles
@@ -101,12 +116,10 @@ if [ ! -f "$fpc_dir/built" ]; then
     echo "[setup] building Free Pascal failed at '$1' (full log: $fpc_log/$1.log)" >&2
     exit 1
   }
-  rm -rf "$fpc_dir" && mkdir -p "$fpc_log" "$fpc_dir/fetch"
-  apt_update
-  step "fetching Free Pascal's source package"
-  (cd "$fpc_dir/fetch" && fpc_run source apt-get source -qq fpc)
-  src=$(find "$fpc_dir/fetch" -maxdepth 2 -mindepth 2 -type d -name fpcsrc | head -n 1)
-  [ -n "$src" ] || { echo "[setup] could not unpack Free Pascal's source package" >&2; exit 1; }
+  rm -rf "$fpc_dir" && mkdir -p "$fpc_log"
+  fetch_source fpc "$fpc_dir/source"
+  src="$fpc_dir/source/fpcsrc"
+  [ -d "$src" ] || { echo "[setup] Free Pascal's source package holds no fpcsrc folder" >&2; exit 1; }
   step "building the Free Pascal i386-win32 cross compiler"
   echo "'$(fpc -iV)'" >"$src/compiler/version.inc"   # Debian's packaging writes it; the source lacks it
   fpc_run fpcmake bash -c "cd '$src' && fpcmake -Tlinux,win32 &&
@@ -129,7 +142,7 @@ if [ ! -f "$fpc_dir/built" ]; then
   for pkg in rtl-objpas fcl-base fcl-xml fcl-registry; do
     mkdir -p "$fpc_dir/units/$pkg" && cp "$src/packages/$pkg/units/i386-win32/"* "$fpc_dir/units/$pkg/"
   done
-  rm -rf "$fpc_dir/fetch"
+  rm -rf "$fpc_dir/source"
   touch "$fpc_dir/built"
 else
   step "Free Pascal cross compiler present"

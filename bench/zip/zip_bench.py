@@ -4,7 +4,9 @@
 Builds a tree of 200 files (about 20 MB of text-like and incompressible data in 10 folders), then
 per round packs and unpacks it with both tools and times each process from start to end. zekmake
 runs under Wine with a persistent wineserver; the Wine start-up alone (an empty script) is timed too,
-so the figures show how much of zekmake's time is the emulator's. Prints medians and ratios.
+so the figures show how much of zekmake's time is the emulator's. Prints medians with their ranges,
+and the ratios taken round by round (the machine is shared: only figures of one round compare).
+With --phases, the steps of zip's and unzip's work are then timed alone on the same files.
 """
 import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -42,7 +44,8 @@ def main():
     ap.add_argument("--deflate", required=True, help="bench_deflate_only.exe")
     ap.add_argument("--wine", required=True, help="scripts/wine-run.sh")
     ap.add_argument("--prefix", required=True, help="the build tree's Wine prefix")
-    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--phases", help="bench_zip_phases.exe: each step timed alone")
+    ap.add_argument("--rounds", type=int, default=7)
     a = ap.parse_args()
     env = dict(os.environ, WINEPREFIX=a.prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
     subprocess.run([os.path.join(os.path.dirname(a.wine), "wine-prefix.sh"), "start", a.prefix],
@@ -73,17 +76,23 @@ def main():
             deflate = subprocess.run([a.wine, a.deflate, *files], env=env, check=True, capture_output=True)
             times["deflate"].append(float(deflate.stdout))
         med = {k: statistics.median(v) for k, v in times.items()}
+        span = lambda v: f"{min(v):.3f}-{max(v):.3f}"
         sizes = {z: os.path.getsize(os.path.join(work, z)) for z in ("k.zip", "p.zip")}
-        print(f"tree: 200 files, {20} MB; median of {a.rounds} rounds (seconds)")
-        print(f"  archive size      zekmake {sizes['k.zip']:>10}   Info-ZIP {sizes['p.zip']:>10}")
-        print(f"  wine start-up     zekmake {med['wine']:10.3f}   (an empty script)")
+        print(f"tree: 200 files, 20 MB; {a.rounds} rounds: median (range), seconds")
+        print(f"  archive size      zekmake {sizes['k.zip']:>10}   Info-ZIP {sizes['p.zip']:>10}"
+              f"   ratio {sizes['k.zip'] / sizes['p.zip']:5.3f}")
+        print(f"  wine start-up     zekmake {med['wine']:10.3f} ({span(times['wine'])})   (an empty script)")
         for op in ("zip", "unzip"):
-            k, p = med[op], med["peer_" + op]
-            print(f"  {op:<17} zekmake {k:10.3f}   Info-ZIP {p:10.3f}   ratio {k / p:5.2f}"
-                  f"   without start-up {(k - med['wine']) / p:5.2f}")
+            k, p = times[op], times["peer_" + op]
+            ratios = [x / y for x, y in zip(k, p)]
+            print(f"  {op:<17} zekmake {med[op]:10.3f} ({span(k)})   Info-ZIP {med['peer_' + op]:7.3f}"
+                  f" ({span(p)})   ratio {statistics.median(ratios):4.2f}"
+                  f" ({min(ratios):4.2f}-{max(ratios):4.2f})")
         d = med["deflate"]
-        print(f"  zlib deflate only {d:14.3f}   (in process, the same files; ratio to Info-ZIP zip"
-              f" {d / med['peer_zip']:5.2f})")
+        print(f"  zlib deflate only          {d:.3f}   (in process, the same files in 4096-byte blocks;"
+              f" ratio to Info-ZIP zip {d / med['peer_zip']:5.2f})")
+        if a.phases:
+            subprocess.run([a.wine, a.phases, "phases", *files], cwd=work, env=env, check=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         subprocess.run([os.path.join(os.path.dirname(a.wine), "wine-prefix.sh"), "stop", a.prefix],

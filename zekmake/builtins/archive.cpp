@@ -3,27 +3,34 @@
 // What an entry holds: its name is the collected path with "/" as separator (a drive or a leading
 // slash of the pattern stays part of it); its time is the file's last-write time in local time as a
 // DOS date and time (two-second steps); attributes, extra fields and comments are empty; the data
-// are deflated at zlib's default level. Directories get no entries of their own. Reading, an entry
-// whose name ends with a separator is a directory, and every other entry a file whose data go
-// through minizip, which checks the inflated bytes against the stored CRC-32 and sizes.
+// are deflated. Directories get no entries of their own. Reading, an entry whose name ends with a
+// separator is a directory, and every other entry a file whose data are checked against the stored
+// CRC-32 and sizes.
+//
+// An entry that fits in memory is deflated or inflated whole (entrycodec) and goes through minizip
+// in its raw mode, with the CRC-32 and sizes given; larger ones, and any whose buffers cannot be
+// had, stream through minizip and zlib in blocks. Both paths write the same kind of archive and
+// report the same way.
 #include "builtins/archive.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <string.h>
 #include <unzip.h>
 #include <zip.h>
 
-#include "filelist/filelist.h"
+#include "builtins/entrycodec.h"
 #include "builtins/files.h"
 #include "core/limits.h"
 #include "core/messages.h"
+#include "filelist/filelist.h"
 #include "platform/arcfile.h"
 #include "platform/fsys.h"
 
 enum {
-  BLOCK_SIZE = 4096,            // bytes handed to and taken from minizip at a time
+  BLOCK_SIZE = 1 << 16,  // bytes handed to and taken from minizip at a time on the streaming path
   NAME_BUFFER_SIZE = PATH_TEXT_MAX + 1,  // entry names read from an archive
-  FILE_BUFFER_SIZE = 1 << 16,   // stdio buffer of the files read and written: few system calls per file
+  FILE_BUFFER_SIZE = 1 << 16,  // stdio buffer of the files zip reads: few system calls per file
 };
 
 // Prints the platform's text for a failed file operation in the run time's perror form.
@@ -46,31 +53,62 @@ static void print_line(const char* prefix, const char* text) {
 
 // ---- zip --------------------------------------------------------------------------------------
 
-// Streams one file into the entry already opened in the archive. 0 when it cannot be read whole.
-static int copy_into_entry(zipFile zf, const char* path) {
-  FILE* in = af_open(path, "rb");
-  if (!in) {
+// Streams the rest of the open file into the entry already opened in the archive. 1 when done; 0
+// when the archive cannot be written; -1 after the file's message when it cannot be read whole.
+static int copy_into_entry(zipFile zf, FILE* in, const char* path) {
+  static char block[BLOCK_SIZE];
+  size_t got;
+  do {  // the last, possibly empty, short block is handed over too
+    got = fread(block, 1, sizeof block, in);
+    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) return 0;
+  } while (got == sizeof block);
+  if (!ferror(in)) return 1;
+  path_error(path);
+  return -1;
+}
+
+// Opens an entry of the given name and time: a raw one for data deflated already, else one that
+// minizip deflates. 0 after the archive's message when it fails.
+static int open_entry(zipFile zf, const char* name, uint32_t dos_time, int raw, const char* archive) {
+  zip_fileinfo info;
+  memset(&info, 0, sizeof info);
+  info.dosDate = dos_time;
+  if (zipOpenNewFileInZip2(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
+                           raw) == ZIP_OK)
+    return 1;
+  diag(MSG_WRITE_ERROR, archive);
+  return 0;
+}
+
+// Closes the entry open in the archive: a raw one with the data's length and CRC-32. 0 after the
+// archive's message when it fails.
+static int close_entry(zipFile zf, const PackedEntry* held, const char* archive) {
+  int r = held ? zipCloseFileInZipRaw(zf, (uLong)held->length, (uLong)held->crc) : zipCloseFileInZip(zf);
+  if (r == ZIP_OK) return 1;
+  diag(MSG_WRITE_ERROR, archive);
+  return 0;
+}
+
+// Stores the open file as the entry name: whole when the codec holds it, else streamed.
+static int store_file(zipFile zf, FILE* in, const char* path, const char* name, EntryCodec* codec,
+                      const char* archive) {
+  PackedEntry held;
+  CodecRead read = codec_pack_file(codec, in, &held);
+  if (read == CODEC_READ_ERROR) {
     path_error(path);
     return 0;
   }
-  setvbuf(in, NULL, _IOFBF, FILE_BUFFER_SIZE);
-  char block[BLOCK_SIZE];
-  size_t got;
-  int ok = 1;
-  do {  // the last, possibly empty, short block is handed over too
-    got = fread(block, 1, sizeof block, in);
-    if (zipWriteInFileInZip(zf, block, (unsigned)got) != ZIP_OK) ok = 0;
-  } while (ok && got == sizeof block);
-  if (ok && ferror(in)) {
-    path_error(path);
-    ok = 0;
-  }
-  fclose(in);
-  return ok;
+  int whole = read == CODEC_HELD;
+  if (!open_entry(zf, name, af_file_dos_time(in), whole, archive)) return 0;
+  int copied = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
+                     : copy_into_entry(zf, in, path);
+  int closed = close_entry(zf, whole ? &held : NULL, archive);
+  if (copied == 0 && closed) diag(MSG_WRITE_ERROR, archive);  // the archive failed, its close did not tell
+  return copied == 1 && closed;
 }
 
 // Adds the file at path as one entry. 0 when the file or the archive fails.
-static int add_entry(zipFile zf, const char* path, const char* archive) {
+static int add_entry(zipFile zf, const char* path, EntryCodec* codec, const char* archive) {
   char name[PATH_TEXT_MAX + 1];
   size_t len = strlen(path);
   if (len >= sizeof name) {
@@ -80,19 +118,14 @@ static int add_entry(zipFile zf, const char* path, const char* archive) {
   }
   for (size_t i = 0; i <= len; i++) name[i] = path[i] == '\\' ? '/' : path[i];
 
-  zip_fileinfo info;
-  memset(&info, 0, sizeof info);
-  info.dosDate = af_dos_time(name);
-  if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
-                          Z_DEFAULT_COMPRESSION) != ZIP_OK) {
-    diag(MSG_WRITE_ERROR, archive);
+  FILE* in = af_open(path, "rb");
+  if (!in) {
+    path_error(path);
     return 0;
   }
-  int ok = copy_into_entry(zf, path);
-  if (zipCloseFileInZip(zf) != ZIP_OK && ok) {
-    diag(MSG_WRITE_ERROR, archive);
-    ok = 0;
-  }
+  setvbuf(in, NULL, _IOFBF, FILE_BUFFER_SIZE);
+  int ok = store_file(zf, in, path, name, codec, archive);
+  fclose(in);
   return ok;
 }
 
@@ -112,8 +145,10 @@ int zip_pack(const char* archive, const char* pattern) {
     release_file_list(&list);
     return 0;
   }
+  EntryCodec codec = {};
   int ok = 1;
-  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, archive);
+  for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, &codec, archive);
+  codec_release(&codec);
   if (zipClose(zf, NULL) != ZIP_OK && ok) {
     diag(MSG_WRITE_ERROR, archive);
     ok = 0;
@@ -139,9 +174,9 @@ static int parent_level(const char* s, const char* end) {
 // Windows opens the device, not a file in the destination.
 static int device_level(const char* s, const char* end) {
   static const char* const DEVICES[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
-                                        "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-                                        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
-                                        "lpt6", "lpt7", "lpt8", "lpt9"};
+                                         "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+                                         "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
+                                         "lpt6", "lpt7", "lpt8", "lpt9"};
   const char* stem = s;
   while (stem < end && *stem != '.' && *stem != ':') stem++;
   while (stem > s && stem[-1] == ' ') stem--;
@@ -170,36 +205,57 @@ const char* contained_name(const char* name) {
   }
 }
 
-// Writes the current entry's data to target. 0 after a message when the data are damaged or the
-// target cannot be written whole; the target is then removed.
-static int extract_data(unzFile uf, const char* target, const unz_file_info* info) {
-  FILE* out = af_open(target, "wb");
+enum Failure { NO_FAILURE, WRITE_FAILED, DATA_FAILED };
+
+// Streams the open entry's data into out. A stream that is cut off or stops short of its size is
+// damaged (its CRC-32 is checked when the entry is closed).
+static Failure copy_out_of_entry(unzFile uf, af_target* out, const unz_file_info* info) {
+  static char block[BLOCK_SIZE];
+  int got;
+  unsigned long total = 0;
+  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
+    if (!af_write(out, block, (size_t)got)) return WRITE_FAILED;
+    total += (unsigned long)got;
+  }
+  return got < 0 || total != info->uncompressed_size ? DATA_FAILED : NO_FAILURE;
+}
+
+// Reads the entry opened raw into packed (its reserved buffer) straight from the archive's file, at
+// the place minizip found for its data (one read, where minizip copies 16 KB at a time), expands it
+// whole and writes it to out. Damaged when it cannot be read whole or does not expand to its size
+// and CRC-32.
+static Failure write_whole_entry(unzFile uf, FILE* archive_file, af_target* out, EntryCodec* codec,
+                                 unsigned char* packed, const unz_file_info* info) {
+  ZPOS64_T at = unzGetCurrentFileZStreamPos64(uf);
+  size_t length = info->compressed_size;
+  if (at > LONG_MAX || fseek(archive_file, (long)at, SEEK_SET) != 0 ||
+      fread(packed, 1, length, archive_file) != length)
+    return DATA_FAILED;
+  const unsigned char* data = codec_unpack(codec, (int)info->compression_method, length,
+                                           info->uncompressed_size, (uint32_t)info->crc);
+  if (!data) return DATA_FAILED;
+  return af_write(out, data, info->uncompressed_size) ? NO_FAILURE : WRITE_FAILED;
+}
+
+// Writes the current entry's data to target: whole through packed when that is not null, else
+// streamed. 0 after a message when the data are damaged or the target cannot be written whole; the
+// target is then removed.
+static int extract_data(unzFile uf, FILE* archive_file, const char* target, const unz_file_info* info,
+                        EntryCodec* codec, unsigned char* packed) {
+  af_target* out = af_create(target);
   if (!out) {
     path_error(target);
     unzCloseCurrentFile(uf);
     return 0;
   }
-  setvbuf(out, NULL, _IOFBF, FILE_BUFFER_SIZE);
-  enum { NO_FAILURE, WRITE_FAILED, DATA_FAILED } failure = NO_FAILURE;
-  char block[BLOCK_SIZE];
-  int got;
-  unsigned long total = 0;
-  while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
-    if (fwrite(block, 1, (size_t)got, out) != (size_t)got) {
-      failure = WRITE_FAILED;
-      break;
-    }
-    total += (unsigned long)got;
-  }
-  if (fflush(out) != 0 && !failure) failure = WRITE_FAILED;
-  // A stream that is cut off or stops short of its size, or whose CRC-32 differs, is damaged.
-  if (!failure && (got < 0 || total != info->uncompressed_size)) failure = DATA_FAILED;
-  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && !failure) failure = DATA_FAILED;
+  Failure failure = packed ? write_whole_entry(uf, archive_file, out, codec, packed, info)
+                           : copy_out_of_entry(uf, out, info);
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == NO_FAILURE) failure = DATA_FAILED;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
-  if (!failure) af_set_dos_time(out, (uint32_t)info->dosDate);
-  if (fclose(out) != 0 && !failure) failure = WRITE_FAILED;
-  if (failure) {
+  if (failure == NO_FAILURE) af_stamp(out, (uint32_t)info->dosDate);
+  if (!af_close(out) && failure == NO_FAILURE) failure = WRITE_FAILED;
+  if (failure != NO_FAILURE) {
     diag(failure == WRITE_FAILED ? MSG_WRITE_ERROR : MSG_DATA_ERROR, target);
     fs_erase(target);
     return 0;
@@ -207,8 +263,24 @@ static int extract_data(unzFile uf, const char* target, const unz_file_info* inf
   return 1;
 }
 
+// What one unzip run keeps from entry to entry: the codec, the archive's file for reading whole
+// entries, and the directory of the last file written (entries of one directory mostly follow each
+// other: it need not be looked up again).
+struct UnpackRun {
+  EntryCodec codec;
+  FILE* archive_file;  // null: every entry is streamed through minizip
+  char known_dir[PATH_TEXT_MAX + 1];
+};
+
+// Makes the directory dir (the destination dest followed by sub) unless it is known or exists.
+static void ensure_dir(UnpackRun* run, const char* dir, const char* dest, const char* sub) {
+  if (strcmp(dir, run->known_dir) == 0) return;
+  if (!fs_exists(dir)) make_tree(dest, sub);
+  strcpy(run->known_dir, dir);  // both are at most PATH_TEXT_MAX long
+}
+
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
-static int extract_entry(unzFile uf, const char* dest, const char* archive) {
+static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const char* archive) {
   unz_file_info info;
   char raw[NAME_BUFFER_SIZE];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
@@ -230,7 +302,11 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
     make_tree(dest, name);
     return 1;
   }
-  if (unzOpenCurrentFile(uf) != UNZ_OK) {
+  // An entry whose buffers can be had is read raw and expanded whole.
+  unsigned char* packed = !run->archive_file ? nullptr
+                          : codec_reserve(&run->codec, (int)info.compression_method, info.compressed_size,
+                                          info.uncompressed_size);
+  if ((packed ? unzOpenCurrentFile2(uf, NULL, NULL, 1) : unzOpenCurrentFile(uf)) != UNZ_OK) {
     diag(MSG_ENTRY_NOT_OPENED);
     return 0;
   }
@@ -250,9 +326,9 @@ static int extract_entry(unzFile uf, const char* dest, const char* archive) {
   dir[dest_len + dir_len] = 0;
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
-  if (!fs_exists(dir)) make_tree(dest, sub);
+  ensure_dir(run, dir, dest, sub);
   print_line(MSG_UNZIP_PREFIX, target);
-  return extract_data(uf, target, &info);
+  return extract_data(uf, run->archive_file, target, &info, &run->codec, packed);
 }
 
 // 1 for an archive of no entries whose end record starts the file: the one kind of zip archive
@@ -286,10 +362,14 @@ int zip_unpack(const char* archive, const char* destination) {
   int entries = unzGetGlobalInfo(uf, &global) == UNZ_OK ? (int)global.number_entry : 0;
   int step = unzGoToFirstFile(uf);
   int ok = step == UNZ_OK || entries == 0;
+  UnpackRun run = {};
+  run.archive_file = af_open(archive, "rb");
   while (ok && step == UNZ_OK) {
-    ok = extract_entry(uf, dest, archive);
+    ok = extract_entry(uf, dest, &run, archive);
     if (ok) step = unzGoToNextFile(uf);
   }
+  codec_release(&run.codec);
+  if (run.archive_file) fclose(run.archive_file);
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
   if (!ok && step != UNZ_OK) diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
   unzClose(uf);

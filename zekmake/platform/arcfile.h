@@ -2,6 +2,7 @@
 // path and DOS times (Win32 in arcfile_win32.cpp; POSIX in arcfile_posix.cpp, where "\" in a path
 // is read as "/").
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -12,6 +13,22 @@ FILE* af_open(const char* path, const char* mode);
 // (low 16 bits); 0 when the file cannot be looked up.
 uint32_t af_dos_time(const char* path);
 
-// Sets the creation and last-write times of a file open for writing, its data all flushed, to a
-// DOS date and time read as local time, keeping its last-access time. Failures are passed over.
-void af_set_dos_time(FILE* file, uint32_t dos_time);
+// The same for the file open for reading: one query of the open file instead of a directory search.
+uint32_t af_file_dos_time(FILE* file);
+
+// A file that unzip writes: created (replacing a file of that name), written, given its time and
+// closed. On Win32 a file handle, fewer system calls per file than a run-time stream.
+struct af_target;
+
+// Creates the file for writing in binary; null on failure, with errno set as the run time sets it.
+af_target* af_create(const char* path);
+
+// Appends length bytes; 1 when all of them were written.
+int af_write(af_target* file, const void* data, size_t length);
+
+// Sets the creation and last-write times of the file, its data all written, to a DOS date and time
+// read as local time, keeping its last-access time. Failures are passed over.
+void af_stamp(af_target* file, uint32_t dos_time);
+
+// Closes the file; 1 when everything written reached it.
+int af_close(af_target* file);

@@ -17,17 +17,37 @@ static std::string host_path(const char* path) {
 
 FILE* af_open(const char* path, const char* mode) { return fopen(host_path(path).c_str(), mode); }
 
-uint32_t af_dos_time(const char* path) {
-  struct stat st;
+// The last-write time of st in local time as a DOS date and time; 0 before 1980.
+static uint32_t dos_time_of(const struct stat& st) {
   struct tm t;
-  if (stat(host_path(path).c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &t) || t.tm_year < 80)
-    return 0;
+  if (!localtime_r(&st.st_mtime, &t) || t.tm_year < 80) return 0;
   uint32_t date = (uint32_t)(t.tm_year - 80) << 9 | (uint32_t)(t.tm_mon + 1) << 5 | (uint32_t)t.tm_mday;
   uint32_t time = (uint32_t)t.tm_hour << 11 | (uint32_t)t.tm_min << 5 | (uint32_t)t.tm_sec / 2;
   return date << 16 | time;
 }
 
-void af_set_dos_time(FILE* file, uint32_t dos_time) {
+uint32_t af_dos_time(const char* path) {
+  struct stat st;
+  return stat(host_path(path).c_str(), &st) == 0 ? dos_time_of(st) : 0;
+}
+
+uint32_t af_file_dos_time(FILE* file) {
+  struct stat st;
+  return fstat(fileno(file), &st) == 0 ? dos_time_of(st) : 0;
+}
+
+// A target is a stdio stream here.
+static FILE* stream_of(af_target* file) { return (FILE*)file; }
+
+af_target* af_create(const char* path) { return (af_target*)af_open(path, "wb"); }
+
+int af_write(af_target* file, const void* data, size_t length) {
+  return fwrite(data, 1, length, stream_of(file)) == length;
+}
+
+void af_stamp(af_target* file, uint32_t dos_time) {
+  FILE* f = stream_of(file);
+  if (fflush(f) != 0) return;  // af_close reports it
   struct tm t;
   memset(&t, 0, sizeof t);
   t.tm_year = (int)(dos_time >> 25) + 80;
@@ -38,5 +58,11 @@ void af_set_dos_time(FILE* file, uint32_t dos_time) {
   t.tm_sec = (int)(dos_time & 31) * 2;
   t.tm_isdst = -1;
   struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&t), 0}};  // access time kept
-  futimens(fileno(file), times);
+  futimens(fileno(f), times);
+}
+
+int af_close(af_target* file) {
+  FILE* f = stream_of(file);
+  int intact = fflush(f) == 0 && !ferror(f);
+  return fclose(f) == 0 && intact;
 }

@@ -2,7 +2,7 @@
 """archive_interop.py -- zekmake.exe's zip and unzip against Info-ZIP and Python's zipfile on real
 trees (contents, times, names), and unzip of names that try to leave the destination on a real
 drive (archive_test.cpp covers damaged archives in both builds)."""
-import os, subprocess, time, zipfile
+import os, shutil, subprocess, time, zipfile
 
 from zekrun import ZekTest, main
 
@@ -66,7 +66,8 @@ class ArchiveTest(ZekTest):
             for i, (rel, data, dt) in zip(sorted(infos, key=lambda i: i.filename), sorted(TREE)):
                 self.assertEqual(z.read(i), data, rel)
                 self.assertEqual(i.date_time, dos_time(BASE + dt), rel)
-                # minizip marks entries that deflate found to be text (internal attribute bit 0).
+                # minizip's streaming path marks entries that zlib found to be text (internal
+                # attribute bit 0); whole entries carry none.
                 self.assertEqual((i.compress_type, i.external_attr, i.internal_attr & ~1), (8, 0, 0))
                 self.assertEqual((i.extra, i.comment), (b"", b""))
 
@@ -74,6 +75,28 @@ class ArchiveTest(ZekTest):
                        stdout=subprocess.DEVNULL)
         subprocess.run(["unzip", "-q", "out.zip", "-d", "iz"], cwd=self.work, check=True)
         self.assert_tree(self.path("iz"), lambda rel, dt: time.mktime(dos_time(BASE + dt) + (0, 0, -1)))
+
+    def test_entry_too_large_to_hold_streams(self):
+        # Entries up to 16 MiB are deflated and inflated whole in memory; one byte more takes the
+        # streaming path both ways. Standard archives, contents and times either way.
+        big = b"".join(b"line %08d of a file too large to hold\n" % i for i in range(420000))
+        big = (big * 2)[:(16 << 20) + 1]
+        self.write("tree/big.bin", big, BASE + 4)
+        self.write("tree/small.txt", b"small " * 100, BASE + 8)
+        r = self.zek("writeln(zip('big.zip', 'tree\\*.*', 0))\nwriteln(unzip('big.zip', 'back'))\n", timeout=120)
+        self.assertEqual((r.code, r.err), (0, ""))
+        self.assertEqual(r.lines(), ["zip: archiving the following files:", "tree\\big.bin", "tree\\small.txt", "1",
+                                     "unzip: back\\tree\\big.bin", "unzip: back\\tree\\small.txt", "1"])
+        subprocess.run(["unzip", "-t", "-q", "big.zip"], cwd=self.work, check=True, stdout=subprocess.DEVNULL)
+        with zipfile.ZipFile(self.path("big.zip")) as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(z.read("tree/big.bin"), big)
+            self.assertEqual(z.getinfo("tree/big.bin").date_time, dos_time(BASE + 4))
+        for rel, data, dt in (("big.bin", big, 4), ("small.txt", b"small " * 100, 8)):
+            p = self.path("back", "tree", rel)
+            with open(p, "rb") as f:
+                self.assertEqual(f.read(), data, rel)
+            self.assertEqual(os.path.getmtime(p), time.mktime(dos_time(BASE + dt) + (0, 0, -1)), rel)
 
     def test_unzip_of_infozip_archive(self):
         self.make_tree()
@@ -128,15 +151,24 @@ class ArchiveTest(ZekTest):
         r = self.zek("writeln(unzip('absent.zip', 'd'))\nwriteln('next')\n")
         self.assertEqual((r.code, r.err, r.lines()), (0, "cannot open file: absent.zip\n", ["0", "next"]))
 
-    def hostile(self, names):
+    def hostile(self, names, method):
         with zipfile.ZipFile(self.path("h.zip"), "w") as z:
             for n in names:
                 info = zipfile.ZipInfo("x")
                 info.filename = n  # exactly as given: zipfile would clean the name otherwise
-                z.writestr(info, b"payload of " + n.encode())
+                info.compress_type = method
+                z.writestr(info, b"payload of " + n.encode() * 50)
         return self.zek("writeln(unzip('h.zip', 'box\\in'))\n")
 
     def test_unzip_keeps_every_name_inside_the_destination(self):
+        for method in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+            with self.subTest(method=method):
+                self.check_names_stay_inside(method)
+                for f in os.listdir(self.work):
+                    p = self.path(f)
+                    shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+
+    def check_names_stay_inside(self, method):
         # On Wine the root of drive Z: is "/", so an escape would write into the real file system.
         leak = "zekmake-leak-%d" % os.getpid()
         names = ["../up1.txt", "sub/../../up2.txt", "..\\up3.txt", "a/.../up4.txt", "../dirup/",
@@ -144,7 +176,7 @@ class ArchiveTest(ZekTest):
                  "/" + self.work.lstrip("/") + "/" + leak + "1.txt", "\\" + leak + "2.txt",
                  "Z:/" + self.work.lstrip("/") + "/" + leak + "3.txt", "Z:" + leak + "4.txt",
                  "ok/fine.txt"]
-        r = self.hostile(names)
+        r = self.hostile(names, method)
         self.assertEqual((r.code, r.err, r.lines()[-1]), (0, "", "1"))
         inside = self.path("box", "in")
         self.assertEqual(sorted(os.listdir(self.work)), ["box", "h.zip"])

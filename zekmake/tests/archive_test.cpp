@@ -1,7 +1,8 @@
-// archive_test.cpp -- which entry names unzip writes, and unzip of damaged archives and of names
-// too long for its buffers: results, messages, and no damaged file left behind. Runs in both builds
-// (natively under the sanitizers); the Python driver archive_test.py covers the shipped program's
-// interoperability with other zip tools.
+// archive_test.cpp -- which entry names unzip writes, unzip of damaged archives and of names too
+// long for its buffers (results, messages, and no damaged file left behind), and the entries zip
+// writes; each on the in-memory path and, with its allocations made to fail, on the streaming
+// path. Runs in both builds (natively under the sanitizers); the Python driver archive_interop.py
+// covers the shipped program's interoperability with other zip tools.
 #include "builtins/archive.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/entrycodec.h"
 #include "platform/arcfile.h"
 #include "tree.h"
 
@@ -61,6 +63,37 @@ std::string slurp(const std::string& path) {
 
 using tree::exists;
 void spill(const std::string& path, const std::string& data) { tree::make_file(path, data); }
+
+// The codec's allocator in the tests: the first g_allowed allocations succeed, later ones fail.
+long g_allowed = -1;  // -1: all succeed
+void* limited_allocate(size_t n) {
+  if (g_allowed == 0) return nullptr;
+  if (g_allowed > 0) g_allowed--;
+  return malloc(n);
+}
+
+// How a run gets its memory: every allocation, none (the streaming path for every entry), or only
+// the first few, so that each of the codec's allocations fails once (the compressor or
+// decompressor, then each buffer).
+struct MemoryRow {
+  const char* what;
+  long allowed;
+};
+const MemoryRow kMemory[] = {{"memory enough", -1}, {"no memory", 0}, {"one allocation", 1},
+                             {"two allocations", 2}, {"three allocations", 3}};
+
+// Runs body once per row of kMemory with the codec's allocations limited as the row says.
+template <class Body>
+void for_each_memory(Body body) {
+  for (const MemoryRow& m : kMemory) {
+    SCOPED_TRACE(m.what);
+    g_allowed = m.allowed;
+    codec_set_allocator(limited_allocate, free);
+    body(m);
+    codec_set_allocator(nullptr, nullptr);
+    g_allowed = -1;
+  }
+}
 
 // Each test runs inside a fresh directory; archives are written there by minizip directly.
 class Unzip : public tree::TempTree {
@@ -112,35 +145,59 @@ TEST_F(Unzip, DamagedDataLeavesNoFile) {
          z[z.find("PK\x03\x04", 1) + 22] += 1;
        }, "data error in out\\bad.txt\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    make_archive("d.zip", {{"good.txt", good}, {"bad.txt", bad}});
-    std::string zip = slurp("d.zip");
-    size_t second = zip.find("PK\x03\x04", 1);
-    c.damage(zip, second + 30 + 7);
-    spill("d.zip", zip);
-    std::string err;
-    EXPECT_EQ(unpack("d.zip", &err), 0);
-    EXPECT_EQ(err, c.message);
-    EXPECT_EQ(slurp("out/good.txt"), good);
-    EXPECT_FALSE(exists("out/bad.txt"));
-  }
+  for_each_memory([&](const MemoryRow&) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      remove(tree::native("out/good.txt").c_str());  // written again in each row
+      make_archive("d.zip", {{"good.txt", good}, {"bad.txt", bad}});
+      std::string zip = slurp("d.zip");
+      size_t second = zip.find("PK\x03\x04", 1);
+      c.damage(zip, second + 30 + 7);
+      spill("d.zip", zip);
+      tree::make_dir("out");
+      spill("out/bad.txt", "an older file of that name");  // replaced, then removed
+      std::string err;
+      EXPECT_EQ(unpack("d.zip", &err), 0);
+      EXPECT_EQ(err, c.message);
+      EXPECT_EQ(slurp("out/good.txt"), good);
+      EXPECT_FALSE(exists("out/bad.txt"));
+    }
+  });
 }
 
-// A target that cannot be created (a directory of that name): the platform's text for the path
-// in perror's form, result 0, and the entries after it are not reached.
+// A target that cannot be created: a directory of that name, or a file where its directory should
+// be. The platform's text for the path in perror's form (the run time's own, as its fopen gives
+// it), result 0, and the entries after it are not reached.
 TEST_F(Unzip, TargetThatCannotBeCreated) {
-  make_archive("c.zip", {{"ok.txt", "fine"}, {"d.txt", "data"}, {"after.txt", "a"}});
-  tree::make_dir("out");
-  tree::make_dir("out/d.txt");
-  errno = 0;
-  FILE* probe = fopen(tree::native("out/d.txt").c_str(), "wb");
-  ASSERT_EQ(probe, nullptr);
-  std::string text = strerror(errno), err;
-  EXPECT_EQ(unpack("c.zip", &err), 0);
-  EXPECT_EQ(err, "out\\d.txt: " + text + "\n");
-  EXPECT_EQ(slurp("out/ok.txt"), "fine");
-  EXPECT_FALSE(exists("out/after.txt"));
+  struct Case {
+    const char* what;
+    const char* entry;
+    const char* in_the_way;  // made below out: a directory, or a file when it ends in ".file"
+    const char* target;      // the path that cannot be created
+  } cases[] = {
+      {"a directory of that name", "d.txt", "d.txt", "out/d.txt"},
+      {"a file where its directory should be", "f.file/x.txt", "f.file", "out/f.file/x.txt"},
+  };
+  for_each_memory([&](const MemoryRow&) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      remove(tree::native("out/ok.txt").c_str());  // written again in each row
+      make_archive("c.zip", {{"ok.txt", "fine"}, {c.entry, "data"}, {"after.txt", "a"}});
+      tree::make_dir("out");
+      std::string way = std::string("out/") + c.in_the_way;
+      if (way.size() > 5 && way.compare(way.size() - 5, 5, ".file") == 0) spill(way, "a file");
+      else tree::make_dir(way);
+      errno = 0;
+      FILE* probe = fopen(tree::native(c.target).c_str(), "wb");
+      ASSERT_EQ(probe, nullptr);
+      std::string text = strerror(errno), err, shown = tree::native(c.target);
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      EXPECT_EQ(unpack("c.zip", &err), 0);
+      EXPECT_EQ(err, shown + ": " + text + "\n");
+      EXPECT_EQ(slurp("out/ok.txt"), "fine");
+      EXPECT_FALSE(exists("out/after.txt"));
+    }
+  });
 }
 
 #ifndef _WIN32
@@ -150,35 +207,42 @@ TEST_F(Unzip, WriteErrorIsReported) {
   if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   make_archive("w.zip", {{"full.txt", std::string(100000, 'f')}, {"after.txt", "a"}});
   tree::make_dir("out");
-  ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
-  std::string err;
-  EXPECT_EQ(unpack("w.zip", &err), 0);
-  EXPECT_EQ(err, "write error in out\\full.txt\n");
-  EXPECT_FALSE(exists("out/full.txt"));
-  EXPECT_FALSE(exists("out/after.txt"));
-  EXPECT_TRUE(exists("/dev/full"));
+  for_each_memory([&](const MemoryRow&) {
+    ASSERT_EQ(symlink("/dev/full", "out/full.txt"), 0);
+    std::string err;
+    EXPECT_EQ(unpack("w.zip", &err), 0);
+    EXPECT_EQ(err, "write error in out\\full.txt\n");
+    EXPECT_FALSE(exists("out/full.txt"));
+    EXPECT_FALSE(exists("out/after.txt"));
+    EXPECT_TRUE(exists("/dev/full"));
+  });
 }
 #endif
 
+// Archives cut short or with a damaged signature: the archive's message, result 0, and the entry
+// before the damage written.
 TEST_F(Unzip, TruncatedAndBrokenArchives) {
-  make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
-  std::string zip = slurp("t.zip"), err;
-  spill("cut.zip", zip.substr(0, zip.size() - 30));
-  EXPECT_EQ(unpack("cut.zip", &err), 0);
-  EXPECT_EQ(err, "cannot open file: cut.zip\n");
+  for_each_memory([&](const MemoryRow&) {
+    remove(tree::native("out/a.txt").c_str());  // written again in each row
+    make_archive("t.zip", {{"a.txt", std::string(3000, 'a')}, {"b.txt", "bee"}});
+    std::string zip = slurp("t.zip"), err;
+    spill("cut.zip", zip.substr(0, zip.size() - 30));
+    EXPECT_EQ(unpack("cut.zip", &err), 0);
+    EXPECT_EQ(err, "cannot open file: cut.zip\n");
 
-  std::string sig = zip;
-  sig.replace(sig.find("PK\x03\x04", 1), 4, "XXXX");  // b.txt's local header
-  spill("sig.zip", sig);
-  EXPECT_EQ(unpack("sig.zip", &err), 0);
-  EXPECT_EQ(err, "something is wrong with unzOpenCurrentFile\n");
-  EXPECT_EQ(slurp("out/a.txt"), std::string(3000, 'a'));
+    std::string sig = zip;
+    sig.replace(sig.find("PK\x03\x04", 1), 4, "XXXX");  // b.txt's local header
+    spill("sig.zip", sig);
+    EXPECT_EQ(unpack("sig.zip", &err), 0);
+    EXPECT_EQ(err, "something is wrong with unzOpenCurrentFile\n");
+    EXPECT_EQ(slurp("out/a.txt"), std::string(3000, 'a'));
 
-  std::string dir = zip;
-  dir.replace(dir.rfind("PK\x01\x02"), 4, "XXXX");  // the central record of b.txt
-  spill("dir.zip", dir);
-  EXPECT_EQ(unpack("dir.zip", &err), 0);
-  EXPECT_EQ(err, "cannot open file: dir.zip\n");
+    std::string dir = zip;
+    dir.replace(dir.rfind("PK\x01\x02"), 4, "XXXX");  // the central record of b.txt
+    spill("dir.zip", dir);
+    EXPECT_EQ(unpack("dir.zip", &err), 0);
+    EXPECT_EQ(err, "cannot open file: dir.zip\n");
+  });
 }
 
 TEST_F(Unzip, NamesTooLongWriteNothing) {
@@ -225,65 +289,105 @@ TEST_F(Unzip, PackAndUnpack) {
 #endif
 }
 
-// zip's archive read back through minizip's reader: one entry per listed file in the listed order,
-// named with slashes, deflated (method 8) at the normal level (no level bits in the flags), stamped
-// with the file's DOS time, without attributes, extra fields or comments, its data inflating to the
-// file's bytes under a matching CRC-32; no archive comment.
-TEST_F(Unzip, ZipWritesWhatItListed) {
+// The central directory of a zip archive: after the entries' local records (signature "PK\3\4",
+// the CRC-32 at offset 14 and the two sizes at 18), one record per entry (signature "PK\1\2";
+// version made by and needed, flags, method, DOS time and date, CRC-32, compressed and uncompressed
+// size, lengths of name, extra field and comment, disk, internal and external attributes, offset
+// of the local record, then the name), then the end record ("PK\5\6": disk numbers, entry counts,
+// the directory's size and offset, the comment's length).
+struct CentralEntry {
+  std::string name;
+  unsigned flags, method, extra, comment, internal;
+  uint32_t dos_time, crc, packed, size, external, local;
+};
+
+unsigned u16(const std::string& z, size_t at) { return (unsigned char)z[at] | (unsigned char)z[at + 1] << 8; }
+uint32_t u32(const std::string& z, size_t at) { return u16(z, at) | (uint32_t)u16(z, at + 2) << 16; }
+
+// The entries of an archive without comment, read from its central directory; empty when the end
+// record is not where an archive without comment has it.
+std::vector<CentralEntry> central_directory(const std::string& z) {
+  std::vector<CentralEntry> entries;
+  if (z.size() < 22 || z.compare(z.size() - 22, 4, "PK\x05\x06") != 0) return entries;
+  size_t at = u32(z, z.size() - 6), count = u16(z, z.size() - 12);
+  for (size_t i = 0; i < count && at + 46 <= z.size() && z.compare(at, 4, "PK\x01\x02") == 0; i++) {
+    CentralEntry e;
+    e.flags = u16(z, at + 8);
+    e.method = u16(z, at + 10);
+    e.dos_time = u32(z, at + 12);  // time, then date: date in the high half
+    e.crc = u32(z, at + 16);
+    e.packed = u32(z, at + 20);
+    e.size = u32(z, at + 24);
+    unsigned name_len = u16(z, at + 28);
+    e.extra = u16(z, at + 30);
+    e.comment = u16(z, at + 32);
+    e.internal = u16(z, at + 36);
+    e.external = u32(z, at + 38);
+    e.local = u32(z, at + 42);
+    e.name = z.substr(at + 46, name_len);
+    entries.push_back(e);
+    at += 46 + name_len + e.extra + e.comment;
+  }
+  return entries;
+}
+
+// zip writes, per file in the listed order, one deflated entry named with slashes that holds the
+// file's DOS time of last write, its CRC-32 and sizes (in the central and the local record alike)
+// and nothing else: no flags, attributes, extra fields or comments, and no archive comment. The
+// same on either path; unzip gives the files back.
+TEST_F(Unzip, PackWritesTheseEntries) {
   std::string noise;
   for (int i = 0; i < 9000; i++) noise += (char)(i * 131 % 251);
   tree::make_dir("src");
   tree::make_dir("src/sub");
   spill("src/a.txt", "alpha alpha alpha\r\n");
   spill("src/sub/b.bin", noise);
-  spill("src/sub/c.bin", std::string(8192, 'c'));
+  spill("src/sub/c.bin", std::string(70000, 'c'));  // more than one block of the streaming path
   spill("src/empty", "");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
-  std::string listed = testing::internal::GetCapturedStdout();
   const std::string header = "zip: archiving the following files:\n";
-  ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
-  std::vector<std::string> names;
-  for (size_t at = header.size(), end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
-    names.push_back(listed.substr(at, end - at));
-    std::replace(names.back().begin(), names.back().end(), '\\', '/');
-  }
-  EXPECT_EQ(names.size(), 4u);
-  EXPECT_NE(listed.find("src\\sub\\b.bin\n"), std::string::npos) << listed;
-
-  unzFile uf = unzOpen("p.zip");
-  ASSERT_NE(uf, nullptr);
-  unz_global_info global;
-  ASSERT_EQ(unzGetGlobalInfo(uf, &global), UNZ_OK);
-  EXPECT_EQ(global.number_entry, names.size());
-  EXPECT_EQ(global.size_comment, 0u);
-  int step = unzGoToFirstFile(uf);
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(step, UNZ_OK);
-    unz_file_info info;
-    char stored[1024];
-    ASSERT_EQ(unzGetCurrentFileInfo(uf, &info, stored, sizeof stored, NULL, 0, NULL, 0), UNZ_OK);
-    EXPECT_EQ(std::string(stored), name);
-    EXPECT_EQ(info.compression_method, (uLong)Z_DEFLATED);
-    EXPECT_EQ(info.flag & 6, 0u);
-    EXPECT_EQ(info.dosDate, af_dos_time(name.c_str()));
-    EXPECT_EQ(info.external_fa, 0u);
-    EXPECT_EQ(info.size_file_extra, 0u);
-    EXPECT_EQ(info.size_file_comment, 0u);
-    std::string data = slurp(name);
-    EXPECT_EQ(info.uncompressed_size, data.size());
-    EXPECT_EQ(info.crc, crc32(0, (const Bytef*)data.data(), (uInt)data.size()));
-    ASSERT_EQ(unzOpenCurrentFile(uf), UNZ_OK);
-    std::string inflated(data.size() + 1, 0);
-    int got = unzReadCurrentFile(uf, &inflated[0], (unsigned)inflated.size());
-    EXPECT_EQ(got, (int)data.size());
-    EXPECT_TRUE(inflated.compare(0, data.size(), data) == 0);
-    EXPECT_EQ(unzCloseCurrentFile(uf), UNZ_OK);
-    step = unzGoToNextFile(uf);
-  }
-  EXPECT_EQ(step, UNZ_END_OF_LIST_OF_FILE);
-  unzClose(uf);
+  for_each_memory([&](const MemoryRow&) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
+    std::string listed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
+    std::string made = slurp("p.zip");
+    std::vector<CentralEntry> entries = central_directory(made);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(u16(made, made.size() - 2), 0u);  // no archive comment
+    size_t at = header.size();
+    for (const CentralEntry& e : entries) {
+      size_t end = listed.find('\n', at);
+      ASSERT_NE(end, std::string::npos);
+      std::string name = listed.substr(at, end - at);
+      at = end + 1;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      SCOPED_TRACE(name);
+      std::string data = slurp(name);
+      EXPECT_EQ(e.name, name);
+      EXPECT_EQ(e.method, 8u);
+      EXPECT_EQ(e.flags, 0u);
+      EXPECT_EQ(e.dos_time, af_dos_time(name.c_str()));
+      EXPECT_EQ(e.crc, (uint32_t)crc32(0, (const Bytef*)data.data(), (uInt)data.size()));
+      EXPECT_EQ(e.size, data.size());
+      EXPECT_EQ(e.extra + e.comment + e.external, 0u);
+      EXPECT_EQ(e.internal & ~1u, 0u);  // zlib's streaming deflate may mark text (bit 0)
+      ASSERT_EQ(made.compare(e.local, 4, "PK\x03\x04"), 0);
+      EXPECT_EQ(u32(made, e.local + 14), e.crc);
+      EXPECT_EQ(u32(made, e.local + 18), e.packed);
+      EXPECT_EQ(u32(made, e.local + 22), e.size);
+    }
+    for (const CentralEntry& e : entries)  // deflated indeed
+      if (e.name == "src/sub/c.bin") {
+        EXPECT_LT(e.packed, 1000u);
+      }
+    std::string err;
+    EXPECT_EQ(unpack("p.zip", &err), 1);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(slurp("out/src/sub/b.bin"), noise);
+    EXPECT_EQ(slurp("out/src/sub/c.bin"), std::string(70000, 'c'));
+    EXPECT_EQ(slurp("out/src/a.txt"), "alpha alpha alpha\r\n");
+    EXPECT_TRUE(exists("out/src/empty"));
+  });
 }
 
 }  // namespace
