@@ -276,7 +276,7 @@ struct UnpackRun {
 static void ensure_dir(UnpackRun* run, const char* dir, const char* dest, const char* sub) {
   if (strcmp(dir, run->known_dir) == 0) return;
   if (!fs_exists(dir)) make_tree(dest, sub);
-  strcpy(run->known_dir, dir);  // both are at most PATH_TEXT_MAX long
+  memcpy(run->known_dir, dir, strlen(dir) + 1);  // both are at most PATH_TEXT_MAX long
 }
 
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
