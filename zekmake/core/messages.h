@@ -4,6 +4,7 @@
 
 // ---- program entry and line reader --------------------------------------------------------------
 constexpr char MSG_BANNER[] = "zekmake  v0.4  by the dosxkit developers\n";
+constexpr char MSG_CANNOT_BIND[] = "zekmake: cannot bind %s of %s\n";  // a system function bound on first use
 constexpr char MSG_STDIN_NOTICE[] = "no filename specified, using stdin, press Ctrl+Z/Enter to quit\n";
 // Follows the notice when someone types at a console rather than feeding a file.
 constexpr char MSG_USAGE_HINT[] =
