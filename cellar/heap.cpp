@@ -518,14 +518,22 @@ void release_block(Block* b) {
   insert_free(b);
 }
 
-// Gives back the committed pages inside free block `b` (its first four words and the successor's
-// header stay, as every free block needs them).
+// A free block of kTrimBlock bytes or more keeps, in its third payload word, a tag saying that its
+// pages were given back at its present size; merging changes the size and so the tag. (A stale
+// word that happens to match only keeps some pages committed.)
+const size_t kHeadWords = 5;   // prev_phys, size, the two links and the tag: always committed
+inline size_t& trim_tag(Block* b) { return reinterpret_cast<size_t*>(payload(b))[2]; }
+inline size_t tag_for(Block* b) { return block_size(b) ^ reinterpret_cast<size_t>(b) ^ size_t(0x5A17C0DE); }
+
+// Gives back the committed pages inside free block `b`: all but those holding its first
+// kHeadWords words and the successor's header, which every free block needs.
 void decommit_inside(Block* b) {
-  if (block_size(b) < kTrimBlock) return;
+  if (block_size(b) < kTrimBlock || trim_tag(b) == tag_for(b)) return;
   Region* r = region_of(b);
-  size_t from = (size_t(bytes(b) - bytes(r)) + 4 * W + kPageSize - 1) / kPageSize;
+  size_t from = (size_t(bytes(b) - bytes(r)) + kHeadWords * W + kPageSize - 1) / kPageSize;
   size_t to = size_t(bytes(next_phys(b)) - bytes(r)) / kPageSize;
   if (from < to) decommit_pages(r, from, to);
+  trim_tag(b) = tag_for(b);
 }
 
 inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
@@ -548,7 +556,7 @@ void trim(size_t keep) {
 
 // Decides, after an operation under the lock, whether free pages go back. Two rules give the
 // hysteresis: a heap that has shrunk (more bytes free than in use, and kTrimHigh more than the last
-// trim left) trims at once; otherwise only memory that stayed free through a whole epoch of
+// trim left, or less than kTrimHigh in use at all) trims at once; otherwise only memory that stayed free through a whole epoch of
 // kEpoch operations goes back, so a heap that frees and takes back the same memory pays no
 // system call. What stays is kTrimLow plus 1/kTrimShare of the bytes in use. While the heap has
 // shrunk, frees skip the bins (binned blocks would pin their pages and keep space from merging)
@@ -559,7 +567,7 @@ void pace_trim(bool freed) {
   __atomic_store_n(&heap.shrinking, fc > heap.in_use && fc > kTrimHigh, __ATOMIC_RELAXED);
   if (fc < heap.epoch_low) heap.epoch_low = fc;
   if (fc < heap.trim_floor) heap.trim_floor = fc;
-  if (freed && fc > heap.in_use && fc > heap.trim_floor + kTrimHigh) {
+  if (freed && fc > heap.in_use && (fc > heap.trim_floor + kTrimHigh || heap.in_use < kTrimHigh)) {
     trim(keep);
     heap.trim_floor = free_committed();
   } else if (++heap.epoch_ops >= kEpoch) {
@@ -625,7 +633,7 @@ void* alloc_filed(size_t size, Cache* c) {
   if (!b && bins_flush_all(c)) b = take_free(size);
   if (!b) b = grow(size);
   if (!b) return nullptr;
-  char* end = bytes(b) + W + size + 4 * W;   // the block and the head of what is cut off behind it
+  char* end = bytes(b) + W + size + kHeadWords * W;   // the block and the head of what is cut off behind it
   char* next = bytes(next_phys(b));
   if (!ensure_committed(b, end < next ? end : next, next)) {
     insert_free(b);
@@ -740,7 +748,7 @@ __attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
 // gave back cannot be committed again.
 bool absorb_next(Block* b, size_t size) {
   Block* n = next_phys(b);
-  char* end = bytes(b) + W + size + 4 * W;
+  char* end = bytes(b) + W + size + kHeadWords * W;
   char* limit = bytes(next_phys(n));
   if (!ensure_committed(n, end < limit ? end : limit, limit)) return false;
   size_t have = block_size(b);
