@@ -639,6 +639,7 @@ void* alloc_filed(size_t size, Cache* c) {
     insert_free(b);
     return nullptr;
   }
+  trim_tag(b) = 0;   // its pages are committed again, as far as it is taken
   set_used(b);
   split_tail(b, size);
   heap.in_use += W + block_size(b);
