@@ -64,7 +64,7 @@ struct Block {
 const size_t kRegionPages = kRegionSize / kPageSize;
 const size_t kTrimHigh = 384u << 10;   // free committed bytes of the shared regions tolerated ...
 const size_t kTrimLow = 64u << 10;     // ... before trimming them down to this much
-const size_t kTrimShare = 8;           // plus 1/8 of the bytes in use, so a busy heap keeps its slack
+const size_t kTrimShare = 6;           // plus 1/6 of the bytes in use, so a busy heap keeps its slack
 const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
 const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
 
@@ -501,23 +501,6 @@ bool huge_resize(Region* r, size_t size) {
   return true;
 }
 
-// True when free block `b` spans the whole laid-out part of its shared region `r`.
-inline bool fills_region(Block* b, Region* r) { return b == first_block(r) && next_phys(b) == sentinel_of(r); }
-
-// Files block `b`, in use and not huge, in its class after merging it with free neighbours. A
-// region left empty goes back to the system, unless it is the one that grows.
-void release_block(Block* b) {
-  heap.in_use -= W + block_size(b);
-  b->size |= kFree;
-  b = merge(b);
-  set_free(b);
-  if (block_size(b) >= kCommitStep) {
-    Region* r = region_of(b);
-    if (r != heap.top && fills_region(b, r)) return drop_shared(r);
-  }
-  insert_free(b);
-}
-
 // A free block of kTrimBlock bytes or more keeps, in its third payload word, a tag saying that its
 // pages were given back at its present size; merging changes the size and so the tag. (A stale
 // word that happens to match only keeps some pages committed.)
@@ -534,6 +517,28 @@ void decommit_inside(Block* b) {
   size_t to = size_t(bytes(next_phys(b)) - bytes(r)) / kPageSize;
   if (from < to) decommit_pages(r, from, to);
   trim_tag(b) = tag_for(b);
+}
+
+// True when free block `b` spans the whole laid-out part of its shared region `r`.
+inline bool fills_region(Block* b, Region* r) { return b == first_block(r) && next_phys(b) == sentinel_of(r); }
+
+// Files block `b`, in use and not huge, in its class after merging it with free neighbours. A
+// region left empty goes back to the system, unless it is the one that grows.
+void release_block(Block* b) {
+  heap.in_use -= W + block_size(b);
+  // What the last trim could not give back may merge with this block into a span it can.
+  heap.trim_floor -= heap.trim_floor < W + block_size(b) ? heap.trim_floor : W + block_size(b);
+  b->size |= kFree;
+  b = merge(b);
+  set_free(b);
+  if (block_size(b) >= kCommitStep) {
+    Region* r = region_of(b);
+    if (r != heap.top && fills_region(b, r)) return drop_shared(r);
+  }
+  insert_free(b);
+  // A heap nearly empty gives back each large span as it forms: merging can make spans that
+  // no trim could give back a moment ago, and the last frees must not leave them committed.
+  if (heap.in_use < kTrimHigh && heap.shrinking) decommit_inside(b);
 }
 
 inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
@@ -555,8 +560,10 @@ void trim(size_t keep) {
 }
 
 // Decides, after an operation under the lock, whether free pages go back. Two rules give the
-// hysteresis: a heap that has shrunk (more bytes free than in use, and kTrimHigh more than the last
-// trim left, or less than kTrimHigh in use at all) trims at once; otherwise only memory that stayed free through a whole epoch of
+// hysteresis: a heap that has shrunk (more bytes free than in use) trims at once once a step more
+// is free than the last trim left -- half the bytes in use but at least kTrimHigh, or kTrimLow
+// when less than kTrimHigh is in use, so that a heap emptying itself trims a few times, not at
+// every free; otherwise only memory that stayed free through a whole epoch of
 // kEpoch operations goes back, so a heap that frees and takes back the same memory pays no
 // system call. What stays is kTrimLow plus 1/kTrimShare of the bytes in use. While the heap has
 // shrunk, frees skip the bins (binned blocks would pin their pages and keep space from merging)
@@ -567,7 +574,8 @@ void pace_trim(bool freed) {
   __atomic_store_n(&heap.shrinking, fc > heap.in_use && fc > kTrimHigh, __ATOMIC_RELAXED);
   if (fc < heap.epoch_low) heap.epoch_low = fc;
   if (fc < heap.trim_floor) heap.trim_floor = fc;
-  if (freed && fc > heap.in_use && (fc > heap.trim_floor + kTrimHigh || heap.in_use < kTrimHigh)) {
+  size_t step = heap.in_use < kTrimHigh ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
+  if (freed && fc > heap.in_use && fc > heap.trim_floor + step) {
     trim(keep);
     heap.trim_floor = free_committed();
   } else if (++heap.epoch_ops >= kEpoch) {
