@@ -29,6 +29,10 @@
 // regions, the table of caches -- is behind one spin lock. Any thread may free any block: a binned
 // block is still in use as far as the classes know, so whichever thread bins it owns it until it
 // files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
+//
+// Memory goes back: a shared region's pages below its frontier may be given back inside free
+// spans (a bitmap in the Region record says which are committed), and a region left empty is
+// released unless it is the one that grows. When and how much is pace_trim's hysteresis.
 #include "heap.h"
 #include "pages.h"
 #include "threads.h"
