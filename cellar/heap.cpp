@@ -29,6 +29,10 @@
 // regions, the table of caches -- is behind one spin lock. Any thread may free any block: a binned
 // block is still in use as far as the classes know, so whichever thread bins it owns it until it
 // files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
+//
+// Memory goes back: a shared region's pages below its frontier may be given back inside free
+// spans (a bitmap in the Region record says which are committed), and a region left empty is
+// released unless it is the one that grows. When and how much is pace_trim's hysteresis.
 #include "heap.h"
 #include "pages.h"
 #include "threads.h"
@@ -61,10 +65,21 @@ struct Block {
   Block* prev_free;
 };
 
+const size_t kRegionPages = kRegionSize / kPageSize;
+const size_t kTrimHigh = 384u << 10;   // free committed bytes of the shared regions tolerated ...
+const size_t kTrimLow = 64u << 10;     // ... before trimming them down to this much
+const size_t kTrimShare = 6;           // plus 1/6 of the bytes in use, so a busy heap keeps its slack
+const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
+const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
+
+// A reservation. Shared regions lay blocks out up to `committed` (the frontier: nothing beyond it
+// is committed) and may have given pages below it back: bit n of `pages` is set while page n is
+// committed. A dedicated region has every page below its frontier committed and no use for the map.
 struct Region {
   Region* next;
   size_t reserved;
   size_t committed;
+  uint32_t pages[kRegionPages / 32];
 };
 
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
@@ -94,6 +109,13 @@ struct Heap {
   Region* regions;    // every region, newest first
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
+  size_t shared_committed;   // committed bytes of the shared regions
+  size_t in_use;             // bytes of blocks in use in shared regions (headers, bins and caches too)
+  size_t holes;              // pages given back below the frontiers of the shared regions
+  size_t trim_floor;         // free committed bytes the last trim could not give back
+  size_t epoch_low;          // the fewest free committed bytes since the epoch began
+  unsigned epoch_ops;        // operations under the lock in this epoch
+  int shrinking;             // set while more is free than in use: frees skip the bins
 #ifdef CELLAR_TEST_HOOKS
   size_t commit_limit;
 #endif
@@ -278,6 +300,77 @@ bool commit_more(Region* r, size_t n) {
   return true;
 }
 
+inline bool page_on(const Region* r, size_t page) { return r->pages[page / 32] & (1u << (page % 32)); }
+inline void page_set(Region* r, size_t page, bool on) {
+  if (on) r->pages[page / 32] |= 1u << (page % 32);
+  else r->pages[page / 32] &= ~(1u << (page % 32));
+}
+
+// Marks pages [from, to) of shared region `r` committed (just laid out at its frontier).
+void pages_laid_out(Region* r, size_t from, size_t to) {
+  for (size_t page = from; page < to; ++page) page_set(r, page, true);
+  heap.shared_committed += (to - from) * kPageSize;
+}
+
+// Commits the given-back pages among pages [from, to) of shared region `r`; false when the system
+// refuses (pages committed until then stay so).
+bool recommit_pages(Region* r, size_t from, size_t to) {
+  for (size_t page = from; page < to; ++page) {
+    if (page_on(r, page)) continue;
+    size_t end = page + 1;
+    while (end < to && !page_on(r, end)) ++end;
+    size_t n = (end - page) * kPageSize;
+#ifdef CELLAR_TEST_HOOKS
+    if (heap.commit_limit && heap.committed + n > heap.commit_limit) return false;
+#endif
+    if (!pages_commit(bytes(r) + page * kPageSize, n)) return false;
+    for (size_t k = page; k < end; ++k) page_set(r, k, true);
+    heap.committed += n;
+    heap.shared_committed += n;
+    heap.holes -= end - page;
+    page = end;
+  }
+  return true;
+}
+
+// Gives the committed pages among pages [from, to) of shared region `r` back to the system.
+void decommit_pages(Region* r, size_t from, size_t to) {
+  for (size_t page = from; page < to; ++page) {
+    if (!page_on(r, page)) continue;
+    size_t end = page + 1;
+    while (end < to && page_on(r, end)) ++end;
+    size_t n = (end - page) * kPageSize;
+    pages_decommit(bytes(r) + page * kPageSize, n);
+    for (size_t k = page; k < end; ++k) page_set(r, k, false);
+    heap.committed -= n;
+    heap.shared_committed -= n;
+    heap.holes += end - page;
+    page = end;
+  }
+}
+
+// The region holding address `p`.
+Region* region_of(const void* p) {
+  Region* r = heap.regions;
+  while (size_t(bytes(const_cast<void*>(p)) - bytes(r)) >= r->reserved) r = r->next;
+  return r;
+}
+
+// Makes bytes [from, to) of a shared region committed where pages were given back, and while at it
+// up to kCommitStep bytes from `from` on if they lie before `limit` (the end of the free space being
+// taken), so that a block carved off piece by piece does not cost a system call per page. False
+// when the system refuses.
+bool ensure_committed(const void* from, const void* to, const void* limit) {
+  if (!heap.holes) return true;
+  Region* r = region_of(from);
+  size_t start = size_t(bytes(const_cast<void*>(from)) - bytes(r));
+  size_t end = size_t(bytes(const_cast<void*>(to)) - bytes(r));
+  size_t most = size_t(bytes(const_cast<void*>(limit)) - bytes(r));
+  size_t ahead = start + kCommitStep < most ? start + kCommitStep : most;
+  if (ahead > end) end = ahead;
+  return recommit_pages(r, start / kPageSize, (end + kPageSize - 1) / kPageSize);
+}
+
 // Commits at least `need` more bytes at the end of region `r`, in steps of kCommitStep where the
 // reservation and the system allow. The new space, merged with a free last block, is filed and
 // returned; NULL when the region cannot grow that far.
@@ -287,7 +380,9 @@ Block* extend_region(Region* r, size_t need) {
   if (need > room) return nullptr;
   size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
   Block* b = sentinel_of(r);   // the old sentinel heads the new space
+  size_t from = r->committed / kPageSize;
   if (!commit_more(r, step) && (step == need || !commit_more(r, need))) return nullptr;
+  pages_laid_out(r, from, r->committed / kPageSize);
   b->size = (bytes(sentinel_of(r)) - bytes(b) - W) | (b->size & kPrevFree);
   sentinel_of(r)->size = 0;
   b = merge(b);
@@ -297,8 +392,8 @@ Block* extend_region(Region* r, size_t need) {
 }
 
 // Reserves a region of `reserve` bytes, commits `commit` of them and lays out one free block and the
-// sentinel. NULL when the system refuses.
-Region* new_region(size_t reserve, size_t commit) {
+// sentinel (a shared region's pages marked committed). NULL when the system refuses.
+Region* new_region(size_t reserve, size_t commit, bool shared) {
 #ifdef CELLAR_TEST_HOOKS
   if (heap.commit_limit && heap.committed + commit > heap.commit_limit) return nullptr;
 #endif
@@ -315,6 +410,7 @@ Region* new_region(size_t reserve, size_t commit) {
   heap.regions = r;
   heap.committed += commit;
   heap.reserved += reserve;
+  if (shared) pages_laid_out(r, 0, commit / kPageSize);
   Block* b = first_block(r);
   b->size = bytes(sentinel_of(r)) - bytes(b) - W;
   sentinel_of(r)->size = 0;
@@ -322,16 +418,28 @@ Region* new_region(size_t reserve, size_t commit) {
   return r;
 }
 
-void drop_region(Region* r) {
+// Returns region `r` to the system; `committed` of its bytes were committed.
+void drop_region(Region* r, size_t committed) {
   for (Region** link = &heap.regions; *link; link = &(*link)->next) {
     if (*link == r) {
       *link = r->next;
       break;
     }
   }
-  heap.committed -= r->committed;
+  heap.committed -= committed;
   heap.reserved -= r->reserved;
   pages_release(r, r->reserved);
+}
+
+// Returns shared region `r`, whose one block is free and on no list.
+void drop_shared(Region* r) {
+  size_t holes = 0;
+  for (size_t page = 0; page < r->committed / kPageSize; ++page) holes += !page_on(r, page);
+  size_t committed = r->committed - holes * kPageSize;
+  heap.holes -= holes;
+  heap.shared_committed -= committed;
+  if (heap.top == r) heap.top = nullptr;
+  drop_region(r, committed);
 }
 
 // Overhead of a region around a payload: the header, the block's size word and the sentinel.
@@ -352,8 +460,8 @@ Block* grow(size_t size) {
   }
   size_t commit = round_up(size + kRegionOverhead, kPageSize);
   if (commit < kCommitStep) commit = kCommitStep;
-  Region* r = new_region(kRegionSize, commit);
-  if (!r) r = new_region(round_up(commit, kReserveGrain), commit);   // short of address space
+  Region* r = new_region(kRegionSize, commit, true);
+  if (!r) r = new_region(round_up(commit, kReserveGrain), commit, true);   // short of address space
   if (!r) return nullptr;
   heap.top = r;
   return first_block(r);
@@ -371,7 +479,7 @@ inline size_t block_size_for(size_t size) {
 
 void* huge_malloc(size_t size) {
   size_t commit = round_up(size + kRegionOverhead, kPageSize);
-  Region* r = new_region(round_up(commit, kReserveGrain), commit);
+  Region* r = new_region(round_up(commit, kReserveGrain), commit, false);
   if (!r) return nullptr;
   Block* b = first_block(r);
   set_used(b);
@@ -397,12 +505,90 @@ bool huge_resize(Region* r, size_t size) {
   return true;
 }
 
-// Files block `b`, in use and not huge, in its class after merging it with free neighbours.
+// A free block of kTrimBlock bytes or more keeps, in its third payload word, a tag saying that its
+// pages were given back at its present size; merging changes the size and so the tag. (A stale
+// word that happens to match only keeps some pages committed.)
+const size_t kHeadWords = 5;   // prev_phys, size, the two links and the tag: always committed
+inline size_t& trim_tag(Block* b) { return reinterpret_cast<size_t*>(payload(b))[2]; }
+inline size_t tag_for(Block* b) { return block_size(b) ^ reinterpret_cast<size_t>(b) ^ size_t(0x5A17C0DE); }
+
+// Gives back the committed pages inside free block `b`: all but those holding its first
+// kHeadWords words and the successor's header, which every free block needs.
+void decommit_inside(Block* b) {
+  if (block_size(b) < kTrimBlock || trim_tag(b) == tag_for(b)) return;
+  Region* r = region_of(b);
+  size_t from = (size_t(bytes(b) - bytes(r)) + kHeadWords * W + kPageSize - 1) / kPageSize;
+  size_t to = size_t(bytes(next_phys(b)) - bytes(r)) / kPageSize;
+  if (from < to) decommit_pages(r, from, to);
+  trim_tag(b) = tag_for(b);
+}
+
+// True when free block `b` spans the whole laid-out part of its shared region `r`.
+inline bool fills_region(Block* b, Region* r) { return b == first_block(r) && next_phys(b) == sentinel_of(r); }
+
+// Files block `b`, in use and not huge, in its class after merging it with free neighbours. A
+// region left empty goes back to the system, unless it is the one that grows.
 void release_block(Block* b) {
+  heap.in_use -= W + block_size(b);
+  // What the last trim could not give back may merge with this block into a span it can.
+  heap.trim_floor -= heap.trim_floor < W + block_size(b) ? heap.trim_floor : W + block_size(b);
   b->size |= kFree;
   b = merge(b);
   set_free(b);
+  if (block_size(b) >= kCommitStep) {
+    Region* r = region_of(b);
+    if (r != heap.top && fills_region(b, r)) return drop_shared(r);
+  }
   insert_free(b);
+  // A heap nearly empty gives back each large span as it forms: merging can make spans that
+  // no trim could give back a moment ago, and the last frees must not leave them committed.
+  if (heap.in_use < kTrimHigh && heap.shrinking) decommit_inside(b);
+}
+
+inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
+
+// Gives back the pages of free blocks of kTrimBlock bytes and more, largest classes first, until at
+// most `keep` free committed bytes remain or nothing more can go. Under the lock.
+void trim(size_t keep) {
+  unsigned lowest, sl_lowest;
+  class_of(kTrimBlock, &lowest, &sl_lowest);
+  for (unsigned fl = kFlCount; fl-- > lowest;) {
+    if (!(heap.fl_map & (1u << fl))) continue;
+    for (unsigned sl = kSlCount; sl-- > 0;) {
+      for (Block* b = heap.lists[fl][sl]; b; b = b->next_free) {
+        if (free_committed() <= keep) return;
+        decommit_inside(b);
+      }
+    }
+  }
+}
+
+// Decides, after an operation under the lock, whether free pages go back. Two rules give the
+// hysteresis: a heap that has shrunk (more bytes free than in use) trims at once once a step more
+// is free than the last trim left -- half the bytes in use but at least kTrimHigh, or kTrimLow
+// when less than kTrimHigh is in use, so that a heap emptying itself trims a few times, not at
+// every free; otherwise only memory that stayed free through a whole epoch of
+// kEpoch operations goes back, so a heap that frees and takes back the same memory pays no
+// system call. What stays is kTrimLow plus 1/kTrimShare of the bytes in use. While the heap has
+// shrunk, frees skip the bins (binned blocks would pin their pages and keep space from merging)
+// and each thread files its own bins when it next frees under the lock.
+void pace_trim(bool freed) {
+  size_t fc = free_committed();
+  size_t keep = kTrimLow + heap.in_use / kTrimShare;
+  __atomic_store_n(&heap.shrinking, fc > heap.in_use && fc > kTrimHigh, __ATOMIC_RELAXED);
+  if (fc < heap.epoch_low) heap.epoch_low = fc;
+  if (fc < heap.trim_floor) heap.trim_floor = fc;
+  size_t step = heap.in_use < kTrimHigh ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
+  if (freed && fc > heap.in_use && fc > heap.trim_floor + step) {
+    trim(keep);
+    heap.trim_floor = free_committed();
+  } else if (++heap.epoch_ops >= kEpoch) {
+    if (heap.epoch_low > keep + kTrimLow) trim(fc - (heap.epoch_low - keep));
+  } else {
+    return;
+  }
+  heap.epoch_ops = 0;
+  heap.epoch_low = free_committed();
 }
 
 // Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
@@ -459,17 +645,28 @@ void* alloc_filed(size_t size, Cache* c) {
   if (!b && bins_flush_all(c)) b = take_free(size);
   if (!b) b = grow(size);
   if (!b) return nullptr;
+  char* end = bytes(b) + W + size + kHeadWords * W;   // the block and the head of what is cut off behind it
+  char* next = bytes(next_phys(b));
+  if (!ensure_committed(b, end < next ? end : next, next)) {
+    insert_free(b);
+    return nullptr;
+  }
+  trim_tag(b) = 0;   // its pages are committed again, as far as it is taken
   set_used(b);
   split_tail(b, size);
+  heap.in_use += W + block_size(b);
+  pace_trim(false);
   return payload(b);
 }
 
 // Gives back block `b` of `size` bytes that no bin takes. Under the lock.
 void free_unbinned(Block* b, size_t size) {
   if (size >= kHugeMin) {
-    drop_region(region_of_huge(b));
+    Region* r = region_of_huge(b);
+    drop_region(r, r->committed);
   } else {
     release_block(b);
+    pace_trim(true);
   }
 }
 
@@ -514,6 +711,7 @@ void retire_cache(unsigned id) {
     if (t.owner != id) continue;
     bins_flush_all(t.cache);
     release_block(block_of(t.cache));
+    pace_trim(true);
     __atomic_store_n(&t.owner, 0u, __ATOMIC_RELAXED);
     t.cache = nullptr;
     return;
@@ -531,7 +729,9 @@ __attribute__((noinline)) void* alloc_locked(size_t size, unsigned id, Cache* c)
 // Gives back block `b` of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
 __attribute__((noinline)) void free_locked(Block* b, size_t size, unsigned id, Cache* c) {
   lock();
-  if (size <= kBinMax && !c && (c = claim_cache(id)) && bin_put(*c, b, size)) {
+  if (heap.shrinking) {
+    bins_flush_all(c ? c : cache_of(id));
+  } else if (size <= kBinMax && !c && (c = claim_cache(id)) && bin_put(*c, b, size)) {
     unlock();
     return;
   }
@@ -553,17 +753,25 @@ __attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
   Block* b = block_of(p);
   size_t size = block_size(b);
   Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
-  if (c && bin_put(*c, b, size)) return;
+  if (c && !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(*c, b, size)) return;
   free_locked(b, size, id, c);
 }
 
-// Takes the free successor of `b` into it and cuts it back to `size` bytes.
-void absorb_next(Block* b, size_t size) {
+// Takes the free successor of `b` into it and cuts it back to `size` bytes; false when pages it
+// gave back cannot be committed again.
+bool absorb_next(Block* b, size_t size) {
   Block* n = next_phys(b);
+  char* end = bytes(b) + W + size + kHeadWords * W;
+  char* limit = bytes(next_phys(n));
+  if (!ensure_committed(n, end < limit ? end : limit, limit)) return false;
+  size_t have = block_size(b);
   remove_free(n);
   b->size += W + block_size(n);
   set_used(b);
   split_tail(b, size);
+  heap.in_use += block_size(b) - have;
+  pace_trim(false);
+  return true;
 }
 
 // Grows or shrinks `b` where it lies; false when its neighbours leave no room or the block must
@@ -575,6 +783,8 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
   size_t have = block_size(b);
   if (size <= have) {
     split_tail(b, size);
+    heap.in_use -= have - block_size(b);
+    pace_trim(true);
     return true;
   }
   Block* n = next_phys(b);
@@ -587,8 +797,7 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
     if (!extend_region(heap.top, n == s ? size - have : size - reach)) return false;
   }
-  absorb_next(b, size);
-  return true;
+  return absorb_next(b, size);
 }
 
 #ifdef CELLAR_TEST_HOOKS
@@ -657,7 +866,7 @@ void heap_thread_exit() {
 
 void heap_release_all() {
   lock();
-  while (heap.regions) drop_region(heap.regions);
+  while (heap.regions) drop_region(heap.regions, 0);
   heap = Heap();
 #ifdef CELLAR_TEST_HOOKS
   counters = Counters();

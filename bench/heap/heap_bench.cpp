@@ -1,10 +1,16 @@
-// heap_bench.cpp -- one deterministic trace of 1,000,000 heap operations run against cellar.dll,
-// msvcrt's malloc/free/realloc and HeapAlloc on the process heap, round by round in one process,
-// then each heap's committed memory at the trace's peak of live bytes, measured in a fresh child.
+// heap_bench.cpp -- two deterministic traces of 1,000,000 heap operations run against cellar.dll,
+// mimalloc (mimalloc_peer.dll, built by mimalloc_peer.sh), msvcrt's malloc/free/realloc and
+// HeapAlloc on the process heap, round by round in one process; then each heap's committed memory
+// at the trace's peak of live bytes, and what stays committed once everything is freed, measured
+// in a fresh child per heap and trace.
 //
-// The trace: mostly blocks of 1 to 256 bytes, some up to 4 KB, a few up to 64 KB; frees of randomly
+// "strings": mostly blocks of 1 to 256 bytes, some up to 4 KB, a few up to 64 KB; frees of randomly
 // chosen live blocks (mixed order); strings grown by realloc in small appends. The live set rises
-// to about 40,000 blocks and hovers there; everything left is freed at the end.
+// to about 40,000 blocks and hovers there.
+// "doubling": 8,192 slots, each step picks one: an empty slot gets a new block (90 % of 1 to 256
+// bytes, 9 % up to 4 KB, 1 % up to 64 KB), a full one is freed (60 %) or doubled by realloc (40 %;
+// a block that would outgrow 64 KB is freed instead).
+// Both free everything left at the end.
 #include <windows.h>
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "rng.h"
 
 extern "C" {
 __declspec(dllimport) void* __stdcall kiv_malloc(unsigned size);
@@ -22,7 +29,7 @@ __declspec(dllimport) void* __stdcall kiv_realloc(void* block, unsigned size);
 
 namespace {
 
-const unsigned kOps = 1000000, kTargetLive = 40000, kRounds = 7;
+const unsigned kOps = 1000000, kTargetLive = 40000, kRounds = 7, kDoublingSlots = 8192;
 
 enum Kind : uint8_t { kMalloc, kFree, kRealloc };
 
@@ -33,22 +40,12 @@ struct Op {
 };
 
 struct Trace {
+  const char* name;
   std::vector<Op> ops;
   unsigned slots = 0;
   size_t peak_live = 0;
   unsigned peak_at = 0;   // ops[0 .. peak_at) reach the peak
   unsigned counts[3] = {};
-};
-
-struct Rng {
-  uint64_t x = 0x9E3779B97F4A7C15ull;
-  uint32_t next() {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return uint32_t(x >> 16);
-  }
-  uint32_t below(uint32_t n) { return next() % n; }
 };
 
 uint32_t block_size(Rng& r) {
@@ -58,17 +55,65 @@ uint32_t block_size(Rng& r) {
   return 4097 + r.below(65536 - 4096);
 }
 
-Trace make_trace() {
+// Appends `op` and follows the live bytes to their peak.
+void record(Trace& t, Op op, size_t live_bytes) {
+  t.ops.push_back(op);
+  ++t.counts[op.kind];
+  if (live_bytes > t.peak_live) {
+    t.peak_live = live_bytes;
+    t.peak_at = static_cast<unsigned>(t.ops.size());
+  }
+}
+
+Trace doubling_trace() {
   Trace t;
+  t.name = "doubling";
   t.ops.reserve(kOps);
-  Rng r;
+  t.slots = kDoublingSlots;
+  Rng r{0x2545F4914F6CDD1Dull};
+  std::vector<uint32_t> size_of(kDoublingSlots, 0);
+  size_t live_bytes = 0, live = 0;
+  auto new_size = [&] {
+    uint32_t k = r.below(100);
+    return k < 90 ? 1 + r.below(256) : k < 99 ? 257 + r.below(4096 - 256) : 4097 + r.below(65536 - 4096);
+  };
+  while (t.ops.size() + live < kOps) {
+    uint32_t slot = r.below(kDoublingSlots);
+    uint32_t& size = size_of[slot];
+    if (!size) {
+      size = new_size();
+      live_bytes += size;
+      ++live;
+      record(t, {kMalloc, slot, size}, live_bytes);
+    } else if (r.below(100) < 60) {
+      live_bytes -= size;
+      --live;
+      size = 0;
+      record(t, {kFree, slot, 0}, live_bytes);
+    } else if (size * 2 > 65536) {   // it would outgrow the trace's largest block: freed instead
+      live_bytes -= size;
+      --live;
+      size = 0;
+      record(t, {kFree, slot, 0}, live_bytes);
+    } else {
+      live_bytes += size;
+      size *= 2;
+      record(t, {kRealloc, slot, size}, live_bytes);
+    }
+  }
+  for (uint32_t slot = 0; slot < kDoublingSlots; ++slot)
+    if (size_of[slot]) record(t, {kFree, slot, 0}, 0);
+  return t;
+}
+
+Trace strings_trace() {
+  Trace t;
+  t.name = "strings";
+  t.ops.reserve(kOps);
+  Rng r{0x9E3779B97F4A7C15ull};
   std::vector<uint32_t> live, spare, size_of;
   std::vector<uint32_t> where;   // slot -> index in live
   size_t live_bytes = 0;
-  auto add = [&](Op op) {
-    t.ops.push_back(op);
-    ++t.counts[op.kind];
-  };
   auto drop = [&](size_t i) {
     uint32_t slot = live[i];
     live_bytes -= size_of[slot];
@@ -76,7 +121,7 @@ Trace make_trace() {
     where[live[i]] = static_cast<uint32_t>(i);
     live.pop_back();
     spare.push_back(slot);
-    add({kFree, slot, 0});
+    record(t, {kFree, slot, 0}, live_bytes);
   };
   while (t.ops.size() + live.size() < kOps) {
     uint32_t k = r.below(100);
@@ -95,7 +140,7 @@ Trace make_trace() {
       where[slot] = static_cast<uint32_t>(live.size());
       live.push_back(slot);
       live_bytes += size_of[slot];
-      add({kMalloc, slot, size_of[slot]});
+      record(t, {kMalloc, slot, size_of[slot]}, live_bytes);
     } else if (k < 85 || live.empty()) {
       drop(r.below(static_cast<uint32_t>(live.size())));
     } else {
@@ -108,11 +153,7 @@ Trace make_trace() {
       }
       live_bytes += grown - size_of[slot];
       size_of[slot] = grown;
-      add({kRealloc, slot, grown});
-    }
-    if (live_bytes > t.peak_live) {
-      t.peak_live = live_bytes;
-      t.peak_at = static_cast<unsigned>(t.ops.size());
+      record(t, {kRealloc, slot, grown}, live_bytes);
     }
   }
   while (!live.empty()) drop(live.size() - 1);
@@ -123,6 +164,20 @@ struct Cellar {
   static void* alloc(size_t n) { return kiv_malloc(static_cast<unsigned>(n)); }
   static void release(void* p) { kiv_free(p); }
   static void* resize(void* p, size_t n) { return kiv_realloc(p, static_cast<unsigned>(n)); }
+};
+
+// mimalloc's exports, bound when its DLL is beside the benchmark.
+struct MiApi {
+  void* (*malloc)(size_t);
+  void (*free)(void*);
+  void* (*realloc)(void*, size_t);
+};
+MiApi mi;
+
+struct Mimalloc {
+  static void* alloc(size_t n) { return mi.malloc(n); }
+  static void release(void* p) { mi.free(p); }
+  static void* resize(void* p, size_t n) { return mi.realloc(p, n); }
 };
 
 struct Msvcrt {
@@ -139,10 +194,10 @@ struct ProcessHeap {
   static void* resize(void* p, size_t n) { return HeapReAlloc(process_heap, 0, p, n); }
 };
 
-// Runs ops[0 .. end) on `slots`; every new or resized block is touched at both ends.
+// Runs ops[begin .. end) on `slots`; every new or resized block is touched at both ends.
 template <typename H>
-bool run(const Trace& t, std::vector<unsigned char*>& slots, unsigned end) {
-  for (unsigned i = 0; i < end; ++i) {
+bool run(const Trace& t, std::vector<unsigned char*>& slots, unsigned begin, unsigned end) {
+  for (unsigned i = begin; i < end; ++i) {
     const Op& op = t.ops[i];
     unsigned char*& p = slots[op.slot];
     if (op.kind == kFree) {
@@ -166,14 +221,26 @@ double seconds() {
 
 struct Peer {
   const char* name;
-  bool (*run)(const Trace&, std::vector<unsigned char*>&, unsigned);
+  bool (*run)(const Trace&, std::vector<unsigned char*>&, unsigned, unsigned);
 };
 
 const Peer kPeers[] = {
     {"cellar", run<Cellar>},
+    {"mimalloc", run<Mimalloc>},
     {"msvcrt", run<Msvcrt>},
     {"HeapAlloc", run<ProcessHeap>},
 };
+const size_t kPeerCount = sizeof kPeers / sizeof kPeers[0];
+
+// Binds mimalloc from mimalloc_peer.dll beside the program; false when it is not there.
+bool bind_mimalloc() {
+  HMODULE m = LoadLibraryA("mimalloc_peer.dll");
+  if (!m) return false;
+  mi.malloc = reinterpret_cast<void* (*)(size_t)>(reinterpret_cast<void*>(GetProcAddress(m, "malloc")));
+  mi.free = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void*>(GetProcAddress(m, "free")));
+  mi.realloc = reinterpret_cast<void* (*)(void*, size_t)>(reinterpret_cast<void*>(GetProcAddress(m, "realloc")));
+  return mi.malloc && mi.free && mi.realloc;
+}
 
 // Private memory committed in the whole process.
 size_t committed_bytes() {
@@ -186,66 +253,97 @@ size_t committed_bytes() {
   return total;
 }
 
-// Child mode: the committed memory one heap adds between the start of the trace and its peak.
+// Child mode: the committed memory one heap adds between the start of the trace and its peak, and
+// what it still holds once the trace has freed everything.
 int measure(const Trace& t, const char* name) {
   for (const Peer& p : kPeers) {
     if (std::strcmp(p.name, name)) continue;
     std::vector<unsigned char*> slots(t.slots);
     size_t before = committed_bytes();
-    if (!p.run(t, slots, t.peak_at)) return 1;
-    std::printf("%zu\n", committed_bytes() - before);
+    if (!p.run(t, slots, 0, t.peak_at)) return 1;
+    size_t at_peak = committed_bytes() - before;
+    if (!p.run(t, slots, t.peak_at, static_cast<unsigned>(t.ops.size()))) return 1;
+    size_t after = committed_bytes();
+    std::printf("%zu %zd\n", at_peak, static_cast<ptrdiff_t>(after - before));
     return 0;
   }
   return 1;
 }
 
-size_t child_committed(const char* name) {
+struct Memory {
+  size_t at_peak = 0;
+  ptrdiff_t after = 0;
+};
+
+Memory child_memory(const char* trace, const char* name) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = std::string("\"") + self + "\" --memory " + name;
+  std::string command = std::string("\"") + self + "\" --memory " + trace + " " + name;
+  Memory m;
   FILE* f = _popen(command.c_str(), "r");
-  if (!f) return 0;
-  size_t n = 0;
-  if (std::fscanf(f, "%zu", &n) != 1) n = 0;
+  if (!f) return m;
+  if (std::fscanf(f, "%zu %td", &m.at_peak, &m.after) != 2) m = Memory();
   _pclose(f);
-  return n;
+  return m;
 }
 
-double mb(size_t n) { return double(n) / (1 << 20); }
+double mb(double n) { return n / (1 << 20); }
+
+// Times every available peer on `t`, round by round with the order rotated, and prints medians,
+// ranges and memory beside each other.
+int bench(const Trace& t, bool have_mimalloc) {
+  std::vector<unsigned char*> slots(t.slots);
+  std::vector<double> times[kPeerCount];
+  for (unsigned round = 0; round <= kRounds; ++round) {   // round 0 warms up
+    for (size_t k = 0; k < kPeerCount; ++k) {
+      size_t i = (k + round) % kPeerCount;
+      const Peer& p = kPeers[i];
+      if (i == 1 && !have_mimalloc) continue;
+      double start = seconds();
+      if (!p.run(t, slots, 0, static_cast<unsigned>(t.ops.size()))) {
+        std::printf("%s: allocation failed\n", p.name);
+        return 1;
+      }
+      if (round) times[i].push_back(seconds() - start);
+    }
+  }
+  std::printf("\n%s trace: %zu operations (%u malloc, %u free, %u realloc), %u slots, peak %.1f MB live\n", t.name,
+              t.ops.size(), t.counts[kMalloc], t.counts[kFree], t.counts[kRealloc], t.slots, mb(double(t.peak_live)));
+  std::printf("median of %u rounds (range), peers interleaved round by round\n", kRounds);
+  std::printf("%-10s %18s %10s %16s %26s %14s\n", "heap", "ns/op", "Mops/s", "cellar speed-up", "committed at peak",
+              "after all free");
+  double cellar_ns = 0;
+  for (size_t k = 0; k < kPeerCount; ++k) {
+    if (times[k].empty()) {
+      std::printf("%-10s (mimalloc_peer.dll not built: run the bench target)\n", kPeers[k].name);
+      continue;
+    }
+    std::sort(times[k].begin(), times[k].end());
+    double per_op = 1e9 / double(t.ops.size());
+    double ns = times[k][times[k].size() / 2] * per_op;
+    if (k == 0) cellar_ns = ns;
+    Memory m = child_memory(t.name, kPeers[k].name);
+    char range[32];
+    std::snprintf(range, sizeof range, "(%.0f-%.0f)", times[k].front() * per_op, times[k].back() * per_op);
+    std::printf("%-10s %7.1f %10s %10.2f %15.2fx %10.1f MB = %.2fx live %11.2f MB\n", kPeers[k].name, ns, range,
+                1e3 / ns, ns / cellar_ns, mb(double(m.at_peak)), double(m.at_peak) / double(t.peak_live),
+                mb(double(m.after)));
+  }
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   process_heap = GetProcessHeap();
-  Trace t = make_trace();
-  if (argc == 3 && !std::strcmp(argv[1], "--memory")) return measure(t, argv[2]);
-
-  const size_t n = sizeof kPeers / sizeof kPeers[0];
-  std::vector<unsigned char*> slots(t.slots);
-  std::vector<double> times[n];
-  for (unsigned round = 0; round <= kRounds; ++round) {   // round 0 warms up
-    for (size_t k = 0; k < n; ++k) {
-      const Peer& p = kPeers[(k + round) % n];
-      double start = seconds();
-      if (!p.run(t, slots, static_cast<unsigned>(t.ops.size()))) {
-        std::printf("%s: allocation failed\n", p.name);
-        return 1;
-      }
-      if (round) times[(k + round) % n].push_back(seconds() - start);
-    }
+  bool have_mimalloc = bind_mimalloc();
+  const Trace traces[] = {strings_trace(), doubling_trace()};
+  if (argc == 4 && !std::strcmp(argv[1], "--memory")) {
+    for (const Trace& t : traces)
+      if (!std::strcmp(t.name, argv[2])) return measure(t, argv[3]);
+    return 1;
   }
-  std::printf("heap trace: %zu operations (%u malloc, %u free, %u realloc), %u slots, peak %.1f MB live\n",
-              t.ops.size(), t.counts[kMalloc], t.counts[kFree], t.counts[kRealloc], t.slots, mb(t.peak_live));
-  std::printf("median of %u rounds, peers interleaved round by round\n\n", kRounds);
-  std::printf("%-10s %10s %12s %18s %22s\n", "heap", "ns/op", "Mops/s", "cellar speed-up", "committed at peak");
-  double cellar_ns = 0;
-  for (size_t k = 0; k < n; ++k) {
-    std::sort(times[k].begin(), times[k].end());
-    double ns = times[k][times[k].size() / 2] * 1e9 / double(t.ops.size());
-    if (k == 0) cellar_ns = ns;
-    size_t committed = child_committed(kPeers[k].name);
-    std::printf("%-10s %10.1f %12.2f %17.2fx %10.1f MB = %.2fx live\n", kPeers[k].name, ns, 1e3 / ns, ns / cellar_ns,
-                mb(committed), double(committed) / double(t.peak_live));
-  }
+  for (const Trace& t : traces)
+    if (bench(t, have_mimalloc)) return 1;
   return 0;
 }

@@ -83,20 +83,25 @@ TEST_F(Heap, RandomTraceKeepsEveryBlockIntact) {
 }
 
 TEST_F(Heap, FreedMemoryIsReused) {
+  // Every round takes the same space again: no new address space, and what the round committed
+  // goes back once it has freed everything.
   trace_detail::Rng r{7};
   std::vector<void*> blocks;
-  size_t committed_after_first = 0;
+  size_t reserved_after_first = 0, peak = 0;
   for (int round = 0; round < 50; ++round) {
     for (int i = 0; i < 2000; ++i) blocks.push_back(heap_malloc(1 + r.below(2000)));
+    if (heap_stats().committed > peak) peak = heap_stats().committed;
     while (!blocks.empty()) {   // free in random order
       size_t i = r.below(static_cast<uint32_t>(blocks.size()));
       heap_free(blocks[i]);
       blocks[i] = blocks.back();
       blocks.pop_back();
     }
-    if (round == 0) committed_after_first = heap_stats().committed;
+    if (round == 0) reserved_after_first = heap_stats().reserved;
+    EXPECT_EQ(heap_stats().reserved, reserved_after_first) << "round " << round;
+    EXPECT_LE(heap_stats().committed, size_t(1) << 20) << "round " << round;
   }
-  EXPECT_LE(heap_stats().committed, committed_after_first + 65536);
+  EXPECT_LE(peak, size_t(3) << 20) << "2000 blocks of at most 2000 bytes";
 }
 
 TEST_F(Heap, FreedSmallBlocksServeAgainAndMergeBeforeTheHeapGrows) {

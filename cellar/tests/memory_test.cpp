@@ -1,0 +1,142 @@
+// memory_test.cpp -- the test build of cellar.dll gives memory back: once a client has freed
+// everything at most 1 MB stays committed, whatever the mix of blocks and threads was; and a
+// client that frees and takes back a large block in a loop is not made to pay for a decommit and a
+// commit each time (the commit figure stays put through the loop).
+#include "cellar_testing.h"
+#include "rng.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const unsigned kOneMb = 1u << 20;
+
+TestCellar& heap() {
+  static TestCellar h = load_test_cellar();
+  return h;
+}
+
+// Allocates `count` blocks of sizes drawn by `size_of`, writes each one's ends, frees half of them
+// at random and returns the rest.
+template <class SizeOf>
+std::vector<void*> fill(unsigned count, uint64_t seed, SizeOf size_of) {
+  Rng r{seed};
+  std::vector<void*> blocks;
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned n = size_of(r);
+    auto* p = static_cast<unsigned char*>(heap().malloc(n));
+    if (!p) break;
+    p[0] = p[n - 1] = 1;
+    blocks.push_back(p);
+  }
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    size_t k = r.below(static_cast<uint32_t>(blocks.size()));
+    heap().free(blocks[k]);
+    blocks[k] = blocks.back();
+    blocks.pop_back();
+  }
+  return blocks;
+}
+
+unsigned small(Rng& r) { return 1 + r.below(256); }
+unsigned mixed(Rng& r) {
+  uint32_t k = r.below(100);
+  return k < 90 ? 1 + r.below(256) : k < 99 ? 1 + r.below(4096) : 1 + r.below(65536);
+}
+unsigned large(Rng& r) { return kOneMb + r.below(kOneMb); }
+
+struct Worker {
+  unsigned (*size_of)(Rng&);
+  std::vector<void*> kept;
+  uint64_t seed;
+};
+
+unsigned long __stdcall fill_in_thread(void* argument) {
+  Worker& w = *static_cast<Worker*>(argument);
+  w.kept = fill(60000, w.seed, w.size_of);
+  return 0;
+}
+
+TEST(CellarMemory, AtMostOneMegabyteStaysOnceEverythingIsFreed) {
+  ASSERT_NE(heap().module, nullptr);
+  struct Case {
+    const char* name;
+    unsigned (*size_of)(Rng&);
+    unsigned count, threads;   // threads 0: the test's own thread, whose bins stay
+  };
+  const Case cases[] = {
+      {"small blocks", small, 200000, 0},
+      {"mixed blocks", mixed, 100000, 0},
+      {"blocks with regions of their own", large, 12, 0},
+      {"mixed blocks made by four threads, freed here", mixed, 0, 4},
+  };
+  unsigned live = heap().live_blocks();
+  for (const Case& c : cases) {
+    std::vector<void*> kept;
+    size_t peak = 0;
+    if (c.threads) {
+      std::vector<Worker> workers(c.threads, Worker{c.size_of, {}, 0});
+      std::vector<HANDLE> handles;
+      for (unsigned i = 0; i < c.threads; ++i) {
+        workers[i].seed = 77 + i;
+        handles.push_back(CreateThread(nullptr, 0, fill_in_thread, &workers[i], 0, nullptr));
+      }
+      for (HANDLE t : handles) {
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+      }
+      for (Worker& w : workers) kept.insert(kept.end(), w.kept.begin(), w.kept.end());
+    } else {
+      kept = fill(c.count, 5, c.size_of);
+    }
+    peak = heap().committed();
+    EXPECT_GT(peak, 4u * kOneMb) << c.name << ": the case should hold some memory";
+    for (void* p : kept) heap().free(p);
+    EXPECT_EQ(heap().live_blocks(), live) << c.name;
+    EXPECT_LE(heap().committed(), kOneMb) << c.name << ": committed at the peak " << peak;
+  }
+}
+
+TEST(CellarMemory, FreeingAndTakingBackALargeBlockInALoopCommitsNothingMore) {
+  ASSERT_NE(heap().module, nullptr);
+  struct Case {
+    const char* name;
+    unsigned size;
+    bool resize;   // shrink and regrow by realloc instead of free and malloc
+  };
+  const Case cases[] = {
+      {"300 KB freed and allocated again", 300u << 10, false},
+      {"900 KB freed and allocated again", 900u << 10, false},
+      {"200 KB shrunk to 16 bytes and grown back", 200u << 10, true},
+  };
+  for (const Case& c : cases) {
+    // Some blocks in use around it, as a program has.
+    std::vector<void*> kept = fill(40000, 9, small);
+    void* big = heap().malloc(c.size);
+    ASSERT_NE(big, nullptr) << c.name;
+    for (int i = 0; i < 3; ++i) {   // settles where the block lives
+      if (c.resize) {
+        big = heap().realloc(heap().realloc(big, 16), c.size);
+      } else {
+        heap().free(big);
+        big = heap().malloc(c.size);
+      }
+    }
+    unsigned committed = heap().committed();
+    for (int i = 0; i < 200; ++i) {
+      if (c.resize) {
+        big = heap().realloc(big, 16);
+      } else {
+        heap().free(big);
+      }
+      ASSERT_EQ(heap().committed(), committed) << c.name << ": given back in round " << i;
+      big = c.resize ? heap().realloc(big, c.size) : heap().malloc(c.size);
+      ASSERT_NE(big, nullptr) << c.name;
+      ASSERT_EQ(heap().committed(), committed) << c.name << ": committed again in round " << i;
+    }
+    heap().free(big);
+    for (void* p : kept) heap().free(p);
+  }
+}
+
+}  // namespace
