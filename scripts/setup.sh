@@ -13,7 +13,7 @@ step() { printf '[setup] %s\n' "$*"; }
 # Debian packages the build and the tests use; i386 ones carry their architecture.
 packages=(
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
-  wine wine32:i386 libz-mingw-w64-dev googletest cmake g++ make
+  wine wine32:i386 googletest cmake g++ make
   xvfb xdotool imagemagick zip unzip dpkg-dev
   clang-14 libclang-rt-14-dev dash python3
   fp-compiler fp-utils fp-units-base fp-units-fcl
