@@ -5,12 +5,15 @@
 set -euo pipefail
 action=$1 prefix=$2
 export WINEPREFIX=$prefix WINEDEBUG=-all
+# A prefix is ready once wineboot -i has returned: the stamp says so at once, while a running
+# wineserver may write system.reg only later.
 create_prefix() {
-  if [ ! -f "$prefix/system.reg" ]; then
+  if [ ! -f "$prefix/.kit-ready" ] && [ ! -f "$prefix/system.reg" ]; then
     echo "[wine] creating the prefix $prefix (first start takes a few seconds)"
     mkdir -p "$prefix"
     # No display and no Mono/Gecko: Wine then offers no installer dialog that would wait forever.
     env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1 || true
+    touch "$prefix/.kit-ready"
   fi
 }
 case $action in
