@@ -119,20 +119,26 @@ bool read_exports(const Image& img, uint32_t rva, PeImage& pe) {
       !img.u32(rva + 24, nnames) || !img.u32(rva + 28, funcs) || !img.u32(rva + 32, names) ||
       !img.u32(rva + 36, ords))
     return false;
-  if (nfunc > 65536 || nnames > nfunc) return false;
+  if (nfunc > 65536 || nnames > 65536) return false;
   if (name && !img.str(name, pe.export_name)) return false;
+  std::vector<bool> present(nfunc), named(nfunc);  // an address; a name (one or more)
   for (uint32_t i = 0; i < nfunc; ++i) {
     uint32_t addr;
     if (!img.u32(funcs + 4 * i, addr)) return false;
-    if (addr) pe.exports[base + i] = "";
+    present[i] = addr != 0;
   }
   for (uint32_t i = 0; i < nnames; ++i) {
     uint32_t nrva;
     uint16_t idx;
     std::string s;
     if (!img.u32(names + 4 * i, nrva) || !img.u16(ords + 2 * i, idx) || !img.str(nrva, s)) return false;
-    if (idx < nfunc) pe.exports[base + idx] = s;
+    if (idx < nfunc) {
+      pe.exports.emplace(base + idx, s);
+      named[idx] = true;
+    }
   }
+  for (uint32_t i = 0; i < nfunc; ++i)
+    if (present[i] && !named[i]) pe.exports.emplace(base + i, "");
   return true;
 }
 

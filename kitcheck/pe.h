@@ -22,7 +22,9 @@ struct PeImage {
   bool is_dll = false;
   std::string export_name;                  // module name in the export directory, may be empty
   std::vector<ImportedModule> imports;
-  std::map<uint32_t, std::string> exports;  // ordinal -> name ("" for an export without a name)
+  // ordinal -> name, one entry per name (two names may share an ordinal), "" for an export without
+  // a name
+  std::multimap<uint32_t, std::string> exports;
 };
 
 enum class PeError { none, unreadable, not_pe, truncated, not_32bit };

@@ -82,6 +82,9 @@ TEST(Kitcheck, VerdictPerProgram) {
        {"OleAut32.dll: the kit's OleAut32.dll", "ordinal 2                   binds to SafeArrayPtrOfIndex @2; WARNING",
         "the kit's OleAut32.dll imports:\n    cellar.dll: the kit's cellar.dll",
         "verdict: loads under the kit (1 import by ordinal: check the warnings above)"}},
+      {"kc_two_spellings.exe", 0,
+       {"SafeArrayGetElemSize        provided, @1\n", "SafeArrayGetElemsize        provided, @1\n",
+        "verdict: loads under the kit\n"}},
       {"OleAut32.dll", 0, {"OleAut32.dll: 32-bit library", "cellar.dll: the kit's cellar.dll", "kiv_malloc"}},
   };
   for (const Case& c : cases) {

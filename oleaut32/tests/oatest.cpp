@@ -19,7 +19,7 @@ bool is_kit_module(HMODULE m) {
   if (dir.Size == 0) return false;
   const IMAGE_EXPORT_DIRECTORY* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   return strcmp(reinterpret_cast<const char*>(base + exp->Name), "OleAut32.dll") == 0 &&
-         exp->Base == 1 && exp->NumberOfFunctions == 52;
+         exp->Base == 1 && exp->NumberOfFunctions == 51;
 }
 
 // The test build of the heap, loaded first so that the kit's OleAut32 binds its cellar.dll import

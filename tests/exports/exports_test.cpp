@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,7 @@ const Row kRows[] = {
     {OA, "SysReAllocStringLen", 49, 3, {Z, N, 0}, kMinusOne},
     {OA, "SysAllocStringLen", 50, 2, {N, 0}, 0},
     {OA, "SysAllocString", 51, 1, {N}, 0},
-    {OA, "SafeArrayGetElemsize", 52, 1, {N}, 0},  // the lower-case spelling of ordinal 1
+    {OA, "SafeArrayGetElemsize", 1, 1, {N}, 0},  // a second name of ordinal 1
 };
 
 constexpr unsigned kBlockWords = 64;
@@ -254,10 +255,15 @@ TEST(Exports, EveryExportByNameAndOrdinalLeavesTheStackAndAnswers) {
   }
 }
 
-// No module has an export that the table leaves out.
+// No module has an export that the table leaves out: as many names as the table has, as many
+// ordinals as its highest one (two names may share an ordinal).
 TEST(Exports, TheTableCoversEveryExport) {
   std::map<std::string, unsigned> highest;
-  for (const Row& r : kRows) highest[r.module] = std::max(highest[r.module], r.ordinal);
+  std::map<std::string, std::set<std::string>> names;
+  for (const Row& r : kRows) {
+    highest[r.module] = std::max(highest[r.module], r.ordinal);
+    names[r.module].insert(r.name);
+  }
   for (const auto& [name, top] : highest) {
     SCOPED_TRACE(name);
     HMODULE m = module(name.c_str());
@@ -267,7 +273,7 @@ TEST(Exports, TheTableCoversEveryExport) {
     auto* dir = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
         base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress);
     EXPECT_EQ(dir->NumberOfFunctions, top);
-    EXPECT_EQ(dir->NumberOfNames, top);
+    EXPECT_EQ(dir->NumberOfNames, names[name].size());
   }
 }
 

@@ -52,8 +52,9 @@ constexpr int LATE_COUNT = sizeof LATE_FUNCTIONS / sizeof LATE_FUNCTIONS[0];
   ".globl \"__imp__" #name "@" #bytes "\"\n\"__imp__" #name "@" #bytes "\": .long late_thunk_" #name "\n"
 #define LATE_THUNK(module, name, bytes) \
   "late_thunk_" #name ": pushl $\"__imp__" #name "@" #bytes "\"\n jmp late_entry\n"
-asm(".pushsection .data\n.p2align 2\n_late_slots:\n" LATE_BOUND_FUNCTIONS(LATE_SLOT)
-    ".popsection\n.pushsection .text\n" LATE_BOUND_FUNCTIONS(LATE_THUNK)
+// The block ends in .text, the section the compiler's own output starts from.
+asm(".data\n.p2align 2\n_late_slots:\n" LATE_BOUND_FUNCTIONS(LATE_SLOT)
+    ".text\n" LATE_BOUND_FUNCTIONS(LATE_THUNK)
     "late_entry:\n"
     " pushl %eax\n pushl %ecx\n pushl %edx\n"
     " pushl 12(%esp)\n"  // the slot
@@ -61,8 +62,7 @@ asm(".pushsection .data\n.p2align 2\n_late_slots:\n" LATE_BOUND_FUNCTIONS(LATE_S
     " addl $4, %esp\n"
     " movl %eax, 12(%esp)\n"  // the slot's place now holds the function: ret enters it
     " popl %edx\n popl %ecx\n popl %eax\n"
-    " ret\n"
-    ".popsection\n");
+    " ret\n");
 
 extern "C" void* late_slots[LATE_COUNT] asm("_late_slots");
 
