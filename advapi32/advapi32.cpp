@@ -1,8 +1,9 @@
 // advapi32.cpp -- fixed-answer registry: every key opens and closes, is empty, and keeps nothing.
 //
 // Opening or creating a key, or connecting to a machine's registry, succeeds and writes nothing
-// (the caller's handle variable stays as it was). A value is never found and an enumeration has no items. Every call that would store or
-// remove something answers ERROR_ACCESS_DENIED, so that no caller believes its data was saved.
+// (the caller's handle variable stays as it was). A value is never found and an enumeration has
+// no items. Every call that would store or remove something answers ERROR_ACCESS_DENIED, so that
+// no caller believes its data was saved.
 // Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
 // There is no event log either.
 
