@@ -69,6 +69,9 @@ const size_t kRegionPages = kRegionSize / kPageSize;
 const size_t kTrimHigh = 384u << 10;   // free committed bytes of the shared regions tolerated ...
 const size_t kTrimLow = 64u << 10;     // ... before trimming them down to this much
 const size_t kTrimShare = 6;           // plus 1/6 of the bytes in use, so a busy heap keeps its slack
+const size_t kShrunk = 4;              // a heap has shrunk once this many times more is free than in use
+const size_t kIdleShare = 2;           // idle bytes beyond 1/2 of those in use ...
+const size_t kIdleSlack = 1u << 20;    // ... and this much more go back at the end of an epoch
 const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
 const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
 
@@ -115,7 +118,7 @@ struct Heap {
   size_t trim_floor;         // free committed bytes the last trim could not give back
   size_t epoch_low;          // the fewest free committed bytes since the epoch began
   unsigned epoch_ops;        // operations under the lock in this epoch
-  int shrinking;             // set while more is free than in use: frees skip the bins
+  int shrinking;             // set while far more is free than in use: frees skip the bins
 #ifdef CELLAR_TEST_HOOKS
   size_t commit_limit;
 #endif
@@ -564,26 +567,29 @@ void trim(size_t keep) {
 }
 
 // Decides, after an operation under the lock, whether free pages go back. Two rules give the
-// hysteresis: a heap that has shrunk (more bytes free than in use) trims at once once a step more
-// is free than the last trim left -- half the bytes in use but at least kTrimHigh, or kTrimLow
-// when less than kTrimHigh is in use, so that a heap emptying itself trims a few times, not at
-// every free; otherwise only memory that stayed free through a whole epoch of
-// kEpoch operations goes back, so a heap that frees and takes back the same memory pays no
-// system call. What stays is kTrimLow plus 1/kTrimShare of the bytes in use. While the heap has
-// shrunk, frees skip the bins (binned blocks would pin their pages and keep space from merging)
-// and each thread files its own bins when it next frees under the lock.
+// hysteresis. A heap that has shrunk (kShrunk times more bytes free than in use, and more than
+// kTrimHigh) trims at once when a step more is free than the last trim left -- half the bytes in
+// use but at least kTrimHigh, or kTrimLow when less than kTrimHigh is in use -- so that a heap
+// emptying itself trims a few times, not at every free; while it has shrunk, frees skip the bins
+// (binned blocks would pin their pages and keep space from merging) and each thread files its own
+// bins when it next frees under the lock. Otherwise only memory that stayed free through a whole
+// epoch of kEpoch operations goes back, and only when there is much of it (more than kIdleSlack
+// plus 1/kIdleShare of the bytes in use), so a busy heap that frees and takes back the same memory
+// pays no system call and no page faults. A trim keeps kTrimLow plus 1/kTrimShare of the bytes in
+// use.
 void pace_trim(bool freed) {
   size_t fc = free_committed();
   size_t keep = kTrimLow + heap.in_use / kTrimShare;
-  __atomic_store_n(&heap.shrinking, fc > heap.in_use && fc > kTrimHigh, __ATOMIC_RELAXED);
+  bool shrunk = fc > kTrimHigh && fc / kShrunk > heap.in_use;
+  if (shrunk != bool(heap.shrinking)) __atomic_store_n(&heap.shrinking, int(shrunk), __ATOMIC_RELAXED);
   if (fc < heap.epoch_low) heap.epoch_low = fc;
   if (fc < heap.trim_floor) heap.trim_floor = fc;
   size_t step = heap.in_use < kTrimHigh ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
-  if (freed && fc > heap.in_use && fc > heap.trim_floor + step) {
+  if (freed && shrunk && fc > heap.trim_floor + step) {
     trim(keep);
     heap.trim_floor = free_committed();
   } else if (++heap.epoch_ops >= kEpoch) {
-    if (heap.epoch_low > keep + kTrimLow) trim(fc - (heap.epoch_low - keep));
+    if (heap.epoch_low > keep + kIdleSlack + heap.in_use / kIdleShare) trim(fc - (heap.epoch_low - keep));
   } else {
     return;
   }
