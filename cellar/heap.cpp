@@ -119,6 +119,7 @@ struct Heap {
   size_t epoch_low;          // the fewest free committed bytes since the epoch began
   unsigned epoch_ops;        // operations under the lock in this epoch
   int shrinking;             // set while far more is free than in use: frees skip the bins
+  bool trimmed_top_only;     // the last trim spared the older regions, which may yet empty
 #ifdef CELLAR_TEST_HOOKS
   size_t commit_limit;
 #endif
@@ -551,8 +552,9 @@ void release_block(Block* b) {
 inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
 
 // Gives back the pages of free blocks of kTrimBlock bytes and more, largest classes first, until at
-// most `keep` free committed bytes remain or nothing more can go. Under the lock.
-void trim(size_t keep) {
+// most `keep` free committed bytes remain or nothing more can go; with `top_only`, only those of
+// the growing region. Under the lock.
+void trim(size_t keep, bool top_only) {
   unsigned lowest, sl_lowest;
   class_of(kTrimBlock, &lowest, &sl_lowest);
   for (unsigned fl = kFlCount; fl-- > lowest;) {
@@ -560,7 +562,7 @@ void trim(size_t keep) {
     for (unsigned sl = kSlCount; sl-- > 0;) {
       for (Block* b = heap.lists[fl][sl]; b; b = b->next_free) {
         if (free_committed() <= keep) return;
-        decommit_inside(b);
+        if (!top_only || region_of(b) == heap.top) decommit_inside(b);
       }
     }
   }
@@ -569,14 +571,15 @@ void trim(size_t keep) {
 // Decides, after an operation under the lock, whether free pages go back. Two rules give the
 // hysteresis. A heap that has shrunk (kShrunk times more bytes free than in use, and more than
 // kTrimHigh) trims at once when a step more is free than the last trim left -- half the bytes in
-// use but at least kTrimHigh, or kTrimLow when less than kTrimHigh is in use -- so that a heap
-// emptying itself trims a few times, not at every free; while it has shrunk, frees skip the bins
-// (binned blocks would pin their pages and keep space from merging) and each thread files its own
-// bins when it next frees under the lock. Otherwise only memory that stayed free through a whole
-// epoch of kEpoch operations goes back, and only when there is much of it (more than kIdleSlack
-// plus 1/kIdleShare of the bytes in use), so a busy heap that frees and takes back the same memory
-// pays no system call and no page faults. A trim keeps kTrimLow plus 1/kTrimShare of the bytes in
-// use.
+// use but at least kTrimHigh, or kTrimLow once less than kTrimHigh is in use -- so that a heap
+// emptying itself trims a few times, not at every free. Until it is nearly empty such a trim
+// spares the older regions: they are likely to empty and go back whole, in one call and with no
+// page given back one span at a time. While the heap has shrunk, frees skip the bins (binned
+// blocks would pin their pages and keep space from merging) and each thread files its own bins
+// when it next frees under the lock. Otherwise only memory that stayed free through a whole epoch
+// of kEpoch operations goes back, and only when there is much of it (more than kIdleSlack plus
+// 1/kIdleShare of the bytes in use), so a busy heap that frees and takes back the same memory pays
+// no system call and no page faults. A trim keeps kTrimLow plus 1/kTrimShare of the bytes in use.
 void pace_trim(bool freed) {
   size_t fc = free_committed();
   size_t keep = kTrimLow + heap.in_use / kTrimShare;
@@ -584,12 +587,14 @@ void pace_trim(bool freed) {
   if (shrunk != bool(heap.shrinking)) __atomic_store_n(&heap.shrinking, int(shrunk), __ATOMIC_RELAXED);
   if (fc < heap.epoch_low) heap.epoch_low = fc;
   if (fc < heap.trim_floor) heap.trim_floor = fc;
-  size_t step = heap.in_use < kTrimHigh ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
-  if (freed && shrunk && fc > heap.trim_floor + step) {
-    trim(keep);
+  bool nearly_empty = heap.in_use < kTrimHigh;
+  size_t step = nearly_empty ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
+  if (freed && shrunk && (fc > heap.trim_floor + step || (nearly_empty && heap.trimmed_top_only))) {
+    trim(keep, !nearly_empty);
+    heap.trimmed_top_only = !nearly_empty;
     heap.trim_floor = free_committed();
   } else if (++heap.epoch_ops >= kEpoch) {
-    if (heap.epoch_low > keep + kIdleSlack + heap.in_use / kIdleShare) trim(fc - (heap.epoch_low - keep));
+    if (heap.epoch_low > keep + kIdleSlack + heap.in_use / kIdleShare) trim(fc - (heap.epoch_low - keep), false);
   } else {
     return;
   }
