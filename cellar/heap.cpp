@@ -22,7 +22,7 @@
 // through their first payload word and still marked in use, so that the next request of that size
 // takes one back without searching or splitting, and a free costs no merging. Binned blocks return
 // to the classes (freed and merged there) when a request finds no filed block before the heap
-// grows, and a bin is emptied when resizing in place meets a block in use of its size.
+// grows, and one leaves its bin when resizing in place meets it behind the block being grown.
 //
 // Threads: the bins are per thread (a Cache, found by thread id in a small table), so the common
 // allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
@@ -636,6 +636,20 @@ void bin_flush(Cache& c, size_t i) {
   }
 }
 
+// Takes block `b`, in use and of at most kBinMax bytes, off its bin in `c` and frees it into the
+// classes; false when it is not binned there (the other binned blocks stay).
+bool bin_release(Cache& c, Block* b) {
+  Bin& bin = c.bins[block_size(b) / W];
+  for (Block** link = &bin.head; *link; link = &(*link)->next_free) {
+    if (*link != b) continue;
+    *link = b->next_free;
+    --bin.count;
+    release_block(b);
+    return true;
+  }
+  return false;
+}
+
 // Frees every binned block of `c` (which may be NULL) into the classes; false when there was none.
 bool bins_flush_all(Cache* c) {
   if (!c) return false;
@@ -799,8 +813,7 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     return true;
   }
   Block* n = next_phys(b);
-  if (c && !is_free(n) && block_size(n) <= kBinMax && c->bins[block_size(n) / W].head)
-    bin_flush(*c, block_size(n) / W);   // the neighbour may be in our bins: free it where it lies
+  if (c && !is_free(n) && block_size(n) <= kBinMax) bin_release(*c, n);   // binned here: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.
