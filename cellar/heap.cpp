@@ -22,7 +22,7 @@
 // through their first payload word and still marked in use, so that the next request of that size
 // takes one back without searching or splitting, and a free costs no merging. Binned blocks return
 // to the classes (freed and merged there) when a request finds no filed block before the heap
-// grows, and a bin is emptied when resizing in place meets a block in use of its size.
+// grows, and one leaves its bin when resizing in place meets it behind the block being grown.
 //
 // Threads: the bins are per thread (a Cache, found by thread id in a small table), so the common
 // allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
@@ -69,6 +69,9 @@ const size_t kRegionPages = kRegionSize / kPageSize;
 const size_t kTrimHigh = 384u << 10;   // free committed bytes of the shared regions tolerated ...
 const size_t kTrimLow = 64u << 10;     // ... before trimming them down to this much
 const size_t kTrimShare = 6;           // plus 1/6 of the bytes in use, so a busy heap keeps its slack
+const size_t kShrunk = 3;              // a heap has shrunk once this many times more is free than in use
+const size_t kIdleShare = 2;           // idle bytes beyond 1/2 of those in use ...
+const size_t kIdleSlack = 1u << 20;    // ... and this much more go back at the end of an epoch
 const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
 const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
 
@@ -115,7 +118,8 @@ struct Heap {
   size_t trim_floor;         // free committed bytes the last trim could not give back
   size_t epoch_low;          // the fewest free committed bytes since the epoch began
   unsigned epoch_ops;        // operations under the lock in this epoch
-  int shrinking;             // set while more is free than in use: frees skip the bins
+  int shrinking;             // set while far more is free than in use: frees skip the bins
+  bool trimmed_top_only;     // the last trim spared the older regions, which may yet empty
 #ifdef CELLAR_TEST_HOOKS
   size_t commit_limit;
 #endif
@@ -548,8 +552,9 @@ void release_block(Block* b) {
 inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
 
 // Gives back the pages of free blocks of kTrimBlock bytes and more, largest classes first, until at
-// most `keep` free committed bytes remain or nothing more can go. Under the lock.
-void trim(size_t keep) {
+// most `keep` free committed bytes remain or nothing more can go; with `top_only`, only those of
+// the growing region. Under the lock.
+void trim(size_t keep, bool top_only) {
   unsigned lowest, sl_lowest;
   class_of(kTrimBlock, &lowest, &sl_lowest);
   for (unsigned fl = kFlCount; fl-- > lowest;) {
@@ -557,33 +562,39 @@ void trim(size_t keep) {
     for (unsigned sl = kSlCount; sl-- > 0;) {
       for (Block* b = heap.lists[fl][sl]; b; b = b->next_free) {
         if (free_committed() <= keep) return;
-        decommit_inside(b);
+        if (!top_only || region_of(b) == heap.top) decommit_inside(b);
       }
     }
   }
 }
 
 // Decides, after an operation under the lock, whether free pages go back. Two rules give the
-// hysteresis: a heap that has shrunk (more bytes free than in use) trims at once once a step more
-// is free than the last trim left -- half the bytes in use but at least kTrimHigh, or kTrimLow
-// when less than kTrimHigh is in use, so that a heap emptying itself trims a few times, not at
-// every free; otherwise only memory that stayed free through a whole epoch of
-// kEpoch operations goes back, so a heap that frees and takes back the same memory pays no
-// system call. What stays is kTrimLow plus 1/kTrimShare of the bytes in use. While the heap has
-// shrunk, frees skip the bins (binned blocks would pin their pages and keep space from merging)
-// and each thread files its own bins when it next frees under the lock.
+// hysteresis. A heap that has shrunk (kShrunk times more bytes free than in use, and more than
+// kTrimHigh) trims at once when a step more is free than the last trim left -- half the bytes in
+// use but at least kTrimHigh, or kTrimLow once less than kTrimHigh is in use -- so that a heap
+// emptying itself trims a few times, not at every free. Until it is nearly empty such a trim
+// spares the older regions: they are likely to empty and go back whole, in one call and with no
+// page given back one span at a time. While the heap has shrunk, frees skip the bins (binned
+// blocks would pin their pages and keep space from merging) and each thread files its own bins
+// when it next frees under the lock. Otherwise only memory that stayed free through a whole epoch
+// of kEpoch operations goes back, and only when there is much of it (more than kIdleSlack plus
+// 1/kIdleShare of the bytes in use), so a busy heap that frees and takes back the same memory pays
+// no system call and no page faults. A trim keeps kTrimLow plus 1/kTrimShare of the bytes in use.
 void pace_trim(bool freed) {
   size_t fc = free_committed();
   size_t keep = kTrimLow + heap.in_use / kTrimShare;
-  __atomic_store_n(&heap.shrinking, fc > heap.in_use && fc > kTrimHigh, __ATOMIC_RELAXED);
+  bool shrunk = fc > kTrimHigh && fc / kShrunk > heap.in_use;
+  if (shrunk != bool(heap.shrinking)) __atomic_store_n(&heap.shrinking, int(shrunk), __ATOMIC_RELAXED);
   if (fc < heap.epoch_low) heap.epoch_low = fc;
   if (fc < heap.trim_floor) heap.trim_floor = fc;
-  size_t step = heap.in_use < kTrimHigh ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
-  if (freed && fc > heap.in_use && fc > heap.trim_floor + step) {
-    trim(keep);
+  bool nearly_empty = heap.in_use < kTrimHigh;
+  size_t step = nearly_empty ? kTrimLow : heap.in_use / 2 > kTrimHigh ? heap.in_use / 2 : kTrimHigh;
+  if (freed && shrunk && (fc > heap.trim_floor + step || (nearly_empty && heap.trimmed_top_only))) {
+    trim(keep, !nearly_empty);
+    heap.trimmed_top_only = !nearly_empty;
     heap.trim_floor = free_committed();
   } else if (++heap.epoch_ops >= kEpoch) {
-    if (heap.epoch_low > keep + kTrimLow) trim(fc - (heap.epoch_low - keep));
+    if (heap.epoch_low > keep + kIdleSlack + heap.in_use / kIdleShare) trim(fc - (heap.epoch_low - keep), false);
   } else {
     return;
   }
@@ -623,6 +634,20 @@ void bin_flush(Cache& c, size_t i) {
     release_block(b);
     b = next;
   }
+}
+
+// Takes block `b`, in use and of at most kBinMax bytes, off its bin in `c` and frees it into the
+// classes; false when it is not binned there (the other binned blocks stay).
+bool bin_release(Cache& c, Block* b) {
+  Bin& bin = c.bins[block_size(b) / W];
+  for (Block** link = &bin.head; *link; link = &(*link)->next_free) {
+    if (*link != b) continue;
+    *link = b->next_free;
+    --bin.count;
+    release_block(b);
+    return true;
+  }
+  return false;
 }
 
 // Frees every binned block of `c` (which may be NULL) into the classes; false when there was none.
@@ -788,8 +813,7 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     return true;
   }
   Block* n = next_phys(b);
-  if (c && !is_free(n) && block_size(n) <= kBinMax && c->bins[block_size(n) / W].head)
-    bin_flush(*c, block_size(n) / W);   // the neighbour may be in our bins: free it where it lies
+  if (c && !is_free(n) && block_size(n) <= kBinMax) bin_release(*c, n);   // binned here: free it where it lies
   size_t reach = have + (is_free(n) ? W + block_size(n) : 0);
   if (reach < size) {
     // The last block of the growing region: commit behind it.

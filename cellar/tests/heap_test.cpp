@@ -77,6 +77,37 @@ TEST_F(Heap, ReallocStaysInPlaceWhereItCan) {
   heap_free(c);
 }
 
+TEST_F(Heap, ReallocTakesItsBinnedNeighbourWhereverItSitsInTheBin) {
+  // x[1], behind the block that grows, is binned with two more blocks of its size (x[3], x[5]);
+  // the free order puts it first, between or last in that bin.
+  struct Case {
+    const char* name;
+    int freed[3];      // free order: the bin hands back the newest first
+    int back[2];       // the blocks that must still come back from the bin, in this order
+  };
+  const Case cases[] = {
+      {"newest in its bin", {3, 5, 1}, {5, 3}},
+      {"between two others", {3, 1, 5}, {5, 3}},
+      {"oldest in its bin", {1, 3, 5}, {5, 3}},
+  };
+  for (const Case& c : cases) {
+    char* x[7];
+    for (char*& p : x) p = static_cast<char*>(heap_malloc(100));
+    std::memset(x[0], 'a', 100);
+    for (int i : c.freed) heap_free(x[i]);
+    ASSERT_EQ(heap_realloc(x[0], 180), x[0]) << c.name << ": grows over its neighbour";
+    std::memset(x[0] + 100, 'a', 80);
+    for (int k = 0; k < 2; ++k) {
+      char* p = static_cast<char*>(heap_malloc(100));
+      EXPECT_EQ(p, x[c.back[k]]) << c.name << ": block " << k << " from the bin";
+      std::memset(p, 'b', 100);
+    }
+    for (int i = 0; i < 180; ++i) ASSERT_EQ(x[0][i], 'a') << c.name << ": the neighbour was handed out again";
+    for (int i : {0, 2, 3, 4, 5, 6}) heap_free(x[i]);
+    heap_release_all();
+  }
+}
+
 TEST_F(Heap, RandomTraceKeepsEveryBlockIntact) {
   EXPECT_EQ(run_trace(kHeap, 300000, 1500, 1), "");
   EXPECT_EQ(run_trace(kHeap, 100000, 40, 2), "");   // few slots: heavy reuse and merging

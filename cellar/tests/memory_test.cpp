@@ -101,40 +101,42 @@ TEST(CellarMemory, FreeingAndTakingBackALargeBlockInALoopCommitsNothingMore) {
   ASSERT_NE(heap().module, nullptr);
   struct Case {
     const char* name;
-    unsigned size;
-    bool resize;   // shrink and regrow by realloc instead of free and malloc
+    unsigned size, count;   // `count` blocks of `size` bytes, freed and taken back together
+    bool resize;            // shrink and regrow by realloc instead of free and malloc
   };
   const Case cases[] = {
-      {"300 KB freed and allocated again", 300u << 10, false},
-      {"900 KB freed and allocated again", 900u << 10, false},
-      {"200 KB shrunk to 16 bytes and grown back", 200u << 10, true},
+      {"300 KB freed and allocated again", 300u << 10, 1, false},
+      {"900 KB freed and allocated again", 900u << 10, 1, false},
+      {"200 KB shrunk to 16 bytes and grown back", 200u << 10, 1, true},
+      // More bytes than the small blocks hold: a busy heap still keeps this slack.
+      {"40 blocks of 100 KB freed and allocated again", 100u << 10, 40, false},
   };
   for (const Case& c : cases) {
-    // Some blocks in use around it, as a program has.
+    // Some blocks in use around them, as a program has.
     std::vector<void*> kept = fill(40000, 9, small);
-    void* big = heap().malloc(c.size);
-    ASSERT_NE(big, nullptr) << c.name;
-    for (int i = 0; i < 3; ++i) {   // settles where the block lives
-      if (c.resize) {
-        big = heap().realloc(heap().realloc(big, 16), c.size);
-      } else {
-        heap().free(big);
-        big = heap().malloc(c.size);
+    std::vector<void*> big(c.count);
+    auto cycle = [&](bool take) {
+      for (void*& p : big) {
+        if (c.resize) p = heap().realloc(p, take ? c.size : 16);
+        else if (take) p = heap().malloc(c.size);
+        else heap().free(p);
       }
+    };
+    for (void*& p : big) p = heap().malloc(c.size);
+    for (int i = 0; i < 3; ++i) {   // settles where the blocks live
+      cycle(false);
+      cycle(true);
     }
+    for (void* p : big) ASSERT_NE(p, nullptr) << c.name;
     unsigned committed = heap().committed();
     for (int i = 0; i < 200; ++i) {
-      if (c.resize) {
-        big = heap().realloc(big, 16);
-      } else {
-        heap().free(big);
-      }
+      cycle(false);
       ASSERT_EQ(heap().committed(), committed) << c.name << ": given back in round " << i;
-      big = c.resize ? heap().realloc(big, c.size) : heap().malloc(c.size);
-      ASSERT_NE(big, nullptr) << c.name;
+      cycle(true);
+      for (void* p : big) ASSERT_NE(p, nullptr) << c.name;
       ASSERT_EQ(heap().committed(), committed) << c.name << ": committed again in round " << i;
     }
-    heap().free(big);
+    for (void* p : big) heap().free(p);
     for (void* p : kept) heap().free(p);
   }
 }
