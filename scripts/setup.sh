@@ -70,22 +70,11 @@ else
   step "packages already installed"
 fi
 
-# fetch_source PACKAGE DIR: unpacks the Debian source package PACKAGE into DIR (nothing of it is
-# committed). Some mirrors lack the newest source upload; it falls back through the versions apt knows.
+# fetch_source PACKAGE DIR: unpacks the Debian source package PACKAGE into DIR (fetch-source.sh).
 fetch_source() {
-  local package=$1 dir=$2 fetch="$here/third_party/$1-fetch"
   apt_update
-  step "fetching $package's source package"
-  rm -rf "$fetch" && mkdir -p "$fetch"
-  (cd "$fetch" &&
-    { apt-get source -qq "$package" >/dev/null 2>&1 ||
-      for v in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -ru); do
-        rm -rf ./* && apt-get source -qq "$package=$v" >/dev/null 2>&1 && break
-      done; })
-  local d
-  d=$(find "$fetch" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)
-  [ -n "$d" ] || { echo "[setup] could not unpack $package's source package" >&2; exit 1; }
-  rm -rf "$dir" && mv "$d" "$dir" && rm -rf "$fetch"
+  step "fetching $1's source package"
+  bash "$here/scripts/fetch-source.sh" "$1" "$2" || { echo "[setup] stopped" >&2; exit 1; }
 }
 
 # minizip ships inside zlib's Debian source package; the build compiles zlib and minizip from there.

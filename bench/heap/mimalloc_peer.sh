@@ -6,14 +6,10 @@
 set -euo pipefail
 out=$1 work=$2
 mkdir -p "$work"
-src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'mimalloc-*' | head -n 1)
-if [ -z "$src" ]; then
+src=$work/mimalloc
+if [ ! -f "$src/src/static.c" ]; then
   echo "[bench] fetching mimalloc's source package"
-  (cd "$work" && apt-get source -qq mimalloc >/dev/null 2>&1) || {
-    echo "[bench] could not fetch mimalloc's source package (apt-get source mimalloc)" >&2
-    exit 1
-  }
-  src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'mimalloc-*' | head -n 1)
+  bash "$(dirname "$0")/../../scripts/fetch-source.sh" mimalloc "$src"
 fi
 [ -f "$src/src/static.c" ] || { echo "[bench] no src/static.c in $src" >&2; exit 1; }
 [ "$out" -nt "$src/src/static.c" ] && exit 0
