@@ -32,7 +32,8 @@
 //
 // Memory goes back: a shared region's pages below its frontier may be given back inside free
 // spans (a bitmap in the Region record says which are committed), and a region left empty is
-// released unless it is the one that grows. When and how much is pace_trim's hysteresis.
+// released unless it is the one that grows. When and how much is pace_trim's hysteresis, and
+// before the heap grows, trim_before_growth gives back the pages of the holes it already has.
 #include "heap.h"
 #include "pages.h"
 #include "threads.h"
@@ -73,6 +74,9 @@ const size_t kShrunk = 3;              // a heap has shrunk once this many times
 const size_t kIdleShare = 2;           // idle bytes beyond 1/2 of those in use ...
 const size_t kIdleSlack = 1u << 20;    // ... and this much more go back at the end of an epoch
 const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
+const size_t kGrowTrimBlock = 4u << 10;   // ... except before the heap grows: these give them back
+const size_t kGrowShare = 16;          // when more than 1/16 of the bytes in use is free and committed,
+const size_t kGrowKeep = 20;           // down to 1/20 of them
 const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
 
 // A reservation. Shared regions lay blocks out up to `committed` (the frontier: nothing beyond it
@@ -116,6 +120,7 @@ struct Heap {
   size_t in_use;             // bytes of blocks in use in shared regions (headers, bins and caches too)
   size_t holes;              // pages given back below the frontiers of the shared regions
   size_t trim_floor;         // free committed bytes the last trim could not give back
+  size_t high_water;         // the most the shared regions have had committed
   size_t epoch_low;          // the fewest free committed bytes since the epoch began
   unsigned epoch_ops;        // operations under the lock in this epoch
   int shrinking;             // set while far more is free than in use: frees skip the bins
@@ -314,6 +319,7 @@ inline void page_set(Region* r, size_t page, bool on) {
 void pages_laid_out(Region* r, size_t from, size_t to) {
   for (size_t page = from; page < to; ++page) page_set(r, page, true);
   heap.shared_committed += (to - from) * kPageSize;
+  if (heap.shared_committed > heap.high_water) heap.high_water = heap.shared_committed;
 }
 
 // Commits the given-back pages among pages [from, to) of shared region `r`; false when the system
@@ -331,6 +337,7 @@ bool recommit_pages(Region* r, size_t from, size_t to) {
     for (size_t k = page; k < end; ++k) page_set(r, k, true);
     heap.committed += n;
     heap.shared_committed += n;
+    if (heap.shared_committed > heap.high_water) heap.high_water = heap.shared_committed;
     heap.holes -= end - page;
     page = end;
   }
@@ -360,6 +367,8 @@ Region* region_of(const void* p) {
   return r;
 }
 
+void trim_before_growth();
+
 // Makes bytes [from, to) of a shared region committed where pages were given back, and while at it
 // up to kCommitStep bytes from `from` on if they lie before `limit` (the end of the free space being
 // taken), so that a block carved off piece by piece does not cost a system call per page. False
@@ -372,7 +381,15 @@ bool ensure_committed(const void* from, const void* to, const void* limit) {
   size_t most = size_t(bytes(const_cast<void*>(limit)) - bytes(r));
   size_t ahead = start + kCommitStep < most ? start + kCommitStep : most;
   if (ahead > end) end = ahead;
-  return recommit_pages(r, start / kPageSize, (end + kPageSize - 1) / kPageSize);
+  size_t first = start / kPageSize, last = (end + kPageSize - 1) / kPageSize;
+  for (size_t page = first; page < last; ++page) {
+    if (page_on(r, page)) continue;
+    // Taken again beyond the heap's high by more than a step: the heap grows here too.
+    if (heap.shared_committed + (last - page) * kPageSize > heap.high_water + kTrimLow + heap.in_use / kGrowShare)
+      trim_before_growth();
+    return recommit_pages(r, first, last);
+  }
+  return true;
 }
 
 // Commits at least `need` more bytes at the end of region `r`, in steps of kCommitStep where the
@@ -446,12 +463,31 @@ void drop_shared(Region* r) {
   drop_region(r, committed);
 }
 
+void trim(size_t keep, bool top_only, size_t least);
+inline size_t free_committed();
+
+// Before the heap grows -- new pages at a region's frontier, or pages it gave back taken again
+// beyond the most it ever had committed by more than a step -- the holes it has give their pages
+// back: while more than a step (64 KB plus 1/kGrowShare of the bytes in use) is free and committed,
+// and more than the last trim could not give back, the pages inside free blocks of kGrowTrimBlock
+// bytes or more go back, oldest first, down to 64 KB plus 1/kGrowKeep of the bytes in use. Blocks
+// that move as they grow leave such holes behind, and a heap would otherwise grow by them. A heap
+// that takes its holes back, or fills again after it emptied, does so below its high and pays
+// nothing for it (nor trims its holes then).
+void trim_before_growth() {
+  size_t fc = free_committed();
+  if (fc <= kTrimLow + heap.in_use / kGrowShare || fc <= heap.trim_floor + kTrimLow) return;
+  trim(kTrimLow + heap.in_use / kGrowKeep, false, kGrowTrimBlock);
+  heap.trim_floor = free_committed();
+}
+
 // Overhead of a region around a payload: the header, the block's size word and the sentinel.
 const size_t kRegionOverhead = kHeader + 3 * W;
 
 // A free block of at least `size` bytes made from new address space, not on any list. The newest
 // region grows first; when it is full, a new one is reserved and the old one's tail stays filed.
 Block* grow(size_t size) {
+  trim_before_growth();
   if (Region* r = heap.top) {
     Block* s = sentinel_of(r);
     Block* last = prev_is_free(s) ? s->prev_phys : nullptr;
@@ -516,10 +552,10 @@ const size_t kHeadWords = 5;   // prev_phys, size, the two links and the tag: al
 inline size_t& trim_tag(Block* b) { return reinterpret_cast<size_t*>(payload(b))[2]; }
 inline size_t tag_for(Block* b) { return block_size(b) ^ reinterpret_cast<size_t>(b) ^ size_t(0x5A17C0DE); }
 
-// Gives back the committed pages inside free block `b`: all but those holding its first
-// kHeadWords words and the successor's header, which every free block needs.
-void decommit_inside(Block* b) {
-  if (block_size(b) < kTrimBlock || trim_tag(b) == tag_for(b)) return;
+// Gives back the committed pages inside free block `b` when it has `least` bytes or more: all but
+// those holding its first kHeadWords words and the successor's header, which every free block needs.
+void decommit_inside(Block* b, size_t least = kTrimBlock) {
+  if (block_size(b) < least || trim_tag(b) == tag_for(b)) return;
   Region* r = region_of(b);
   size_t from = (size_t(bytes(b) - bytes(r)) + kHeadWords * W + kPageSize - 1) / kPageSize;
   size_t to = size_t(bytes(next_phys(b)) - bytes(r)) / kPageSize;
@@ -551,18 +587,20 @@ void release_block(Block* b) {
 
 inline size_t free_committed() { return heap.shared_committed - heap.in_use; }
 
-// Gives back the pages of free blocks of kTrimBlock bytes and more, largest classes first, until at
+// Gives back the pages of free blocks of `least` bytes and more, largest classes first, until at
 // most `keep` free committed bytes remain or nothing more can go; with `top_only`, only those of
 // the growing region. Under the lock.
-void trim(size_t keep, bool top_only) {
+void trim(size_t keep, bool top_only, size_t least = kTrimBlock) {
   unsigned lowest, sl_lowest;
-  class_of(kTrimBlock, &lowest, &sl_lowest);
+  class_of(least, &lowest, &sl_lowest);
   for (unsigned fl = kFlCount; fl-- > lowest;) {
     if (!(heap.fl_map & (1u << fl))) continue;
     for (unsigned sl = kSlCount; sl-- > 0;) {
-      for (Block* b = heap.lists[fl][sl]; b; b = b->next_free) {
+      Block* b = heap.lists[fl][sl];
+      while (b && b->next_free) b = b->next_free;
+      for (; b; b = b->prev_free) {   // oldest first: the newest are the next to be taken again
         if (free_committed() <= keep) return;
-        if (!top_only || region_of(b) == heap.top) decommit_inside(b);
+        if (!top_only || region_of(b) == heap.top) decommit_inside(b, least);
       }
     }
   }
@@ -819,6 +857,7 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     // The last block of the growing region: commit behind it.
     Block* s = heap.top ? sentinel_of(heap.top) : nullptr;
     if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
+    trim_before_growth();
     if (!extend_region(heap.top, n == s ? size - have : size - reach)) return false;
   }
   return absorb_next(b, size);

@@ -1,9 +1,11 @@
 // memory_test.cpp -- the test build of cellar.dll gives memory back: once a client has freed
-// everything at most 1 MB stays committed, whatever the mix of blocks and threads was; and a
-// client that frees and takes back a large block in a loop is not made to pay for a decommit and a
-// commit each time (the commit figure stays put through the loop).
+// everything at most 1 MB stays committed, whatever the mix of blocks and threads was; the two
+// workloads of bench/heap stay within 1.2 times their live bytes; and a client that frees and
+// takes back a large block in a loop is not made to pay for a decommit and a commit each time (the
+// commit figure stays put through the loop).
 #include "cellar_testing.h"
 #include "rng.h"
+#include "workloads.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -14,6 +16,13 @@ const unsigned kOneMb = 1u << 20;
 TestCellar& heap() {
   static TestCellar h = load_test_cellar();
   return h;
+}
+
+// Starts again from an empty heap, as a new process would: unloading the test build returns every
+// region, and the next load begins afresh.
+void fresh_heap() {
+  FreeLibrary(heap().module);
+  heap() = load_test_cellar();
 }
 
 // Allocates `count` blocks of sizes drawn by `size_of`, writes each one's ends, frees half of them
@@ -94,6 +103,35 @@ TEST(CellarMemory, AtMostOneMegabyteStaysOnceEverythingIsFreed) {
     for (void* p : kept) heap().free(p);
     EXPECT_EQ(heap().live_blocks(), live) << c.name;
     EXPECT_LE(heap().committed(), kOneMb) << c.name << ": committed at the peak " << peak;
+  }
+}
+
+// Both workloads of bench/heap, run from an empty heap (as the bench measures them, each in a new
+// process) up to their peak of live bytes: the strings that grow and the blocks that double (each
+// leaves a hole where it was) commit at most 1.2 times what they hold.
+TEST(CellarMemory, TheBenchWorkloadsCommitAtMostAFifthMoreThanTheyHoldAtTheirPeak) {
+  ASSERT_NE(heap().module, nullptr);
+  using namespace workloads;
+  for (const Trace& t : {strings_trace(), doubling_trace()}) {
+    fresh_heap();
+    ASSERT_NE(heap().module, nullptr);
+    std::vector<unsigned char*> slot(t.slots);
+    unsigned base = heap().committed();
+    for (unsigned i = 0; i < t.peak_at; ++i) {
+      const Op& op = t.ops[i];
+      unsigned char*& p = slot[op.slot];
+      if (op.kind == kFree) {
+        heap().free(p);
+        p = nullptr;
+        continue;
+      }
+      p = static_cast<unsigned char*>(op.kind == kMalloc ? heap().malloc(op.size) : heap().realloc(p, op.size));
+      ASSERT_NE(p, nullptr) << t.name << ": step " << i;
+      p[0] = p[op.size - 1] = 1;
+    }
+    double ratio = double(heap().committed() - base) / double(t.peak_live);
+    EXPECT_LE(ratio, 1.2) << t.name << ": peak of " << t.peak_live << " live bytes";
+    for (unsigned char* p : slot) heap().free(p);
   }
 }
 
