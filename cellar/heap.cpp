@@ -24,8 +24,8 @@
 // to the classes (freed and merged there) when a request finds no filed block before the heap
 // grows, and one leaves its bin when resizing in place meets it behind the block being grown.
 //
-// Threads: the bins are per thread (a Cache, found by thread id in a small table), so the common
-// allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
+// Threads: the bins are per thread (a Cache, held in a small table and found by thread id), so the
+// common allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
 // regions, the table of caches -- is behind one spin lock. Any thread may free any block: a binned
 // block is still in use as far as the classes know, so whichever thread bins it owns it until it
 // files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
@@ -101,11 +101,12 @@ struct Cache {
   Bin bins[kBinCount];
 };
 
-// A thread's entry in the table of caches. `owner` is read without the lock (only the owning thread
-// compares it equal to its own id); it and `cache` are written under the lock.
+// A thread's entry in the table of caches, its bins in place. `owner` is read without the lock (only
+// the owning thread compares it equal to its own id) and written under it; the bins belong to the
+// owner, and to the lock holder once the owner has ended.
 struct ThreadSlot {
   unsigned owner;
-  Cache* cache;
+  Cache cache;
 };
 
 struct Heap {
@@ -117,7 +118,7 @@ struct Heap {
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
   size_t shared_committed;   // committed bytes of the shared regions
-  size_t in_use;             // bytes of blocks in use in shared regions (headers, bins and caches too)
+  size_t in_use;             // bytes of blocks in use in shared regions (headers and bins too)
   size_t holes;              // pages given back below the frontiers of the shared regions
   size_t trim_floor;         // free committed bytes the last trim could not give back
   size_t high_water;         // the most the shared regions have had committed
@@ -739,30 +740,26 @@ inline unsigned slot_of(unsigned id, unsigned probe) { return ((id >> 2) + probe
 __attribute__((noinline)) Cache* cache_probed(unsigned id) {
   for (unsigned k = 1; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
-    if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return t.cache;
+    if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return &t.cache;
   }
   return nullptr;
 }
 
 inline Cache* cache_of(unsigned id) {
   ThreadSlot& t = heap.threads[slot_of(id, 0)];
-  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return t.cache;
+  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return &t.cache;
   return cache_probed(id);
 }
 
-// The cache of thread `id`, made on its first use; NULL when the table is full or memory is short.
-// Under the lock.
+// The cache of thread `id`, claimed on its first use (its bins are empty); NULL when the slots its id
+// may take are all held. Under the lock.
 Cache* claim_cache(unsigned id) {
   if (Cache* c = cache_of(id)) return c;
   for (unsigned k = 0; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner) continue;
-    Cache* c = static_cast<Cache*>(alloc_filed(block_size_for(sizeof(Cache)), nullptr));
-    if (!c) return nullptr;
-    *c = Cache();
-    t.cache = c;
     __atomic_store_n(&t.owner, id, __ATOMIC_RELAXED);
-    return c;
+    return &t.cache;
   }
   return nullptr;
 }
@@ -772,25 +769,32 @@ void retire_cache(unsigned id) {
   for (unsigned k = 0; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner != id) continue;
-    bins_flush_all(t.cache);
-    release_block(block_of(t.cache));
+    bins_flush_all(&t.cache);
     pace_trim(true);
     __atomic_store_n(&t.owner, 0u, __ATOMIC_RELAXED);
-    t.cache = nullptr;
     return;
   }
 }
 
-// A block of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
-__attribute__((noinline)) void* alloc_locked(size_t size, unsigned id, Cache* c) {
+// A block of `size` bytes for thread `id` when the fast path found none: from its bin when its
+// cache lies in another slot, else under the lock.
+__attribute__((noinline)) void* alloc_locked(size_t size, unsigned id) {
+  Cache* c = cache_of(id);
+  if (c && size <= kBinMax) {
+    if (Block* b = bin_take(*c, size)) return payload(b);
+  }
   lock();
   void* p = alloc_filed(size, c ? c : claim_cache(id));
   unlock();
   return p;
 }
 
-// Gives back block `b` of `size` bytes for thread `id` under the lock, with `c` its cache or NULL.
-__attribute__((noinline)) void free_locked(Block* b, size_t size, unsigned id, Cache* c) {
+// Gives back block `b` for thread `id` when the fast path could not bin it: onto its bin when its
+// cache lies in another slot, else under the lock.
+__attribute__((noinline)) void free_locked(Block* b, unsigned id) {
+  size_t size = block_size(b);
+  Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
+  if (c && !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(*c, b, size)) return;
   lock();
   if (heap.shrinking) {
     bins_flush_all(c ? c : cache_of(id));
@@ -803,21 +807,28 @@ __attribute__((noinline)) void free_locked(Block* b, size_t size, unsigned id, C
 }
 
 // A block of `size` bytes for thread `id`: from its bin when it has one there, else under the lock.
+// The fast path looks only at the first slot its id may take, where a thread's cache nearly always is.
 __attribute__((always_inline)) inline void* alloc_block(size_t size, unsigned id) {
-  Cache* c = cache_of(id);
-  if (c && size <= kBinMax) {
-    if (Block* b = bin_take(*c, size)) return payload(b);
+  if (size <= kBinMax) {
+    ThreadSlot& t = heap.threads[slot_of(id, 0)];
+    if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) {
+      if (Block* b = bin_take(t.cache, size)) return payload(b);
+    }
   }
-  return alloc_locked(size, id, c);
+  return alloc_locked(size, id);
 }
 
 // Gives back block `p` for thread `id`: onto its bin when that has room, else under the lock.
 __attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
   Block* b = block_of(p);
   size_t size = block_size(b);
-  Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
-  if (c && !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(*c, b, size)) return;
-  free_locked(b, size, id, c);
+  if (size <= kBinMax) {
+    ThreadSlot& t = heap.threads[slot_of(id, 0)];
+    if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) &&
+        !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(t.cache, b, size))
+      return;
+  }
+  free_locked(b, id);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes; false when pages it
