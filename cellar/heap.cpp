@@ -25,10 +25,10 @@
 // grows, and one leaves its bin when resizing in place meets it behind the block being grown.
 //
 // Threads: the bins are per thread (a Cache, held in a small table and found by thread id), so the
-// common allocation and free touch nothing shared and take no lock. Everything else -- the classes, the
-// regions, the table of caches -- is behind one spin lock. Any thread may free any block: a binned
-// block is still in use as far as the classes know, so whichever thread bins it owns it until it
-// files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
+// common allocation and free touch nothing shared and take no lock. Everything else -- the classes,
+// the regions, the table of caches -- is behind one spin lock. Any thread may free any block: a
+// binned block is still in use as far as the classes know, so whichever thread bins it owns it
+// until it files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
 //
 // Memory goes back: a shared region's pages below its frontier may be given back inside free
 // spans (a bitmap in the Region record says which are committed), and a region left empty is
