@@ -368,7 +368,7 @@ Region* region_of(const void* p) {
   return r;
 }
 
-void trim_before_growth();
+void trim_before_growth(size_t need, bool at_frontier);
 
 // Makes bytes [from, to) of a shared region committed where pages were given back, and while at it
 // up to kCommitStep bytes from `from` on if they lie before `limit` (the end of the free space being
@@ -385,9 +385,7 @@ bool ensure_committed(const void* from, const void* to, const void* limit) {
   size_t first = start / kPageSize, last = (end + kPageSize - 1) / kPageSize;
   for (size_t page = first; page < last; ++page) {
     if (page_on(r, page)) continue;
-    // Taken again beyond the heap's high by more than a step: the heap grows here too.
-    if (heap.shared_committed + (last - page) * kPageSize > heap.high_water + kTrimLow + heap.in_use / kGrowShare)
-      trim_before_growth();
+    trim_before_growth((last - page) * kPageSize, false);
     return recommit_pages(r, first, last);
   }
   return true;
@@ -401,6 +399,7 @@ Block* extend_region(Region* r, size_t need) {
   need = round_up(need, kPageSize);
   if (need > room) return nullptr;
   size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
+  trim_before_growth(step, true);
   Block* b = sentinel_of(r);   // the old sentinel heads the new space
   size_t from = r->committed / kPageSize;
   if (!commit_more(r, step) && (step == need || !commit_more(r, need))) return nullptr;
@@ -467,18 +466,23 @@ void drop_shared(Region* r) {
 void trim(size_t keep, bool top_only, size_t least);
 inline size_t free_committed();
 
-// Before the heap grows -- new pages at a region's frontier, or pages it gave back taken again
-// beyond the most it ever had committed by more than a step -- the holes it has give their pages
-// back: while more than a step (64 KB plus 1/kGrowShare of the bytes in use) is free and committed,
-// and more than the last trim could not give back, the pages inside free blocks of kGrowTrimBlock
-// bytes or more go back, oldest first, down to 64 KB plus 1/kGrowKeep of the bytes in use. Blocks
-// that move as they grow leave such holes behind, and a heap would otherwise grow by them. A heap
-// that takes its holes back, or fills again after it emptied, does so below its high and pays
-// nothing for it (nor trims its holes then).
-void trim_before_growth() {
+// Before the heap grows -- by new pages at a region's frontier, or by taking back pages it gave back
+// when that takes it more than a step past the most its shared regions ever had committed -- the
+// holes it has give their pages back: while more than a step (64 KB plus 1/kGrowShare of the bytes
+// in use) is free and committed, and more than the last trim could not give back, the pages inside
+// free blocks of kGrowTrimBlock bytes or more go back, oldest first, down to 64 KB plus 1/kGrowKeep
+// of the bytes in use, but no more than the growth and a step at a time. Blocks that move as they
+// grow leave such holes behind, and a heap would otherwise grow by them; a heap that takes its
+// holes back soon after pays for no more than it grew by. `need` is the bytes about to be
+// committed; `at_frontier` says whether they are new pages.
+void trim_before_growth(size_t need, bool at_frontier) {
+  size_t step = kTrimLow + heap.in_use / kGrowShare;
+  if (!at_frontier && heap.shared_committed + need <= heap.high_water + step) return;
   size_t fc = free_committed();
-  if (fc <= kTrimLow + heap.in_use / kGrowShare || fc <= heap.trim_floor + kTrimLow) return;
-  trim(kTrimLow + heap.in_use / kGrowKeep, false, kGrowTrimBlock);
+  if (fc <= step || fc <= heap.trim_floor + kTrimLow) return;
+  size_t keep = kTrimLow + heap.in_use / kGrowKeep;
+  if (fc > keep + need + step) keep = fc - need - step;   // at most what the heap grows by, and a step
+  trim(keep, false, kGrowTrimBlock);
   heap.trim_floor = free_committed();
 }
 
@@ -488,7 +492,6 @@ const size_t kRegionOverhead = kHeader + 3 * W;
 // A free block of at least `size` bytes made from new address space, not on any list. The newest
 // region grows first; when it is full, a new one is reserved and the old one's tail stays filed.
 Block* grow(size_t size) {
-  trim_before_growth();
   if (Region* r = heap.top) {
     Block* s = sentinel_of(r);
     Block* last = prev_is_free(s) ? s->prev_phys : nullptr;
@@ -501,6 +504,7 @@ Block* grow(size_t size) {
   }
   size_t commit = round_up(size + kRegionOverhead, kPageSize);
   if (commit < kCommitStep) commit = kCommitStep;
+  trim_before_growth(commit, true);
   Region* r = new_region(kRegionSize, commit, true);
   if (!r) r = new_region(round_up(commit, kReserveGrain), commit, true);   // short of address space
   if (!r) return nullptr;
@@ -868,7 +872,6 @@ bool resize_in_place(Block* b, size_t size, Cache* c) {
     // The last block of the growing region: commit behind it.
     Block* s = heap.top ? sentinel_of(heap.top) : nullptr;
     if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
-    trim_before_growth();
     if (!extend_region(heap.top, n == s ? size - have : size - reach)) return false;
   }
   return absorb_next(b, size);
