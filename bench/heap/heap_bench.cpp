@@ -154,6 +154,29 @@ Memory child_memory(const char* trace, const char* name) {
 
 double mb(double n) { return n / (1 << 20); }
 
+// What a heap pays per round for giving `bytes` back once everything is freed and taking them again
+// in the next round: the median time of committing them 64 KB at a time, touching every page and
+// decommitting them again, as cellar does with the pages of its free spans.
+double refault_seconds(size_t bytes) {
+  const size_t kStep = 64 << 10;
+  bytes = (bytes + kStep - 1) / kStep * kStep;
+  char* base = static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
+  if (!base) return 0;
+  std::vector<double> times;
+  for (unsigned round = 0; round < kRounds; ++round) {
+    double start = seconds();
+    for (size_t at = 0; at < bytes; at += kStep) {
+      VirtualAlloc(base + at, kStep, MEM_COMMIT, PAGE_READWRITE);
+      for (size_t page = 0; page < kStep; page += 4096) base[at + page] = 1;
+    }
+    for (size_t at = 0; at < bytes; at += kStep) VirtualFree(base + at, kStep, MEM_DECOMMIT);
+    times.push_back(seconds() - start);
+  }
+  VirtualFree(base, 0, MEM_RELEASE);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 // Times every available peer on `t`, round by round with the order rotated, and prints medians,
 // ranges and memory beside each other.
 int bench(const Trace& t, bool have_mimalloc) {
@@ -178,6 +201,7 @@ int bench(const Trace& t, bool have_mimalloc) {
   std::printf("%-10s %18s %10s %16s %26s %14s\n", "heap", "ns/op", "Mops/s", "cellar speed-up", "committed at peak",
               "after all free");
   double cellar_ns = 0;
+  Memory cellar_memory;
   for (size_t k = 0; k < kPeerCount; ++k) {
     if (times[k].empty()) {
       std::printf("%-10s (mimalloc_peer.dll not built: run the bench target)\n", kPeers[k].name);
@@ -188,12 +212,20 @@ int bench(const Trace& t, bool have_mimalloc) {
     double ns = times[k][times[k].size() / 2] * per_op;
     if (k == 0) cellar_ns = ns;
     Memory m = child_memory(t.name, kPeers[k].name);
+    if (k == 0) cellar_memory = m;
     char range[32];
     std::snprintf(range, sizeof range, "(%.0f-%.0f)", times[k].front() * per_op, times[k].back() * per_op);
     std::printf("%-10s %7.1f %10s %10.2f %15.2fx %10.1f MB = %.2fx live %11.2f MB\n", kPeers[k].name, ns, range,
                 1e3 / ns, ns / cellar_ns, mb(double(m.at_peak)), double(m.at_peak) / double(t.peak_live),
                 mb(double(m.after)));
   }
+  // Every round ends with everything freed: cellar gives its memory back then, and the next round
+  // faults it in again, where a heap that keeps it pays nothing.
+  double given_back = double(cellar_memory.at_peak) - double(cellar_memory.after);
+  if (given_back > 0)
+    std::printf("cellar gives %.1f MB back once all is freed and takes it again in the next round: that alone costs\n"
+                "%.1f ns/op of its %.1f (commit, first touch and decommit of as many pages, timed by themselves)\n",
+                mb(given_back), refault_seconds(size_t(given_back)) * 1e9 / double(t.ops.size()), cellar_ns);
   return 0;
 }
 
