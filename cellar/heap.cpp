@@ -755,21 +755,24 @@ inline Cache* cache_of(unsigned id) {
   return cache_probed(id);
 }
 
-// The cache of thread `id`, claimed on its first use (its bins are empty); NULL when the slots its id
-// may take are all held. Under the lock.
+// The cache of the calling thread, whose id is `id`, claimed on its first use (its bins are empty)
+// and kept in the thread's own word; NULL when the slots its id may take are all held. Under the
+// lock.
 Cache* claim_cache(unsigned id) {
-  if (Cache* c = cache_of(id)) return c;
-  for (unsigned k = 0; k < kProbes; ++k) {
+  Cache* c = cache_of(id);
+  for (unsigned k = 0; !c && k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner) continue;
     __atomic_store_n(&t.owner, id, __ATOMIC_RELAXED);
-    return &t.cache;
+    c = &t.cache;
   }
-  return nullptr;
+  if (c) set_thread_word(c);
+  return c;
 }
 
-// Files the bins of thread `id` and gives its cache back. Under the lock.
+// Files the bins of the calling thread, whose id is `id`, and gives its cache back. Under the lock.
 void retire_cache(unsigned id) {
+  set_thread_word(nullptr);
   for (unsigned k = 0; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner != id) continue;
@@ -780,9 +783,10 @@ void retire_cache(unsigned id) {
   }
 }
 
-// A block of `size` bytes for thread `id` when the fast path found none: from its bin when its
-// cache lies in another slot, else under the lock.
-__attribute__((noinline)) void* alloc_locked(size_t size, unsigned id) {
+// A block of `size` bytes for the calling thread when the fast path found none: from its bin when
+// its cache lies in another slot, else under the lock.
+__attribute__((noinline)) void* alloc_locked(size_t size) {
+  unsigned id = thread_id();
   Cache* c = cache_of(id);
   if (c && size <= kBinMax) {
     if (Block* b = bin_take(*c, size)) return payload(b);
@@ -793,9 +797,10 @@ __attribute__((noinline)) void* alloc_locked(size_t size, unsigned id) {
   return p;
 }
 
-// Gives back block `b` for thread `id` when the fast path could not bin it: onto its bin when its
-// cache lies in another slot, else under the lock.
-__attribute__((noinline)) void free_locked(Block* b, unsigned id) {
+// Gives back block `b` for the calling thread when the fast path could not bin it: onto its bin when
+// its cache lies in another slot, else under the lock.
+__attribute__((noinline)) void free_locked(Block* b) {
+  unsigned id = thread_id();
   size_t size = block_size(b);
   Cache* c = size <= kBinMax ? cache_of(id) : nullptr;
   if (c && !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(*c, b, size)) return;
@@ -810,29 +815,37 @@ __attribute__((noinline)) void free_locked(Block* b, unsigned id) {
   unlock();
 }
 
-// A block of `size` bytes for thread `id`: from its bin when it has one there, else under the lock.
-// The fast path looks only at the first slot its id may take, where a thread's cache nearly always is.
-__attribute__((always_inline)) inline void* alloc_block(size_t size, unsigned id) {
-  if (size <= kBinMax) {
-    ThreadSlot& t = heap.threads[slot_of(id, 0)];
-    if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) {
-      if (Block* b = bin_take(t.cache, size)) return payload(b);
-    }
-  }
-  return alloc_locked(size, id);
+// The calling thread's cache, found the quickest way: in its own word where the system keeps one,
+// else in the first slot its id may take, where a thread's cache nearly always is. NULL sends the
+// caller out of line, where every slot is looked at and a cache is claimed.
+__attribute__((always_inline)) inline Cache* quick_cache() {
+  if (void* word = thread_word()) return static_cast<Cache*>(word);
+  unsigned id = thread_id();
+  ThreadSlot& t = heap.threads[slot_of(id, 0)];
+  return __builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) ? &t.cache : nullptr;
 }
 
-// Gives back block `p` for thread `id`: onto its bin when that has room, else under the lock.
-__attribute__((always_inline)) inline void free_block(void* p, unsigned id) {
+// A block of `size` bytes for the calling thread: from its bin when it has one there, else under
+// the lock.
+__attribute__((always_inline)) inline void* alloc_block(size_t size) {
+  if (size <= kBinMax) {
+    if (Cache* c = quick_cache()) {
+      if (Block* b = bin_take(*c, size)) return payload(b);
+    }
+  }
+  return alloc_locked(size);
+}
+
+// Gives back block `p` for the calling thread: onto its bin when that has room, else under the lock.
+__attribute__((always_inline)) inline void free_block(void* p) {
   Block* b = block_of(p);
   size_t size = block_size(b);
-  if (size <= kBinMax) {
-    ThreadSlot& t = heap.threads[slot_of(id, 0)];
-    if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) &&
-        !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED) && bin_put(t.cache, b, size))
-      return;
+  if (size <= kBinMax && !__atomic_load_n(&heap.shrinking, __ATOMIC_RELAXED)) {
+    if (Cache* c = quick_cache()) {
+      if (bin_put(*c, b, size)) return;
+    }
   }
-  free_locked(b, id);
+  free_locked(b);
 }
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes; false when pages it
@@ -897,19 +910,17 @@ inline void count_live(int) {}
 
 void* heap_malloc(size_t size) {
   if (size == 0 || injected_failure()) return nullptr;
-  unsigned id = thread_id();
   size_t n = block_size_for(size);
   if (!n) return nullptr;
-  void* p = alloc_block(n, id);
+  void* p = alloc_block(n);
   if (p) count_live(1);
   return p;
 }
 
 void heap_free(void* block) {
   if (!block) return;
-  unsigned id = thread_id();
   count_live(-1);
-  free_block(block, id);
+  free_block(block);
 }
 
 void* heap_realloc(void* block, size_t size) {
@@ -921,17 +932,18 @@ void* heap_realloc(void* block, size_t size) {
   if (injected_failure()) return nullptr;
   size_t n = block_size_for(size);
   if (!n) return nullptr;
-  unsigned id = thread_id();
   Block* b = block_of(block);
+  Cache* c = quick_cache();
+  if (!c) c = cache_of(thread_id());
   lock();
-  bool in_place = resize_in_place(b, n, cache_of(id));
+  bool in_place = resize_in_place(b, n, c);
   unlock();
   if (in_place) return block;
   size_t old = block_size(b);
-  void* moved = alloc_block(n, id);
+  void* moved = alloc_block(n);
   if (!moved) return nullptr;
   __builtin_memcpy(moved, block, old < n ? old : n);
-  free_block(block, id);
+  free_block(block);
   return moved;
 }
 

@@ -74,6 +74,10 @@ unsigned thread_id() {
   return id;
 }
 
+thread_local void* own_word;
+void* thread_word() { return own_word; }
+void set_thread_word(void* word) { own_word = word; }
+
 void thread_sleep(unsigned ms) {
   if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   else std::this_thread::yield();
