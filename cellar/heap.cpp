@@ -955,6 +955,7 @@ void heap_thread_exit() {
 
 void heap_release_all() {
   lock();
+  set_thread_word(nullptr);
   while (heap.regions) drop_region(heap.regions, 0);
   heap = Heap();
 #ifdef CELLAR_TEST_HOOKS
