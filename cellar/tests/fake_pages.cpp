@@ -75,8 +75,10 @@ unsigned thread_id() {
 }
 
 thread_local void* own_word;
-void* thread_word() { return own_word; }
-void set_thread_word(void* word) { own_word = word; }
+void* thread_word() { return fake_pages.no_thread_word ? nullptr : own_word; }
+void set_thread_word(void* word) {
+  if (!fake_pages.no_thread_word) own_word = word;
+}
 
 void thread_sleep(unsigned ms) {
   if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,10 +98,13 @@ void work(Shared& shared, unsigned steps, uint64_t seed) {
 TEST(HeapThreads, BlocksSurviveThreadsThatFreeEachOthersBlocks) {
   struct Case {
     unsigned threads, steps;
+    bool by_id;   // the system keeps no word per thread: every thread's cache is found by its id
   };
-  const Case cases[] = {{2, 100000}, {4, 60000}, {8, 30000}};
+  const Case cases[] = {{2, 100000, false}, {4, 60000, false}, {8, 30000, false}, {4, 60000, true}};
   for (const Case& c : cases) {
+    fake_pages.no_thread_word = c.by_id;
     Shared shared;
+    std::string name = std::to_string(c.threads) + (c.by_id ? " threads, caches by id" : " threads");
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < c.threads; ++i) threads.emplace_back(work, std::ref(shared), c.steps, 0x9E3779B97F4A7C15ull * (i + 1));
     for (std::thread& t : threads) t.join();
@@ -110,10 +114,11 @@ TEST(HeapThreads, BlocksSurviveThreadsThatFreeEachOthersBlocks) {
       check_free(*b, shared);
       delete b;
     }
-    EXPECT_EQ(shared.faults, 0) << c.threads << " threads: blocks whose contents changed";
-    EXPECT_EQ(shared.failures, 0) << c.threads << " threads: allocations that failed";
-    EXPECT_EQ(heap_stats().live_blocks, 0u) << c.threads << " threads: blocks left behind";
+    EXPECT_EQ(shared.faults, 0) << name << ": blocks whose contents changed";
+    EXPECT_EQ(shared.failures, 0) << name << ": allocations that failed";
+    EXPECT_EQ(heap_stats().live_blocks, 0u) << name << ": blocks left behind";
   }
+  fake_pages.no_thread_word = false;
   heap_release_all();
   EXPECT_EQ(fake_pages.reservations, 0u);
 }
