@@ -24,11 +24,12 @@
 // to the classes (freed and merged there) when a request finds no filed block before the heap
 // grows, and one leaves its bin when resizing in place meets it behind the block being grown.
 //
-// Threads: the bins are per thread (a Cache, held in a small table and found by thread id), so the
-// common allocation and free touch nothing shared and take no lock. Everything else -- the classes,
-// the regions, the table of caches -- is behind one spin lock. Any thread may free any block: a
-// binned block is still in use as far as the classes know, so whichever thread bins it owns it
-// until it files it. A thread's cache is filed back when the thread ends (heap_thread_exit).
+// Threads: the bins are per thread (a Cache, found through the thread's own word or by its id in a
+// small table), so the common allocation and free touch nothing shared and take no lock. Everything
+// else -- the classes, the regions, the table of caches -- is behind one spin lock. Any thread may
+// free any block: a binned block is still in use as far as the classes know, so whichever thread
+// bins it owns it until it files it. A thread's cache is filed back when the thread ends
+// (heap_thread_exit).
 //
 // Memory goes back: a shared region's pages below its frontier may be given back inside free
 // spans (a bitmap in the Region record says which are committed), and a region left empty is
@@ -75,8 +76,9 @@ const size_t kIdleShare = 2;           // idle bytes beyond 1/2 of those in use 
 const size_t kIdleSlack = 1u << 20;    // ... and this much more go back at the end of an epoch
 const size_t kTrimBlock = 64u << 10;   // free blocks smaller than this keep their pages
 const size_t kGrowTrimBlock = 4u << 10;   // ... except before the heap grows: these give them back
-const size_t kGrowShare = 16;          // when more than 1/16 of the bytes in use is free and committed,
-const size_t kGrowKeep = 20;           // down to 1/20 of them
+const size_t kGrowShare = 6;           // when more than 1/6 of the bytes in use is free and committed,
+const size_t kGrowKeep = 8;            // down to 1/8 of them,
+const size_t kGrowNear = 8;            // while the bytes in use are within 1/8 of their most
 const unsigned kEpoch = 8192;          // operations under the lock between looks at idle memory
 
 // A reservation. Shared regions lay blocks out up to `committed` (the frontier: nothing beyond it
@@ -101,12 +103,12 @@ struct Cache {
   Bin bins[kBinCount];
 };
 
-// A thread's entry in the table of caches, its bins in place. `owner` is read without the lock (only
-// the owning thread compares it equal to its own id) and written under it; the bins belong to the
-// owner, and to the lock holder once the owner has ended.
+// A thread's entry in the table of caches. `owner` is read without the lock (only the owning thread
+// compares it equal to its own id); it and `cache` are written under the lock. The cache belongs to
+// the owner, and to the lock holder once the owner has ended.
 struct ThreadSlot {
   unsigned owner;
-  Cache cache;
+  Cache* cache;
 };
 
 struct Heap {
@@ -118,10 +120,10 @@ struct Heap {
   Region* top;        // the newest shared region: the one that grows
   size_t committed, reserved;
   size_t shared_committed;   // committed bytes of the shared regions
-  size_t in_use;             // bytes of blocks in use in shared regions (headers and bins too)
+  size_t in_use;             // bytes of blocks in use in shared regions (headers, bins and caches too)
   size_t holes;              // pages given back below the frontiers of the shared regions
   size_t trim_floor;         // free committed bytes the last trim could not give back
-  size_t high_water;         // the most the shared regions have had committed
+  size_t use_high;           // the most bytes in use seen when the heap grew
   size_t epoch_low;          // the fewest free committed bytes since the epoch began
   unsigned epoch_ops;        // operations under the lock in this epoch
   int shrinking;             // set while far more is free than in use: frees skip the bins
@@ -320,7 +322,6 @@ inline void page_set(Region* r, size_t page, bool on) {
 void pages_laid_out(Region* r, size_t from, size_t to) {
   for (size_t page = from; page < to; ++page) page_set(r, page, true);
   heap.shared_committed += (to - from) * kPageSize;
-  if (heap.shared_committed > heap.high_water) heap.high_water = heap.shared_committed;
 }
 
 // Commits the given-back pages among pages [from, to) of shared region `r`; false when the system
@@ -338,7 +339,6 @@ bool recommit_pages(Region* r, size_t from, size_t to) {
     for (size_t k = page; k < end; ++k) page_set(r, k, true);
     heap.committed += n;
     heap.shared_committed += n;
-    if (heap.shared_committed > heap.high_water) heap.high_water = heap.shared_committed;
     heap.holes -= end - page;
     page = end;
   }
@@ -368,7 +368,7 @@ Region* region_of(const void* p) {
   return r;
 }
 
-void trim_before_growth(size_t need, bool at_frontier);
+void trim_before_growth(size_t need);
 
 // Makes bytes [from, to) of a shared region committed where pages were given back, and while at it
 // up to kCommitStep bytes from `from` on if they lie before `limit` (the end of the free space being
@@ -385,7 +385,7 @@ bool ensure_committed(const void* from, const void* to, const void* limit) {
   size_t first = start / kPageSize, last = (end + kPageSize - 1) / kPageSize;
   for (size_t page = first; page < last; ++page) {
     if (page_on(r, page)) continue;
-    trim_before_growth((last - page) * kPageSize, false);
+    trim_before_growth((last - page) * kPageSize);
     return recommit_pages(r, first, last);
   }
   return true;
@@ -399,7 +399,7 @@ Block* extend_region(Region* r, size_t need) {
   need = round_up(need, kPageSize);
   if (need > room) return nullptr;
   size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
-  trim_before_growth(step, true);
+  trim_before_growth(step);
   Block* b = sentinel_of(r);   // the old sentinel heads the new space
   size_t from = r->committed / kPageSize;
   if (!commit_more(r, step) && (step == need || !commit_more(r, need))) return nullptr;
@@ -466,24 +466,26 @@ void drop_shared(Region* r) {
 void trim(size_t keep, bool top_only, size_t least);
 inline size_t free_committed();
 
-// Before the heap grows -- by new pages at a region's frontier, or by taking back pages it gave back
-// when that takes it more than a step past the most its shared regions ever had committed -- the
-// holes it has give their pages back: while more than a step (64 KB plus 1/kGrowShare of the bytes
-// in use) is free and committed, and more than the last trim could not give back, the pages inside
-// free blocks of kGrowTrimBlock bytes or more go back, oldest first, down to 64 KB plus 1/kGrowKeep
-// of the bytes in use, but no more than the growth and a step at a time. Blocks that move as they
-// grow leave such holes behind, and a heap would otherwise grow by them; a heap that takes its
-// holes back soon after pays for no more than it grew by. `need` is the bytes about to be
-// committed; `at_frontier` says whether they are new pages.
-void trim_before_growth(size_t need, bool at_frontier) {
+// Before the heap grows -- new pages at a region's frontier, or pages it gave back taken again --
+// while its bytes in use are near the most they have been (within 1/kGrowNear), the holes it has
+// give their pages back: once more than a step (64 KB plus 1/kGrowShare of the bytes in use) is
+// free and committed, and more than the last trim could not give back, the pages inside free blocks
+// of kGrowTrimBlock bytes or more go back, oldest first, about as many as the heap is to grow by,
+// and never below 64 KB plus 1/kGrowKeep of the bytes in use. Blocks that move as they grow leave
+// such holes behind, and a heap at its peak would otherwise grow by them. A heap well below its
+// peak -- filling again after it emptied, or after it shrank -- takes its holes back and pays
+// nothing for them. `need` is the bytes about to be committed.
+void trim_before_growth(size_t need) {
+  if (heap.in_use > heap.use_high) heap.use_high = heap.in_use;
+  if (heap.in_use + heap.in_use / kGrowNear < heap.use_high) return;
   size_t step = kTrimLow + heap.in_use / kGrowShare;
-  if (!at_frontier && heap.shared_committed + need <= heap.high_water + step) return;
   size_t fc = free_committed();
   if (fc <= step || fc <= heap.trim_floor + kTrimLow) return;
   size_t keep = kTrimLow + heap.in_use / kGrowKeep;
-  if (fc > keep + need + step) keep = fc - need - step;   // at most what the heap grows by, and a step
+  if (fc > keep + need) keep = fc - need;
   trim(keep, false, kGrowTrimBlock);
-  heap.trim_floor = free_committed();
+  // What stays beyond the target is what no trim can give back; a trim that met it leaves no floor.
+  heap.trim_floor = free_committed() > keep ? free_committed() : 0;
 }
 
 // Overhead of a region around a payload: the header, the block's size word and the sentinel.
@@ -504,7 +506,7 @@ Block* grow(size_t size) {
   }
   size_t commit = round_up(size + kRegionOverhead, kPageSize);
   if (commit < kCommitStep) commit = kCommitStep;
-  trim_before_growth(commit, true);
+  trim_before_growth(commit);
   Region* r = new_region(kRegionSize, commit, true);
   if (!r) r = new_region(round_up(commit, kReserveGrain), commit, true);   // short of address space
   if (!r) return nullptr;
@@ -647,8 +649,7 @@ void pace_trim(bool freed) {
 
 // Takes the newest block of exactly `size` bytes (at most kBinMax) off its bin; NULL when it is empty.
 inline Block* bin_take(Cache& c, size_t size) {
-  size_t i = size / W;
-  Bin& bin = c.bins[i];
+  Bin& bin = c.bins[size / W];
   Block* b = bin.head;
   if (b) {
     bin.head = b->next_free;
@@ -659,8 +660,7 @@ inline Block* bin_take(Cache& c, size_t size) {
 
 // Puts block `b` in use, of at most kBinMax bytes, onto its bin; false when the bin is full.
 inline bool bin_put(Cache& c, Block* b, size_t size) {
-  size_t i = size / W;
-  Bin& bin = c.bins[i];
+  Bin& bin = c.bins[size / W];
   if (bin.count == kBinDepth) return false;
   ++bin.count;
   b->next_free = bin.head;
@@ -744,27 +744,29 @@ inline unsigned slot_of(unsigned id, unsigned probe) { return ((id >> 2) + probe
 __attribute__((noinline)) Cache* cache_probed(unsigned id) {
   for (unsigned k = 1; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
-    if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return &t.cache;
+    if (__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id) return t.cache;
   }
   return nullptr;
 }
 
 inline Cache* cache_of(unsigned id) {
   ThreadSlot& t = heap.threads[slot_of(id, 0)];
-  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return &t.cache;
+  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return t.cache;
   return cache_probed(id);
 }
 
-// The cache of the calling thread, whose id is `id`, claimed on its first use (its bins are empty)
-// and kept in the thread's own word; NULL when the slots its id may take are all held. Under the
-// lock.
+// The cache of the calling thread, whose id is `id`, made on its first use and kept in the thread's
+// own word; NULL when the slots its id may take are all held or memory is short. Under the lock.
 Cache* claim_cache(unsigned id) {
   Cache* c = cache_of(id);
   for (unsigned k = 0; !c && k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner) continue;
+    c = static_cast<Cache*>(alloc_filed(block_size_for(sizeof(Cache)), nullptr));
+    if (!c) return nullptr;
+    *c = Cache();
+    t.cache = c;
     __atomic_store_n(&t.owner, id, __ATOMIC_RELAXED);
-    c = &t.cache;
   }
   if (c) set_thread_word(c);
   return c;
@@ -776,9 +778,11 @@ void retire_cache(unsigned id) {
   for (unsigned k = 0; k < kProbes; ++k) {
     ThreadSlot& t = heap.threads[slot_of(id, k)];
     if (t.owner != id) continue;
-    bins_flush_all(&t.cache);
+    bins_flush_all(t.cache);
+    release_block(block_of(t.cache));
     pace_trim(true);
     __atomic_store_n(&t.owner, 0u, __ATOMIC_RELAXED);
+    t.cache = nullptr;
     return;
   }
 }
@@ -822,7 +826,7 @@ __attribute__((always_inline)) inline Cache* quick_cache() {
   if (void* word = thread_word()) return static_cast<Cache*>(word);
   unsigned id = thread_id();
   ThreadSlot& t = heap.threads[slot_of(id, 0)];
-  return __builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) ? &t.cache : nullptr;
+  return __builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) ? t.cache : nullptr;
 }
 
 // A block of `size` bytes for the calling thread: from its bin when it has one there, else under
