@@ -23,9 +23,18 @@ unsigned tls_offset;
 unsigned long tls_index = TLS_OUT_OF_INDEXES;
 const unsigned TIB_ID = 0x24, TIB_TLS_SLOTS = 0xE10, TIB_TLS_SLOT_COUNT = 64;
 
+// Reads the word at `offset` of the calling thread's block. Volatile, so that each read is done
+// where it is written (the slot changes under TlsSetValue); the check reads it afresh after the
+// kernel call that set it, with a memory clobber to keep it there.
 inline unsigned tib_word(unsigned offset) {
   unsigned word;
-  __asm__("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
+  __asm__ volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
+  return word;
+}
+
+inline unsigned tib_word_after_call(unsigned offset) {
+  unsigned word;
+  __asm__ volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset) : "memory");
   return word;
 }
 
@@ -47,7 +56,7 @@ bool tib_reaches(unsigned last) {
 bool tls_slot_matches(unsigned offset) {
   static int marker;
   if (!tib_reaches(offset + 3) || !TlsSetValue(tls_index, &marker)) return false;
-  bool ok = tib_word(offset) == reinterpret_cast<unsigned>(&marker);
+  bool ok = tib_word_after_call(offset) == reinterpret_cast<unsigned>(&marker);
   TlsSetValue(tls_index, nullptr);
   return ok;
 }

@@ -1,7 +1,7 @@
 // cellar_testing.h -- the test build of cellar.dll, for the kit's own tests. Never deployed.
 //
 // The build places a second cellar.dll in bin/testheap/: the same heap, under the same module and
-// file name, with seven more exports for inspection and fault injection. The Windows loader binds
+// file name, with eight more exports for inspection and fault injection. The Windows loader binds
 // an import of "cellar.dll" to a module of that base name already in the process, so a test that
 // calls load_test_cellar() before it loads OleAut32 (or any library importing cellar.dll) makes
 // that library allocate from the test build. Load it before anything has loaded the shipped
@@ -16,6 +16,8 @@
 //                     of memory would refuse them; 0 lifts the limit
 //   committed(), reserved()   bytes the heap holds from the system, region headers included
 //   usable_size(p)    the usable size of block p
+//   thread_block_use()   bit 0: the thread id is read from the thread block behind fs; bit 1: each
+//                     thread's cache is found through its own slot there (both as checked so far)
 //
 // Typical injection loop: note allocations() around one run of an operation, then for k = 1..n run
 // it again after fail_at(k) and check its documented failure result and that live_blocks() is back
@@ -37,6 +39,7 @@ struct TestCellar {
   void(__stdcall* fail_at)(unsigned k) = nullptr;
   void(__stdcall* set_limit)(unsigned bytes) = nullptr;
   unsigned(__stdcall* usable_size)(const void* block) = nullptr;
+  unsigned(__stdcall* thread_block_use)() = nullptr;
 };
 
 // Loads bin/testheap/cellar.dll (beside the running test program) and resolves its exports;
@@ -63,5 +66,6 @@ inline TestCellar load_test_cellar() {
   get(c.fail_at, "kit_cellar_fail_at");
   get(c.set_limit, "kit_cellar_set_limit");
   get(c.usable_size, "kit_cellar_usable_size");
+  get(c.thread_block_use, "kit_cellar_thread_block_use");
   return c;
 }

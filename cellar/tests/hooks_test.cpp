@@ -1,6 +1,6 @@
 // hooks_test.cpp -- the test build of cellar.dll: the live-block count, fault injection and the
-// commit limit, exact usable sizes, in-place resizing, exhaustion, and a library importing
-// cellar.dll bound to the test build.
+// commit limit, exact usable sizes, in-place resizing, exhaustion, a library importing cellar.dll
+// bound to the test build, and the thread block used for the thread id and cache where it is there.
 #include "cellar_testing.h"
 #include "kitdll.h"
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ class Hooks : public testing::Test {
 };
 
 TestCellar* Hooks::heap = nullptr;
+TestCellar* heap_of_thread_test = nullptr;
 
 TEST_F(Hooks, LibraryImportingCellarBindsToTheTestBuild) {
   HMODULE client = load_kit_dll("cellar_client.dll");
@@ -103,6 +104,27 @@ TEST_F(Hooks, ExhaustionReturnsNullAndKeepsEveryBlock) {
   blocks[1].first = static_cast<unsigned char*>(heap->malloc(blocks[1].second));
   EXPECT_NE(blocks[1].first, nullptr) << "freed memory serves again";
   for (auto& b : blocks) heap->free(b.first);
+}
+
+// Wine gives every thread a thread block with its id and TLS slots where Windows has them: the
+// heap's checks must find both there, for the thread that loaded it and for threads started after.
+unsigned long __stdcall use_heap_in_thread(void* argument) {
+  void* p = heap_of_thread_test->malloc(40);
+  heap_of_thread_test->free(p);
+  *static_cast<unsigned*>(argument) = heap_of_thread_test->thread_block_use();
+  return 0;
+}
+
+TEST_F(Hooks, ThreadIdAndCacheAreReadFromTheThreadBlock) {
+  ASSERT_NE(heap->thread_block_use, nullptr);
+  EXPECT_EQ(heap->thread_block_use(), 3u) << "bit 0: thread id, bit 1: cache slot";
+  heap_of_thread_test = heap;
+  unsigned in_thread = 0;
+  HANDLE t = CreateThread(nullptr, 0, use_heap_in_thread, &in_thread, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  WaitForSingleObject(t, INFINITE);
+  CloseHandle(t);
+  EXPECT_EQ(in_thread, 3u) << "after a thread started";
 }
 
 }  // namespace
