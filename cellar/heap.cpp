@@ -749,9 +749,15 @@ __attribute__((noinline)) Cache* cache_probed(unsigned id) {
   return nullptr;
 }
 
-inline Cache* cache_of(unsigned id) {
+// The cache of thread `id` when it lies in the first slot its id may take, as it nearly always
+// does; else NULL. Needs no lock.
+inline Cache* first_slot_cache(unsigned id) {
   ThreadSlot& t = heap.threads[slot_of(id, 0)];
-  if (__builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1)) return t.cache;
+  return __builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) ? t.cache : nullptr;
+}
+
+inline Cache* cache_of(unsigned id) {
+  if (Cache* c = first_slot_cache(id)) return c;
   return cache_probed(id);
 }
 
@@ -824,9 +830,7 @@ __attribute__((noinline)) void free_locked(Block* b) {
 // caller out of line, where every slot is looked at and a cache is claimed.
 __attribute__((always_inline)) inline Cache* quick_cache() {
   if (void* word = thread_word()) return static_cast<Cache*>(word);
-  unsigned id = thread_id();
-  ThreadSlot& t = heap.threads[slot_of(id, 0)];
-  return __builtin_expect(__atomic_load_n(&t.owner, __ATOMIC_RELAXED) == id, 1) ? t.cache : nullptr;
+  return first_slot_cache(thread_id());
 }
 
 // A block of `size` bytes for the calling thread: from its bin when it has one there, else under
