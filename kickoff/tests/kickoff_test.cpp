@@ -81,6 +81,28 @@ TEST_F(Kickoff, QuotedStretchesJoinIntoOneArgument) {
   EXPECT_EQ(logged(), expected_log(short_path(dir), name_part(short_file)));
 }
 
+// The platform takes a slash as a folder separator too, and the short path keeps the slashes it was
+// given: the split is made there as well, so the tool runs in the file's folder with the short name
+// alone, for a path relative to the launcher's folder and for a full one.
+TEST_F(Kickoff, SlashesSeparateFoldersToo) {
+  std::string dir = tmp / "Long Folder Name";
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  std::string file = dir + "\\My Document File.txt";
+  write_file(file, "x");
+  std::string short_name = name_part(short_path(file));
+  ASSERT_NE(short_name, "My Document File.txt");
+  // The folder as the tool sees it when it is made the working directory by its short name.
+  std::string short_dir = short_path(dir);
+  std::string slashed = file;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  for (const std::string& path : {std::string("Long Folder Name/My Document File.txt"), slashed}) {
+    SCOPED_TRACE(path);
+    DeleteFileA(log.c_str());
+    kickoff(quote_arg(path), tmp.path());
+    EXPECT_EQ(logged(), expected_log(short_dir, short_name));
+  }
+}
+
 TEST_F(Kickoff, FileInADriveRootRunsInTheRootWithItsBackslash) {
   std::string file = "C:\\kickoff root " + std::to_string(GetCurrentProcessId()) + ".text";
   write_file(file, "x");
