@@ -11,10 +11,7 @@ void* start_child(const char* command_line, const ChildOptions* options) {
    * needs no memory of its own. */
   char line[kCommandLineSize];
   size_t n = strlen(command_line) + 1;
-  if (n > sizeof line) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return NULL;
-  }
+  if (n > sizeof line) return NULL;
   memcpy(line, command_line, n);
   STARTUPINFOA si;
   memset(&si, 0, sizeof si);

@@ -157,7 +157,8 @@ int run_zekpatch(int argc, char** argv, const Platform* p) {
   Options o;
   parse_args(argc, argv, &o);
   if (o.request != kPatch) {
-    fputs(o.request == kShowVersion ? kBanner : kUsage, p->out);
+    if (o.request == kShowVersion) fputs(kBanner, p->out);
+    else fputs(kUsage, p->out);
     fflush(p->out);
     return kExitDone;
   }

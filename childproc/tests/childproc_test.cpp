@@ -78,9 +78,7 @@ TEST(Child, RunsAndWaitsOrRefusesAnOverlongLine) {
   ASSERT_EQ(run_child("cmd /c exit 7", &options, &code), 1);
   EXPECT_EQ(code, 7u);
   std::string overlong = "cmd /c exit 5 " + std::string(40000, 'x');
-  SetLastError(0);
   EXPECT_EQ(start_child(overlong.c_str(), &options), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 }  // namespace
