@@ -119,6 +119,12 @@ static int patch_group(const PatchList* list, PatchGroup* g, const Platform* p) 
   return 1;
 }
 
+/* Memory ran out: the run ends at once. */
+static int no_memory(const Platform* p) {
+  fputs(kNoMemory, p->err);
+  return kExitNoMemory;
+}
+
 static int patch(PatchList* list, const Platform* p) {
   if (list->count == 0) {
     fputs(kNothing, p->out);
@@ -130,10 +136,7 @@ static int patch(PatchList* list, const Platform* p) {
     PatchGroup* g = &list->groups[i];
     if (p->file_exists(g->result)) continue;   /* not deleted, or written by an earlier group */
     int done = patch_group(list, g, p);
-    if (done < 0) {
-      fputs(kNoMemory, p->err);
-      return kExitNoMemory;
-    }
+    if (done < 0) return no_memory(p);
     if (!done) break;
   }
   fputs(kChecking, p->out);
@@ -147,8 +150,10 @@ static int patch(PatchList* list, const Platform* p) {
   return kExitDone;
 }
 
-/* The list file's name and the system's text for the error that kept it from being read. */
+/* The list file's name and the system's text for the error that kept it from being read, unless
+ * that error is memory running out. */
 static int report_list_error(const Platform* p, const char* name, int error) {
+  if (error == ENOMEM) return no_memory(p);
   fprintf(p->err, "%s: %s\n", name, strerror(error));
   return kExitNoList;
 }
@@ -168,10 +173,7 @@ int run_zekpatch(int argc, char** argv, const Platform* p) {
   int read = read_list(f, o.droot, &list);
   int read_error = ferror(f) ? (errno ? errno : EIO) : 0;   /* stopped early: later groups unknown */
   fclose(f);
-  if (!read) {
-    fputs(kNoMemory, p->err);
-    return kExitNoMemory;
-  }
+  if (!read) return no_memory(p);
   if (read_error) {
     free_list(&list);
     return report_list_error(p, o.list_name, read_error);

@@ -2,6 +2,8 @@
 // reader, $(DROOT) expansion, the command line, and the procedure over a fake platform.
 #include "procedure.h"
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -107,8 +109,10 @@ TEST(Logic, CommandLineIsBuiltToFullLength) {
 
 }  // namespace
 
-// Memory-failure injection: the program links this test with malloc, realloc and free wrapped
-// (-Wl,--wrap), so a run can refuse its k-th allocation request and count the blocks it holds.
+// Memory-failure injection: the program links this test with malloc, realloc, free and fopen
+// wrapped (-Wl,--wrap), so a run can refuse its k-th allocation request (opening a file allocates
+// its buffer: refused as the C library refuses it, with ENOMEM) and count the blocks it holds.
+extern "C" FILE* __real_fopen(const char* name, const char* mode);
 extern "C" void* __real_malloc(size_t n);
 extern "C" void* __real_realloc(void* p, size_t n);
 extern "C" void __real_free(void* p);
@@ -138,6 +142,12 @@ extern "C" void* __wrap_realloc(void* p, size_t n) {
   void* q = refuse() ? nullptr : __real_realloc(p, n);
   heap.live += q != nullptr && p == nullptr;
   return q;
+}
+
+extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
+  if (!heap.counting || !refuse()) return __real_fopen(name, mode);
+  errno = ENOMEM;
+  return nullptr;
 }
 
 extern "C" void __wrap_free(void* p) {
@@ -261,9 +271,9 @@ TEST(Logic, ReadErrorIsReportedAndNothingIsPatched) {
 
 namespace {
 
-// Every allocation point of a run, reading the list and building each command line: the run ends
-// with exit code 3 and the memory message on standard error, its output a prefix of the clean
-// run's, and every block released.
+// Every allocation point of a run, opening and reading the list and building each command line:
+// the run ends with exit code 3 and the memory message on standard error, its output a prefix of
+// the clean run's, and every block released.
 TEST(Logic, EveryAllocationFailureGivesTheMemoryAnswer) {
   const std::string list =
       "tool\n$(DROOT)\\orig\n" + std::string(300, 'o') + "\nr1\nd1\no2\nr2\nd2\nleft\nover\n";
