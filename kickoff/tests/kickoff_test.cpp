@@ -91,15 +91,20 @@ TEST_F(Kickoff, SlashesSeparateFoldersToo) {
   write_file(file, "x");
   std::string short_name = name_part(short_path(file));
   ASSERT_NE(short_name, "My Document File.txt");
-  // The folder as the tool sees it when it is made the working directory by its short name.
+  // The tool's working directory: the folder's short name within the launcher's own for the
+  // relative path, the folder's whole short path for the full one.
   std::string short_dir = short_path(dir);
   std::string slashed = file;
   for (char& c : slashed) c = c == '\\' ? '/' : c;
-  for (const std::string& path : {std::string("Long Folder Name/My Document File.txt"), slashed}) {
-    SCOPED_TRACE(path);
+  const std::pair<std::string, std::string> kRows[] = {
+      {"Long Folder Name/My Document File.txt", tmp / name_part(short_dir)},
+      {slashed, short_dir},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.first);
     DeleteFileA(log.c_str());
-    kickoff(quote_arg(path), tmp.path());
-    EXPECT_EQ(logged(), expected_log(short_dir, short_name));
+    kickoff(quote_arg(row.first), tmp.path());
+    EXPECT_EQ(logged(), expected_log(row.second, short_name));
   }
 }
 
