@@ -32,8 +32,9 @@ typedef struct {
 
 /* Starts the command line as it stands (no separate program name: its first word names the
  * program, found by the platform's usual search), inheriting handles, environment and current
- * folder, at normal priority. Returns the child's process handle, or NULL when it could not be
- * started (out of memory included). */
+ * folder, at normal priority. Allocates nothing (the platform's 32,767 characters are copied on
+ * the stack). Returns the child's process handle, or NULL when it could not be started (a longer
+ * command line included). */
 void* start_child(const char* command_line, const ChildOptions* options);
 
 /* Waits without a time limit until the started child ends, closes its handle and returns its exit

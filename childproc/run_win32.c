@@ -1,13 +1,17 @@
 /* run_win32.c -- starting a child process with CreateProcessA and waiting for it. */
 #include "childproc.h"
-#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
+/* The longest command line the platform passes, its terminating zero included. */
+enum { kCommandLineSize = 32768 };
+
 void* start_child(const char* command_line, const ChildOptions* options) {
+  /* CreateProcessA may write into its command line: a copy on the stack, so that starting a child
+   * needs no memory of its own. */
+  char line[kCommandLineSize];
   size_t n = strlen(command_line) + 1;
-  char* line = (char*)malloc(n);   /* CreateProcessA may write into its command line */
-  if (!line) return NULL;
+  if (n > sizeof line) return NULL;
   memcpy(line, command_line, n);
   STARTUPINFOA si;
   memset(&si, 0, sizeof si);
@@ -21,9 +25,7 @@ void* start_child(const char* command_line, const ChildOptions* options) {
     si.hStdInput = si.hStdOutput = si.hStdError = options->std_handle;
   }
   PROCESS_INFORMATION pi;
-  BOOL started = CreateProcessA(NULL, line, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL, &si, &pi);
-  free(line);
-  if (!started) return NULL;
+  if (!CreateProcessA(NULL, line, NULL, NULL, TRUE, NORMAL_PRIORITY_CLASS, NULL, NULL, &si, &pi)) return NULL;
   CloseHandle(pi.hThread);
   return pi.hProcess;
 }

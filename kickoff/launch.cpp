@@ -8,6 +8,9 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The platform takes a slash as a folder separator as well as a backslash.
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
 // Skips the blanks at `p` and copies the argument that follows into `out` (`size` bytes; nothing is
 // copied when `out` is null). Gives the position after it, or null when it does not fit.
 const char* next_argument(const char* p, char* out, std::size_t size) {
@@ -38,10 +41,10 @@ void split_launch_path(const char* path, LaunchParts* parts) {
   std::size_t length = strnlen(path, kShortPathSize - 1);
   std::size_t name_at = 0;  // one past the last delimiter
   for (std::size_t i = 0; i < length; ++i)
-    if (path[i] == '\\' || path[i] == ':') name_at = i + 1;
+    if (is_separator(path[i]) || path[i] == ':') name_at = i + 1;
 
   std::size_t dir_length = name_at;
-  if (name_at >= 2 && path[name_at - 1] == '\\' && path[name_at - 2] != '\\' && path[name_at - 2] != ':')
+  if (name_at >= 2 && is_separator(path[name_at - 1]) && !is_separator(path[name_at - 2]) && path[name_at - 2] != ':')
     --dir_length;  // C:\TOOLS\ -> C:\TOOLS, but C:\ and \\ stay
   memcpy(parts->directory, path, dir_length);
   parts->directory[dir_length] = '\0';

@@ -21,8 +21,8 @@ bool first_argument(const char* command_line, char* out, std::size_t size);
 // Longest command line the system passes, its terminating zero included.
 constexpr std::size_t kCommandLineSize = 32768;
 
-// Splits `path` (zero-terminated, shorter than kShortPathSize) at its last backslash or colon,
-// byte by byte: C:\TOOLS\PROG.EXE -> C:\TOOLS and PROG.EXE, C:\PROG.EXE -> C:\, C:PROG.EXE -> C:,
-// PROG.EXE -> empty directory. A trailing backslash is dropped unless it is the first character or
-// follows another backslash or a colon.
+// Splits `path` (zero-terminated, shorter than kShortPathSize) at its last separator (backslash or
+// slash) or colon, byte by byte: C:\TOOLS\PROG.EXE -> C:\TOOLS and PROG.EXE, C:\PROG.EXE -> C:\,
+// C:PROG.EXE -> C:, DIR/PROG.EXE -> DIR, PROG.EXE -> empty directory. A trailing separator is
+// dropped unless it is the first character or follows another separator or a colon.
 void split_launch_path(const char* path, LaunchParts* parts);

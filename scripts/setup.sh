@@ -117,7 +117,8 @@ if [ ! -f "$fpc_dir/built" ]; then
   ppc="$src/compiler/ppcross386"
   step "building its win32 run-time library"
   fpc_run rtl make -C "$src" -j 8 rtl_all OS_TARGET=win32 CPU_TARGET=i386 FPC="$ppc"
-  fpmkunit=$(find /usr/lib -path "*/fpc/$(fpc -iV)/units/*-linux/fpmkunit" -type d | head -n 1)
+  fpmkunit=$(find /usr/lib -path "*/fpc/$(fpc -iV)/units/*-linux/fpmkunit" -type d -print -quit)
+  [ -n "$fpmkunit" ] || { echo "[setup] the host's Free Pascal has no fpmkunit units" >&2; exit 1; }
   for pkg in rtl-objpas fcl-base fcl-xml fcl-registry; do
     step "building the $pkg package for win32"
     (cd "$src/packages/$pkg" &&

@@ -3,10 +3,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { PIECE = 127 };   /* a line is read in pieces of up to this many characters and joined */
+enum { kPiece = 127 };   /* a line is read in pieces of up to this many characters and joined */
 
-int read_list_line(FILE* f, Text* line) {
-  char piece[PIECE + 1];
+enum { kLineNone = 0, kLineRead = 1, kLineNoMemory = -1 };
+
+/* Reads the next line into `line` (replacing its contents) without its line feed. kLineNone at
+ * the end of the file or on a read error, which differs from an empty line. */
+static int read_list_line(FILE* f, Text* line) {
+  char piece[kPiece];
   size_t n = 0;
   int c, any = 0;
   line->len = 0;
@@ -15,13 +19,13 @@ int read_list_line(FILE* f, Text* line) {
     any = 1;
     if (c == '\n') break;
     piece[n++] = (char)c;
-    if (n == PIECE) {
-      if (!text_append(line, piece, n)) return LINE_NO_MEMORY;
+    if (n == kPiece) {
+      if (!text_append(line, piece, n)) return kLineNoMemory;
       n = 0;
     }
   }
-  if (ferror(f) || !any) return LINE_NONE;
-  return text_append(line, piece, n) ? LINE_READ : LINE_NO_MEMORY;
+  if (ferror(f) || !any) return kLineNone;
+  return text_append(line, piece, n) ? kLineRead : kLineNoMemory;
 }
 
 char* expand_variables(const char* text, const char* droot) {
@@ -66,7 +70,7 @@ int read_list(FILE* f, const char* droot, PatchList* list) {
   size_t have = 0;
   int got, ok = 1;
   memset(list, 0, sizeof *list);
-  while ((got = read_list_line(f, &line)) == LINE_READ) {
+  while ((got = read_list_line(f, &line)) == kLineRead) {
     char* s = text_take(&line);
     if (!s) break;
     if (!list->tool_line) {
@@ -85,7 +89,7 @@ int read_list(FILE* f, const char* droot, PatchList* list) {
       have = 0;
     }
   }
-  if (got != LINE_NONE) ok = 0;   /* stopped early: out of memory */
+  if (got != kLineNone) ok = 0;   /* stopped early: out of memory */
   while (have) free(fields[--have]);   /* an incomplete group is never used */
   text_free(&line);
   if (!ok) free_list(list);

@@ -27,17 +27,12 @@ typedef struct {
   size_t count;
 } PatchList;
 
-enum { LINE_NONE = 0, LINE_READ = 1, LINE_NO_MEMORY = -1 };
-
-/* Reads the next line into `line` (replacing its contents) without its line feed. LINE_NONE at
- * the end of the file or on a read error, which differs from an empty line. */
-int read_list_line(FILE* f, Text* line);
-
 /* Copies `text`, replacing each "$(DROOT)" by `droot` and dropping every other "$(name)"; a
  * reference without ')' runs to the end. A malloc'd string, NULL when memory runs out. */
 char* expand_variables(const char* text, const char* droot);
 
-/* Reads a whole list file; 0 when memory runs out (the list is then empty). */
+/* Reads a whole list file; 0 when memory runs out (the list is then empty). Reading stops at the
+ * end of the file or at a read error (ferror tells which). */
 int read_list(FILE* f, const char* droot, PatchList* list);
 void free_list(PatchList* list);
 

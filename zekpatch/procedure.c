@@ -5,9 +5,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-const char zekpatch_banner[] = "this is zekpatch v20030909 by the dosxkit developers";
-
-/* Every message of the procedure, each written in this one place. */
+/* Every message of the program, each written in this one place. */
+static const char kBanner[] = "this is zekpatch v20030909 by the dosxkit developers\n";
+static const char kUsage[] =
+    "usage: zekpatch [--version] [-droot=FOLDER] [LISTFILE]\n"
+    "Rebuilds the results named in LISTFILE (zekpatch.in when none is named): deletes them, then\n"
+    "runs \"TOOL\" \"RESULT\" = \"ORIGINAL\" + \"DIFF\" for each group and checks that every result exists.\n"
+    "  -droot=FOLDER       the value of $(DROOT) in the list file's second line\n"
+    "  --version           print the version and end\n"
+    "  --help, -h, -?, /?  print this text and end\n"
+    "Exit codes: 0 done, 1 list file not opened or not read, 2 a result missing, 3 out of memory.\n";
 static const char kNothing[] = "nothing to patch\n";
 static const char kDeleting[] = "Deleting destination files if exist...\n";
 static const char kGroup[] = "original=%s,result=%s,diff=%s\n";
@@ -22,17 +29,27 @@ static const char kMissing[] = "WARNING: %s DOES NOT EXIST! PATCH PROCEDURE WAS 
 static const char kOkay[] = "OKAY\n";
 static const char kNoMemory[] = "zekpatch: out of memory\n";
 
-enum { EXIT_DONE = 0, EXIT_NO_LIST = 1, EXIT_MISSING = 2 };
+enum { kExitDone = 0, kExitNoList = 1, kExitMissing = 2, kExitNoMemory = 3 };
+
+/* The arguments that end the run at once, where they stand, and what each shows instead. */
+static const struct {
+  const char* argument;
+  Request request;
+} kStopArguments[] = {
+    {"--version", kShowVersion}, {"--help", kShowUsage}, {"-h", kShowUsage}, {"-?", kShowUsage}, {"/?", kShowUsage},
+};
 
 void parse_args(int argc, char** argv, Options* o) {
-  o->show_version = 0;
+  o->request = kPatch;
   o->droot = "";
   o->list_name = "zekpatch.in";
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (!strcmp(a, "--version")) {
-      o->show_version = 1;
-      return;
+    for (size_t k = 0; k < sizeof kStopArguments / sizeof kStopArguments[0]; ++k) {
+      if (!strcmp(a, kStopArguments[k].argument)) {
+        o->request = kStopArguments[k].request;
+        return;
+      }
     }
     if (!strncmp(a, "-droot=", 7)) o->droot = a + 7;
     else if (a[0] != '-') o->list_name = a;
@@ -102,10 +119,16 @@ static int patch_group(const PatchList* list, PatchGroup* g, const Platform* p) 
   return 1;
 }
 
+/* Memory ran out: the run ends at once. */
+static int no_memory(const Platform* p) {
+  fputs(kNoMemory, p->err);
+  return kExitNoMemory;
+}
+
 static int patch(PatchList* list, const Platform* p) {
   if (list->count == 0) {
     fputs(kNothing, p->out);
-    return EXIT_DONE;
+    return kExitDone;
   }
   fputs(kDeleting, p->out);
   for (size_t i = 0; i < list->count; ++i) p->delete_file(list->groups[i].result);
@@ -113,41 +136,47 @@ static int patch(PatchList* list, const Platform* p) {
     PatchGroup* g = &list->groups[i];
     if (p->file_exists(g->result)) continue;   /* not deleted, or written by an earlier group */
     int done = patch_group(list, g, p);
-    if (done < 0) {
-      fputs(kNoMemory, p->err);
-      return EXIT_NO_LIST;
-    }
+    if (done < 0) return no_memory(p);
     if (!done) break;
   }
   fputs(kChecking, p->out);
   for (size_t i = 0; i < list->count; ++i) {
     if (!p->file_exists(list->groups[i].result)) {
       fprintf(p->out, kMissing, list->groups[i].result);
-      return EXIT_MISSING;
+      return kExitMissing;
     }
   }
   fputs(kOkay, p->out);
-  return EXIT_DONE;
+  return kExitDone;
+}
+
+/* The list file's name and the system's text for the error that kept it from being read, unless
+ * that error is memory running out. */
+static int report_list_error(const Platform* p, const char* name, int error) {
+  if (error == ENOMEM) return no_memory(p);
+  fprintf(p->err, "%s: %s\n", name, strerror(error));
+  return kExitNoList;
 }
 
 int run_zekpatch(int argc, char** argv, const Platform* p) {
   Options o;
   parse_args(argc, argv, &o);
-  if (o.show_version) {
-    fprintf(p->out, "%s\n", zekpatch_banner);
-    return EXIT_DONE;
+  if (o.request != kPatch) {
+    if (o.request == kShowVersion) fputs(kBanner, p->out);
+    else fputs(kUsage, p->out);
+    fflush(p->out);
+    return kExitDone;
   }
   FILE* f = fopen(o.list_name, "r");
-  if (!f) {
-    fprintf(p->err, "%s: %s\n", o.list_name, strerror(errno));
-    return EXIT_NO_LIST;
-  }
+  if (!f) return report_list_error(p, o.list_name, errno);
   PatchList list;
   int read = read_list(f, o.droot, &list);
+  int read_error = ferror(f) ? (errno ? errno : EIO) : 0;   /* stopped early: later groups unknown */
   fclose(f);
-  if (!read) {
-    fputs(kNoMemory, p->err);
-    return EXIT_NO_LIST;
+  if (!read) return no_memory(p);
+  if (read_error) {
+    free_list(&list);
+    return report_list_error(p, o.list_name, read_error);
   }
   int code = patch(&list, p);
   free_list(&list);

@@ -1,13 +1,14 @@
 /* procedure.h -- zekpatch's command line and patch procedure, over a small platform interface.
  *
- * Arguments are taken left to right: "--version" prints the banner and ends the run at once;
- * "-droot=VALUE" sets the value of $(DROOT) (a later one wins); any other argument beginning with
- * '-' is ignored; anything else names the list file (default "zekpatch.in", a later one wins).
+ * Arguments are taken left to right: "--version" prints the banner, and "--help", "-h", "-?" or
+ * "/?" the usage, and either ends the run at once, touching no file; "-droot=VALUE" sets the value
+ * of $(DROOT) (a later one wins); any other argument beginning with '-' is ignored; anything else
+ * names the list file (default "zekpatch.in", a later one wins).
  *
  * The procedure deletes every result, runs deltatool once per group whose result is then absent,
  * deletes the result of a failed run, and checks that every result exists. Exit codes: 0 done,
- * nothing to patch or version shown; 1 list file not opened (or memory exhausted); 2 a result
- * missing at the end.
+ * nothing to patch, version or usage shown; 1 list file not opened or not read to its end; 2 a
+ * result missing at the end; 3 out of memory ("zekpatch: out of memory" on standard error).
  */
 #pragma once
 #include "listfile.h"
@@ -17,10 +18,11 @@
 extern "C" {
 #endif
 
-extern const char zekpatch_banner[];
+/* What the arguments ask for. */
+typedef enum { kPatch, kShowVersion, kShowUsage } Request;
 
 typedef struct {
-  int show_version;
+  Request request;
   const char* droot;
   const char* list_name;
 } Options;
@@ -35,7 +37,7 @@ typedef struct {
   /* Runs a command line and waits for it; 0 when it could not be started, else 1 and *code. */
   int (*run_and_wait)(const char* command_line, unsigned long* code);
   FILE* out;   /* messages */
-  FILE* err;   /* the report of an unopenable list file */
+  FILE* err;   /* the report of an unreadable list file, and of memory running out */
 } Platform;
 
 /* The command line for one group whose original is already joined to its folder:

@@ -8,14 +8,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 #include "bench_util.h"
+#include "kitdll.h"
 
 namespace {
 
@@ -136,24 +133,13 @@ double time_work(const Work& w, const Api& a, const Texts& t) {
   return (now_ns() - start) / w.reps;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
-  char dir[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, dir, MAX_PATH);
-  while (n && dir[n - 1] != '\\' && dir[n - 1] != '/') --n;
-  dir[n] = 0;
-  std::string kit_path = std::string(dir) + "kit_oleaut32.dll";
-  Api apis[2] = {bind("kit", LoadLibraryExA(kit_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)),
-                 bind("system", LoadLibraryA("oleaut32.dll"))};
+  Api apis[2] = {bind("kit", load_kit_dll("kit_oleaut32.dll")), bind("system", LoadLibraryA("oleaut32.dll"))};
   make_inputs();
   Texts texts[2] = {make_texts(apis[0]), make_texts(apis[1])};
-  const int kRounds = 9;
+  constexpr int kRounds = 9;
   std::vector<double> ns[sizeof kWork / sizeof kWork[0]][2];
   for (const Work& w : kWork)  // warm-up
     for (int a = 0; a < 2; ++a) time_work({w.name, w.reps / 10, w.goal, w.from, w.to}, apis[a], texts[a]);

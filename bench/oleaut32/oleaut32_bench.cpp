@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include "bench_util.h"
+#include "childproc.h"
+#include "kitdll.h"
 
 namespace {
 
@@ -92,11 +94,6 @@ const Work kWork[] = {
 };
 constexpr unsigned kRounds = 15;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 void run_all(const Api& kit, const Api& peer, const char* title) {
   std::printf("%s\n", title);
   std::printf("  %-42s %12s %12s %9s\n", "work (median of rounds)", "kit", "system", "speed-up");
@@ -135,37 +132,25 @@ void heap_floor() {
   void(__stdcall* release)(void*) = nullptr;
   get(heap, alloc, "kiv_malloc");
   get(heap, release, "kiv_free");
-  const unsigned reps = 200000;
+  constexpr unsigned kReps = 200000;
   std::vector<double> t;
   for (unsigned round = 0; round < kRounds; ++round) {
     const double t0 = now_ns();
-    for (unsigned i = 0; i < reps; ++i) release(alloc(42));
-    t.push_back((now_ns() - t0) / reps);
+    for (unsigned i = 0; i < kReps; ++i) release(alloc(42));
+    t.push_back((now_ns() - t0) / kReps);
   }
   std::printf("  (cellar.dll alone: kiv_malloc(42) + kiv_free %.1f ns)\n", median(t));
 }
 
-std::string self_path() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, n);
-}
-
+// Runs this benchmark again with the system module's string cache off.
 int run_child_without_cache() {
   SetEnvironmentVariableA("OANOCACHE", "1");
-  std::string cmd = "\"" + self_path() + "\" --no-cache-child";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  ChildOptions options = {0, nullptr};
+  unsigned long code = 1;
+  if (!run_child((quote_arg(bin_dir() + "bench_oleaut32.exe") + " --no-cache-child").c_str(), &options, &code)) {
     std::fprintf(stderr, "could not start the second run\n");
     return 1;
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
   return static_cast<int>(code);
 }
 
@@ -173,10 +158,7 @@ int run_child_without_cache() {
 
 int main(int argc, char** argv) {
   const bool child = argc > 1 && std::strcmp(argv[1], "--no-cache-child") == 0;
-  std::string dir = self_path();
-  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-  Api kit = bind("kit", LoadLibraryExA((dir + "kit_oleaut32.dll").c_str(), nullptr,
-                                       LOAD_WITH_ALTERED_SEARCH_PATH));
+  Api kit = bind("kit", load_kit_dll("kit_oleaut32.dll"));
   Api peer = bind("system", LoadLibraryA("oleaut32.dll"));
   if (kit.module == peer.module) {
     std::fprintf(stderr, "the kit's copy and the system module are the same module\n");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "bench_util.h"
+#include "kitdll.h"
 
 namespace {
 
@@ -78,17 +79,10 @@ double round_ns(const Api& api) {
   return ns;
 }
 
-std::string self_dir() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string dir(path, n);
-  return dir.substr(0, dir.find_last_of("\\/") + 1);
-}
-
 }  // namespace
 
 int main() {
-  Api kit = bind("kit", LoadLibraryExA((self_dir() + "kit_oleaut32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  Api kit = bind("kit", load_kit_dll("kit_oleaut32.dll"));
   Api system = bind("system", LoadLibraryA("oleaut32.dll"));
   if (kit.alloc_len == system.alloc_len) {
     std::fprintf(stderr, "the kit's copy and the system module are the same module\n");
@@ -114,8 +108,8 @@ int main() {
     const std::vector<double>& v = *row;
     char range[32];
     std::snprintf(range, sizeof range, "(%.1f-%.1f)", v.front(), v.back());
-    std::printf("  %-8s %10.1f %16s %12.2f\n", row == &k ? "kit" : "system", v[v.size() / 2], range, 1e3 / v[v.size() / 2]);
+    std::printf("  %-8s %10.1f %16s %12.2f\n", row == &k ? "kit" : "system", median(v), range, 1e3 / median(v));
   }
-  std::printf("  kit throughput: %.1fx the system module's\n", s[s.size() / 2] / k[k.size() / 2]);
+  std::printf("  kit throughput: %.1fx the system module's\n", median(s) / median(k));
   return 0;
 }

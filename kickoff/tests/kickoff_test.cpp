@@ -81,6 +81,33 @@ TEST_F(Kickoff, QuotedStretchesJoinIntoOneArgument) {
   EXPECT_EQ(logged(), expected_log(short_path(dir), name_part(short_file)));
 }
 
+// The platform takes a slash as a folder separator too, and the short path keeps the slashes it was
+// given: the split is made there as well, so the tool runs in the file's folder with the short name
+// alone, for a path relative to the launcher's folder and for a full one.
+TEST_F(Kickoff, SlashesSeparateFoldersToo) {
+  std::string dir = tmp / "Long Folder Name";
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  std::string file = dir + "\\My Document File.txt";
+  write_file(file, "x");
+  std::string short_name = name_part(short_path(file));
+  ASSERT_NE(short_name, "My Document File.txt");
+  // The tool's working directory: the folder's short name within the launcher's own for the
+  // relative path, the folder's whole short path for the full one.
+  std::string short_dir = short_path(dir);
+  std::string slashed = file;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  const std::pair<std::string, std::string> kRows[] = {
+      {"Long Folder Name/My Document File.txt", tmp / name_part(short_dir)},
+      {slashed, short_dir},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.first);
+    DeleteFileA(log.c_str());
+    kickoff(quote_arg(row.first), tmp.path());
+    EXPECT_EQ(logged(), expected_log(row.second, short_name));
+  }
+}
+
 TEST_F(Kickoff, FileInADriveRootRunsInTheRootWithItsBackslash) {
   std::string file = "C:\\kickoff root " + std::to_string(GetCurrentProcessId()) + ".text";
   write_file(file, "x");

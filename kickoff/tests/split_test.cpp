@@ -28,6 +28,16 @@ const Case kCases[] = {
     {"C:\\D\\say \"hi\"", "C:\\D", "\"say \\\"hi\\\"\""},  // quotes escaped: one parameter, unchanged
     {"C:\\D\\a\"b", "C:\\D", "\"a\\\"b\""},
     {"C:\\\x81\\\x81\\X", "C:\\\x81\\\x81", "X"},          // bytes, not multi-byte characters
+    // A slash separates as a backslash does, alone or mixed with backslashes.
+    {"LONG~ZAT/MY_D~E3J.TXT", "LONG~ZAT", "MY_D~E3J.TXT"},
+    {"C:/TOOLS/PROG.EXE", "C:/TOOLS", "PROG.EXE"},
+    {"C:/PROG.EXE", "C:/", "PROG.EXE"},
+    {"/PROG.EXE", "/", "PROG.EXE"},
+    {"//SRV/SHARE/F.TXT", "//SRV/SHARE", "F.TXT"},
+    {"C:\\A/B\\PROG.EXE", "C:\\A/B", "PROG.EXE"},
+    {"C:\\A\\/PROG.EXE", "C:\\A\\/", "PROG.EXE"},         // after another separator it stays
+    {"C:\\A/\\PROG.EXE", "C:\\A/\\", "PROG.EXE"},
+    {"C:/A:B/", "C:/A:B", ""},
 };
 
 TEST(KickoffSplit, DirectoryAndNameTable) {

@@ -4,23 +4,15 @@
 #include "childproc.h"
 #include "tempdir.h"
 #include <windows.h>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
+// An inheritable handle on a file: read from an existing one, or written to a new one.
 HANDLE open_inheritable(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 }  // namespace
@@ -42,14 +34,8 @@ std::string quote_arg(const std::string& arg) {
 ProcessResult run_process(const std::string& command_line, const ProcessOptions& options) {
   TempDir tmp;
   std::string in_path = tmp.path() + "\\in", out_path = tmp.path() + "\\out", err_path = tmp.path() + "\\err";
-  {
-    std::ofstream f(in_path, std::ios::binary);
-    f << options.input;
-  }
-  HANDLE in = options.no_input ? [] {
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    return CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-  }() : open_inheritable(in_path, false);
+  write_file(in_path, options.input);
+  HANDLE in = open_inheritable(options.no_input ? "NUL" : in_path, false);
   HANDLE out = open_inheritable(out_path, true), err = open_inheritable(err_path, true);
 
   STARTUPINFOA si = {};
@@ -79,7 +65,7 @@ ProcessResult run_process(const std::string& command_line, const ProcessOptions&
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
   return r;
 }

@@ -2,6 +2,8 @@
 // reader, $(DROOT) expansion, the command line, and the procedure over a fake platform.
 #include "procedure.h"
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -39,23 +41,28 @@ TEST(Logic, ExpandVariables) {
 TEST(Logic, ArgumentsLeftToRight) {
   struct Row {
     std::vector<const char*> args;
-    int version;
+    Request request;
     const char* droot;
     const char* list;
   } rows[] = {
-      {{}, 0, "", "zekpatch.in"},
-      {{"a.in", "-droot=X", "b.in"}, 0, "X", "b.in"},
-      {{"-DROOT=x", "-droot"}, 0, "", "zekpatch.in"},
-      {{"-droot=A", "-droot="}, 0, "", "zekpatch.in"},
-      {{"b.in", "--version", "c.in"}, 1, "", "b.in"},
-      {{"--versions", "-"}, 0, "", "zekpatch.in"},
+      {{}, kPatch, "", "zekpatch.in"},
+      {{"a.in", "-droot=X", "b.in"}, kPatch, "X", "b.in"},
+      {{"-DROOT=x", "-droot"}, kPatch, "", "zekpatch.in"},
+      {{"-droot=A", "-droot="}, kPatch, "", "zekpatch.in"},
+      {{"b.in", "--version", "c.in"}, kShowVersion, "", "b.in"},
+      {{"--versions", "-"}, kPatch, "", "zekpatch.in"},
+      {{"-droot=X", "--help", "--version", "c.in"}, kShowUsage, "X", "zekpatch.in"},
+      {{"--version", "-h"}, kShowVersion, "", "zekpatch.in"},
+      {{"a.in", "-?"}, kShowUsage, "", "a.in"},
+      {{"/?"}, kShowUsage, "", "zekpatch.in"},
+      {{"-help", "-H", "--HELP", "-?x", "/h"}, kPatch, "", "/h"},   // only the four exact forms
   };
   for (auto& row : rows) {
     std::vector<char*> argv = {const_cast<char*>("zekpatch")};
     for (const char* a : row.args) argv.push_back(const_cast<char*>(a));
     Options o;
     parse_args(static_cast<int>(argv.size()), argv.data(), &o);
-    EXPECT_EQ(o.show_version, row.version);
+    EXPECT_EQ(o.request, row.request);
     EXPECT_STREQ(o.droot, row.droot);
     EXPECT_STREQ(o.list_name, row.list);
   }
@@ -100,6 +107,56 @@ TEST(Logic, CommandLineIsBuiltToFullLength) {
   free(command);
 }
 
+}  // namespace
+
+// Memory-failure injection: the program links this test with malloc, realloc, free and fopen
+// wrapped (-Wl,--wrap), so a run can refuse its k-th allocation request (opening a file allocates
+// its buffer: refused as the C library refuses it, with ENOMEM) and count the blocks it holds.
+extern "C" FILE* __real_fopen(const char* name, const char* mode);
+extern "C" void* __real_malloc(size_t n);
+extern "C" void* __real_realloc(void* p, size_t n);
+extern "C" void __real_free(void* p);
+
+namespace {
+
+struct Heap {
+  bool counting;      // only requests made inside run_zekpatch are counted
+  unsigned requests;  // requests so far in this run
+  unsigned fail_at;   // the request that fails (0: none)
+  long live;          // blocks allocated and not yet freed in this run
+} heap;
+
+bool refuse() { return ++heap.requests == heap.fail_at; }
+
+}  // namespace
+
+extern "C" void* __wrap_malloc(size_t n) {
+  if (!heap.counting) return __real_malloc(n);
+  void* p = refuse() ? nullptr : __real_malloc(n);
+  heap.live += p != nullptr;
+  return p;
+}
+
+extern "C" void* __wrap_realloc(void* p, size_t n) {
+  if (!heap.counting) return __real_realloc(p, n);
+  void* q = refuse() ? nullptr : __real_realloc(p, n);
+  heap.live += q != nullptr && p == nullptr;
+  return q;
+}
+
+extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
+  if (!heap.counting || !refuse()) return __real_fopen(name, mode);
+  errno = ENOMEM;
+  return nullptr;
+}
+
+extern "C" void __wrap_free(void* p) {
+  heap.live -= heap.counting && p != nullptr;
+  __real_free(p);
+}
+
+namespace {
+
 // The procedure over a fake platform: files are a set of names, runs are recorded.
 struct Fake {
   static std::set<std::string> files;
@@ -121,23 +178,56 @@ std::set<std::string> Fake::files;
 std::vector<std::string> Fake::runs;
 int Fake::fail_from;
 
-std::string run_with(const std::string& list_text, int* code) {
+struct Outcome {
+  int code;
+  std::string out, err;
+  unsigned requests;   // allocation requests of the run
+};
+
+// Runs the program over the fake platform with these arguments, its output and error captured,
+// with its `fail_at`-th allocation request refused (0: none). Every block it allocated must be
+// released when it returns.
+Outcome run_args(std::vector<std::string> args, unsigned fail_at = 0) {
+  args.insert(args.begin(), "zekpatch");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  char* bytes[2] = {nullptr, nullptr};
+  size_t sizes[2] = {0, 0};
+  FILE* out = open_memstream(&bytes[0], &sizes[0]);
+  FILE* err = open_memstream(&bytes[1], &sizes[1]);
+  Platform p = {Fake::file_exists, Fake::delete_file, Fake::run_and_wait, out, err};
+  Outcome r;
+  heap = {true, 0, fail_at, 0};
+  r.code = run_zekpatch(static_cast<int>(argv.size()), argv.data(), &p);
+  heap.counting = false;
+  EXPECT_EQ(heap.live, 0) << "blocks left after the run";
+  r.requests = heap.requests;
+  fclose(out);
+  fclose(err);
+  r.out.assign(bytes[0], sizes[0]);
+  r.err.assign(bytes[1], sizes[1]);
+  free(bytes[0]);
+  free(bytes[1]);
+  return r;
+}
+
+// Runs the program on a list file of this text, after these arguments.
+Outcome run_list(const std::string& list_text, std::vector<std::string> args = {}, unsigned fail_at = 0) {
   char name[] = "/tmp/zekpatch_XXXXXX";
   int fd = mkstemp(name);
   FILE* f = fdopen(fd, "w");
   fputs(list_text.c_str(), f);
   fclose(f);
-  char* out_bytes = nullptr;
-  size_t out_size = 0;
-  FILE* out = open_memstream(&out_bytes, &out_size);
-  Platform p = {Fake::file_exists, Fake::delete_file, Fake::run_and_wait, out, stderr};
-  char* argv[] = {const_cast<char*>("zekpatch"), name};
-  *code = run_zekpatch(2, argv, &p);
-  fclose(out);
-  std::string text(out_bytes, out_size);
-  free(out_bytes);
+  args.push_back(name);
+  Outcome r = run_args(args, fail_at);
   remove(name);
-  return text;
+  return r;
+}
+
+std::string run_with(const std::string& list_text, int* code) {
+  Outcome r = run_list(list_text);
+  *code = r.code;
+  return r.out;
 }
 
 TEST(Logic, ProcedureOverAFakePlatform) {
@@ -160,6 +250,52 @@ TEST(Logic, ProcedureOverAFakePlatform) {
   EXPECT_EQ(Fake::runs.size(), 1u);
   EXPECT_NE(out.find("cannot execute deltatool\nChecking if all destination files exist...\nWARNING: r1 "),
             std::string::npos);
+}
+
+// A list file that cannot be read to its end (a folder opens but gives a read error here) is
+// reported like one that cannot be opened; nothing is deleted or run.
+TEST(Logic, ReadErrorIsReportedAndNothingIsPatched) {
+  char folder[] = "/tmp/zekpatch_dirXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  Fake::files = {"r"};
+  Fake::runs.clear();
+  Outcome r = run_args({folder});
+  rmdir(folder);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(folder) + ": Is a directory\n");
+  EXPECT_TRUE(Fake::runs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation point of a run, opening and reading the list and building each command line:
+// the run ends with exit code 3 and the memory message on standard error, its output a prefix of
+// the clean run's, and every block released.
+TEST(Logic, EveryAllocationFailureGivesTheMemoryAnswer) {
+  const std::string list =
+      "tool\n$(DROOT)\\orig\n" + std::string(300, 'o') + "\nr1\nd1\no2\nr2\nd2\nleft\nover\n";
+  Fake::files.clear();
+  Fake::runs.clear();
+  Fake::fail_from = 0;
+  Outcome clean = run_list(list, {"-droot=D"});
+  ASSERT_EQ(clean.code, 0) << clean.out;
+  ASSERT_EQ(Fake::runs.size(), 2u);
+  const unsigned points = clean.requests;
+  ASSERT_GT(points, 10u);
+  bool in_procedure = false;   // some point failed after the list was read
+  for (unsigned k = 1; k <= points; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(points));
+    Fake::files.clear();
+    Outcome r = run_list(list, {"-droot=D"}, k);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zekpatch: out of memory\n");
+    EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << r.out;
+    in_procedure |= !r.out.empty();
+  }
+  EXPECT_TRUE(in_procedure);
 }
 
 }  // namespace

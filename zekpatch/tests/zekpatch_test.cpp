@@ -12,6 +12,14 @@
 namespace {
 
 const char kBanner[] = "this is zekpatch v20030909 by the dosxkit developers\n";
+const char kUsage[] =
+    "usage: zekpatch [--version] [-droot=FOLDER] [LISTFILE]\n"
+    "Rebuilds the results named in LISTFILE (zekpatch.in when none is named): deletes them, then\n"
+    "runs \"TOOL\" \"RESULT\" = \"ORIGINAL\" + \"DIFF\" for each group and checks that every result exists.\n"
+    "  -droot=FOLDER       the value of $(DROOT) in the list file's second line\n"
+    "  --version           print the version and end\n"
+    "  --help, -h, -?, /?  print this text and end\n"
+    "Exit codes: 0 done, 1 list file not opened or not read, 2 a result missing, 3 out of memory.\n";
 const char kDeleting[] = "Deleting destination files if exist...\n";
 const char kChecking[] = "Checking if all destination files exist...\n";
 const char kToolFailed[] =
@@ -121,6 +129,42 @@ TEST_F(Zekpatch, VersionAndListFileEnds) {
   write_file(dir / "zekpatch.in", "");
   expect(run(), "nothing to patch\n", 0);
   EXPECT_EQ(log().find("o2"), std::string::npos);
+}
+
+// The four ways of asking for help print the usage where they stand and end the run: no result is
+// deleted and the tool never runs. Other options stay ignored.
+TEST_F(Zekpatch, HelpPrintsTheUsageAndTouchesNoFile) {
+  write_file(dir / "o", "O");
+  write_file(dir / "d", "D");
+  list({"deltatool", ".", "o", "r", "d"});
+  struct Row {
+    const char* args;
+    std::string out;
+  } rows[] = {
+      {"--help", kUsage},
+      {"-h", kUsage},
+      {"-?", kUsage},
+      {"/?", kUsage},
+      {"-droot=x missing.in -h", kUsage},
+      {"--help --version", kUsage},
+      {"--version -?", kBanner},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    write_file(dir / "r", "old result");
+    expect(run(row.args), row.out, 0);
+    EXPECT_EQ(read_file(dir / "r"), "old result");
+    EXPECT_EQ(log(), "");
+  }
+  for (const char* ignored : {"-help", "--HELP", "-H", "-?x"}) {
+    SCOPED_TRACE(ignored);
+    write_file(dir / "r", "old result");
+    expect(run(ignored),
+           std::string(kDeleting) + announce("deltatool", "r", ".\\o", "d") + "deltatool: wrote r\n" + kChecking +
+               "OKAY\n",
+           0);
+    EXPECT_EQ(read_file(dir / "r"), "OD");
+  }
 }
 
 TEST_F(Zekpatch, UnopenableListFileIsReportedOnStandardError) {

@@ -1,5 +1,5 @@
-// quote_test.cpp -- the quoted form of one argument: a table of exact forms, and (under Wine) the
-// platform's own parser reading every form back unchanged.
+// childproc_test.cpp -- the quoted form of one argument: a table of exact forms, and (under Wine) the
+// platform's own parser reading every form back unchanged; and children started and waited for.
 #include "childproc.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -69,6 +69,16 @@ TEST(Quote, SystemParserReadsEveryFormBack) {
     EXPECT_EQ(std::wstring(argv[2]), L"next") << line;
     LocalFree(argv);
   }
+}
+
+// A child's exit code comes back; a command line longer than the platform passes starts nothing.
+TEST(Child, RunsAndWaitsOrRefusesAnOverlongLine) {
+  ChildOptions options = {0, nullptr};
+  unsigned long code = 0;
+  ASSERT_EQ(run_child("cmd /c exit 7", &options, &code), 1);
+  EXPECT_EQ(code, 7u);
+  std::string overlong = "cmd /c exit 5 " + std::string(40000, 'x');
+  EXPECT_EQ(start_child(overlong.c_str(), &options), nullptr);
 }
 
 }  // namespace
