@@ -20,6 +20,7 @@ __declspec(dllimport) DWORD __stdcall GetCurrentThreadId();
 __declspec(dllimport) void __stdcall Sleep(DWORD milliseconds);
 __declspec(dllimport) DWORD __stdcall TlsAlloc();
 __declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD index, void* value);
+__declspec(dllimport) void* __stdcall TlsGetValue(DWORD index);
 __declspec(dllimport) BOOL __stdcall TlsFree(DWORD index);
 __declspec(dllimport) DWORD __stdcall WaitForMultipleObjects(DWORD count, void* const* handles, BOOL wait_all,
                                                              DWORD milliseconds);
@@ -36,6 +37,9 @@ __declspec(dllimport) int __stdcall WideCharToMultiByte(UINT code_page, DWORD fl
 __declspec(dllimport) int __stdcall CompareStringA(LCID locale, DWORD flags, const char* a, int a_len,
                                                    const char* b, int b_len);
 __declspec(dllimport) void __stdcall GetLocalTime(SYSTEMTIME* now);
+
+// The calling thread's last-error code, which a failing export sets for its caller.
+__declspec(dllimport) void __stdcall SetLastError(DWORD code);
 
 // Resources of a module.
 __declspec(dllimport) void* __stdcall FindResourceA(void* module, const char* name, const char* type);
