@@ -4,9 +4,8 @@
 // identifiers from the processor's time-stamp counter and a call counter, mixed: unique within
 // and across processes in practice, but not secret (no source of secure randomness is at hand).
 // Nothing is ever allocated through the task allocator, so CoTaskMemFree has nothing to free.
-#include <stdint.h>
-
-typedef long HRESULT;
+#include "com.h"
+#include "freestanding/kernel.h"
 
 namespace {
 const HRESULT S_OK = 0;
@@ -32,7 +31,10 @@ uint64_t mix(uint64_t z) {
 
 extern "C" {
 
-int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
+int __stdcall DllMain(void*, unsigned long reason, void*) {
+  if (reason == DLL_PROCESS_DETACH) com_unload();
+  return 1;
+}
 
 HRESULT __stdcall CLSIDFromString(const void* /*text*/, void* /*clsid*/) { return E_NOTIMPL; }
 HRESULT __stdcall IIDFromString(const void* /*text*/, void* /*iid*/) { return E_NOTIMPL; }
