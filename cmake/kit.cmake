@@ -52,9 +52,11 @@ else()
 endif()
 
 # The libraries that run under the extender: no run-time, and code for the 80486 (the compiler's
-# default for the target is the i686, whose CMOV the 486 lacks), tuned for the processors of today.
+# default for the target is the i686, whose CMOV the 486 lacks), tuned for later processors (not
+# "generic", which writes a trailing-zero count as TZCNT's encoding). The assembler refuses what the
+# 486 lacks in inline and hand-written assembly too; freestanding/cpu.cpp alone may use more.
 set(KIT_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-stack-protector -fno-builtin -O2 -march=i486 -mtune=i686)
+    -fno-stack-protector -fno-builtin -O2 -march=i486 -mtune=i686 -Wa,-march=i486)
 
 function(kit_dll target)
   cmake_parse_arguments(A "" "MODULE;DEF;ENTRY" "SOURCES;IMPORTS" ${ARGN})
@@ -69,6 +71,7 @@ function(kit_dll target)
   target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
       -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--enable-reloc-section)
   target_link_libraries(${target} PRIVATE ${A_IMPORTS} kit_freestanding gcc)
+  set_property(GLOBAL APPEND PROPERTY KIT_DLLS ${target})  # for the disassembly scan (tests/audit)
 endfunction()
 
 function(kit_exe target)
