@@ -2,7 +2,9 @@
 // runs CPUID, RDTSC, RDRAND or RDSEED.
 #include "freestanding/cpu.h"
 
-namespace {
+// Named rather than anonymous, so that the disassembly scan of the libraries (tests/audit) tells
+// these functions from any other file's.
+namespace cpu_checks {
 
 constexpr uint32_t kEflagsId = 1u << 21;
 constexpr uint32_t kLeaf1EdxTsc = 1u << 4;
@@ -108,7 +110,9 @@ bool random_word(CpuFeature feature, bool (*instruction)(uint32_t*), uint32_t* v
   return false;
 }
 
-}  // namespace
+}  // namespace cpu_checks
+
+using namespace cpu_checks;
 
 uint32_t cpu_features_from(const CpuAnswers& a) {
   if (!a.id_bit_changes) return 0;
