@@ -3,6 +3,7 @@
 // and the test build on a processor without a generator and with one that never answers.
 #include "freestanding/cpu.h"
 #include "kitdll.h"
+#include "process.h"
 #include <gtest/gtest.h>
 
 #include <bitset>
@@ -169,6 +170,16 @@ TEST(AdvapiRandom, BytesAreFreshOnEveryCallAndOnlyTheAskedOnesAreWritten) {
   EXPECT_FALSE(k.gen_random(h, 4, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(k.release(h, 0));
+}
+
+// The shipped library on an 80486, which has neither instruction: no context, and neither runs.
+TEST(AdvapiRandom, OnA486NoContextIsHandedOut) {
+  ProcessOptions o;
+  o.no_input = true;
+  ProcessResult r = run_process(quote_arg(bin_dir() + "random_486_client.exe"), o);
+  if (r.code == 3) GTEST_SKIP() << r.out;
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "A 0 8009001d 0\r\nW 0 8009001d 0\r\n");
 }
 
 // The test build on other processors: without a generator no context is handed out; a generator
