@@ -212,9 +212,10 @@ def check_fastlist(c, ctx):
     kit_rows = set(process_rows(kit[0]))
     c.expect(bool(lasting) and lasting <= kit_rows, f"kit: the {len(lasting)} lasting processes, row for row",
              f"  missing: {sorted(lasting - kit_rows)}")
-    debugger = [row for row in kit_rows if row[2] == "extender_debugger.exe"]
+    # Other tests may run kitcheck at the same time: any of the debuggers may be the parent.
+    debuggers = {row[0] for row in kit_rows if row[2] == "extender_debugger.exe"}
     own = [row for row in kit_rows if row[2] == name]
-    c.expect(len(debugger) == 1 and len(own) == 1 and own[0][1] == debugger[0][0],
+    c.expect(len(own) == 1 and own[0][1] in debuggers,
              "kit: its own row, a child of the checking tool's process", f"  {sorted(kit_rows)}")
 
 
