@@ -25,6 +25,7 @@ import zipfile
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
 TIMEOUT = 120
+NOT_LOADED = "kitcheck --run did not load the kit's "
 FETCH_TIMEOUT = 180
 
 
@@ -36,13 +37,23 @@ def kitcheck_verdict(kitcheck, kit_dir, program):
     return out + err, code
 
 
-def under_kit(kitcheck, kit_dir, program, args, cwd):
+def under_kit(ctx, program, args, cwd):
     """The program under `kitcheck --run`: (output, error output, exit code). kitcheck runs a copy of
     the program from a folder of its own; where the program prints its own path, the copy's
-    folder is given back as the program's."""
-    out, err, code = run([kitcheck, "--kit", kit_dir, "--run", program] + args, cwd)
-    own_folder = windows_path(os.path.dirname(os.path.abspath(program))) + "\\"
+    folder is given back as the program's. For the modules in ctx.needs, Wine's loader notes show
+    whether the kit's own copy was loaded (and not Wine's module of the name): a module that was not
+    adds a line to the error output, which the checks then show."""
+    env = dict(ENV, WINEDEBUG="+loaddll") if ctx.needs else ENV
+    out, err, code = run([ctx.kitcheck, "--kit", ctx.kit_dir, "--run", program] + args, cwd, env)
     copy_folder = re.compile(r"Z:\\tmp\\kitcheck\.[A-Za-z0-9]{6}\\")
+    own_folder = windows_path(os.path.dirname(os.path.abspath(program))) + "\\"
+    if ctx.needs:
+        loaded = re.findall(r'Loaded L"([^"]*)" at [0-9A-Fa-f]+: (\w+)', err)
+        err = "\n".join(line for line in err.split("\n") if ":trace:loaddll:" not in line)
+        for module in ctx.needs:
+            if not any(path.lower().endswith("\\\\" + module.lower()) and how == "native" and
+                       copy_folder.search(path.replace("\\\\", "\\")) for path, how in loaded):
+                err += f"\n{NOT_LOADED}{module}"
     return copy_folder.sub(lambda _: own_folder, out), err, code
 
 
@@ -70,7 +81,8 @@ def windows_path(path):
 
 def program_stderr(err):
     """The program's own error output: Wine's notes about itself are not the program's."""
-    return "\n".join(line for line in err.split("\n") if not line.startswith("wine: ") and "fixme:" not in line)
+    return "\n".join(line for line in err.split("\n")
+                     if not line.startswith("wine: ") and "fixme:" not in line and NOT_LOADED not in line)
 
 
 class Checks:
@@ -103,26 +115,36 @@ def fresh(folder):
 
 
 def compare_steps(c, ctx, steps, prepare=None, with_stderr=False):
-    """Runs the steps (argument lists) in order under the kit and under the system modules, each
-    side in its own work folder prepared alike, and compares every step and the files left."""
+    """Runs the steps in order under the kit and under the system modules, each side in its own
+    work folder prepared alike, and compares every step and the files left. A step is (arguments,
+    output, exit code): output and exit code, where not None, are what both sides must give."""
     folders = {}
     for side in ("kit", "system"):
         folders[side] = fresh(os.path.join(ctx.work, side))
         if prepare:
             prepare(folders[side])
-    for args in steps:
+    for args, want_out, want_code in steps:
         label = " ".join(args) or "(no arguments)"
-        kit = under_kit(ctx.kitcheck, ctx.kit_dir, ctx.program, args, folders["kit"])
+        kit = under_kit(ctx, ctx.program, args, folders["kit"])
         system = under_system(ctx.program, args, folders["system"])
-        c.same(f"{label}: output", kit[0], system[0])
-        c.same(f"{label}: exit code", kit[2], system[2])
-        if with_stderr:
-            c.same(f"{label}: error output", program_stderr(kit[1]), program_stderr(system[1]))
+        compare_run(c, label, kit, system, want_out, want_code, with_stderr)
     kit_files, system_files = files_of(folders["kit"]), files_of(folders["system"])
     c.same("the files left", sorted(kit_files), sorted(system_files))
     for name in sorted(set(kit_files) & set(system_files)):
         c.expect(kit_files[name] == system_files[name], f"{name}: the same bytes")
     return folders
+
+
+def compare_run(c, label, kit, system, want_out=None, want_code=None, with_stderr=False):
+    c.same(f"{label}: output", kit[0], system[0])
+    c.same(f"{label}: exit code", kit[2], system[2])
+    if with_stderr:
+        c.same(f"{label}: error output", program_stderr(kit[1]), program_stderr(system[1]))
+    c.expect(NOT_LOADED not in kit[1], f"{label}: the kit's own modules", kit[1])
+    if want_out is not None:
+        c.expect(system[0] == want_out, f"{label}: the expected output", f"  got:      {system[0]!r}\n  expected: {want_out!r}")
+    if want_code is not None:
+        c.expect(system[2] == want_code, f"{label}: the expected exit code", f"  got {system[2]}, expected {want_code}")
 
 
 # ---- The programs and their main jobs ----------------------------------------------------------
@@ -133,15 +155,15 @@ def check_rcedit(c, ctx):
         shutil.copy(os.path.join(ctx.kit_dir, "zekmake.exe"), os.path.join(folder, "copy.exe"))
     get = lambda key: ["copy.exe", "--get-version-string", key]
     compare_steps(c, ctx, [
-        get("FileDescription"),
-        ["copy.exe", "--set-version-string", "FileDescription", "A copy to edit",
-         "--set-version-string", "ProductName", "Edited twice", "--set-file-version", "1.2.3.4",
-         "--set-product-version", "5.6.7.8"],
-        get("FileDescription"),
-        get("ProductName"),
-        get("NoSuchName"),
-        ["copy.exe", "--set-version-string", "ProductName", "Edited again"],
-        get("ProductName"),
+        (get("FileDescription"), None, None),  # what the binary carries, if anything
+        (["copy.exe", "--set-version-string", "FileDescription", "A copy to edit",
+          "--set-version-string", "ProductName", "Edited twice", "--set-file-version", "1.2.3.4",
+          "--set-product-version", "5.6.7.8"], "", 0),
+        (get("FileDescription"), "A copy to edit", 0),
+        (get("ProductName"), "Edited twice", 0),
+        (get("NoSuchName"), "", 1),
+        (["copy.exe", "--set-version-string", "ProductName", "Edited again"], "", 0),
+        (get("ProductName"), "Edited again", 0),
     ], prepare)
 
 
@@ -164,20 +186,21 @@ def check_t32(c, ctx):
     launchers = fresh(os.path.join(ctx.work, "launchers"))
     echo = t32_launcher(ctx.program, launchers, "echo.exe", b"#!cmd.exe /c echo\r\n")
     seven = t32_launcher(ctx.program, launchers, "seven.exe", b"#!cmd.exe /c exit 7\r\n")
-    for launcher, args in ((echo, ["hello", "two words"]), (echo, []), (seven, []), (seven, ["ignored"])):
+    echoed = f'"{windows_path(echo)}"'
+    for launcher, args, want_out, want_code in ((echo, ["hello", "two words"], echoed + ' hello "two words"\n', 0),
+                                                (echo, [], echoed + " \n", 0),
+                                                (seven, [], "", 7),
+                                                (seven, ["ignored"], "", 7)):
         label = " ".join([os.path.basename(launcher)] + args)
-        kit = under_kit(ctx.kitcheck, ctx.kit_dir, launcher, args, launchers)
-        system = under_system(launcher, args, launchers)
-        c.same(f"{label}: output", kit[0], system[0])
-        c.same(f"{label}: exit code", kit[2], system[2])
-    c.expect(under_system(seven, [], launchers)[2] == 7, "seven.exe: the command's exit code 7 comes back")
+        compare_run(c, label, under_kit(ctx, launcher, args, launchers), under_system(launcher, args, launchers),
+                    want_out, want_code)
 
 
 def check_shortcut(c, ctx):
     """No shell-link object exists on the kit: the program must end with its own error message."""
-    compare_steps(c, ctx, [[]])  # the usage text, before any object is asked for
+    compare_steps(c, ctx, [([], None, 1)])  # the usage text, before any object is asked for
     target = windows_path(ctx.program)
-    for side, runner in (("kit", lambda a, d: under_kit(ctx.kitcheck, ctx.kit_dir, ctx.program, a, d)),
+    for side, runner in (("kit", lambda a, d: under_kit(ctx, ctx.program, a, d)),
                          ("system", lambda a, d: under_system(ctx.program, a, d))):
         folder = fresh(os.path.join(ctx.work, "create-" + side))
         out, err, code = runner(["/A:C", "/F:" + windows_path(os.path.join(folder, "made.lnk")), "/T:" + target], folder)
@@ -201,7 +224,7 @@ def check_fastlist(c, ctx):
     process that lived through both system runs must be listed under the kit, as the same row."""
     name = os.path.basename(ctx.program)
     before = under_system(ctx.program, [], ctx.work)
-    kit = under_kit(ctx.kitcheck, ctx.kit_dir, ctx.program, [], ctx.work)
+    kit = under_kit(ctx, ctx.program, [], ctx.work)
     after = under_system(ctx.program, [], ctx.work)
     for what, r in (("system", before), ("kit", kit), ("system again", after)):
         c.expect(r[2] == 0 and all(len(row) == 3 and row[0].isdigit() and row[1].isdigit()
@@ -227,10 +250,10 @@ def check_esbuild(c, ctx):
         with open(os.path.join(folder, "bad.ts"), "w") as f:
             f.write("let x = ;\n")
     compare_steps(c, ctx, [
-        ["--version"],
-        ["in.ts", "--format=cjs", "--outfile=out.js", "--log-level=warning"],
-        ["in.ts", "--minify"],
-        ["bad.ts", "--color=false"],
+        (["--version"], "0.15.18\n", 0),
+        (["in.ts", "--format=cjs", "--outfile=out.js", "--log-level=warning"], "", 0),
+        (["in.ts", "--minify"], None, 0),
+        (["bad.ts", "--color=false"], "", 1),
     ], prepare, with_stderr=True)
 
 
@@ -275,8 +298,8 @@ def fetch(source, cache):
 
 
 class Context:
-    def __init__(self, kitcheck, kit_dir, program, work):
-        self.kitcheck, self.kit_dir, self.program, self.work = kitcheck, kit_dir, program, work
+    def __init__(self, kitcheck, kit_dir, program, needs, work):
+        self.kitcheck, self.kit_dir, self.program, self.needs, self.work = kitcheck, kit_dir, program, needs, work
 
 
 def main():
@@ -297,7 +320,7 @@ def main():
     report, code = kitcheck_verdict(kitcheck, kit_dir, program)
     c.expect(code == 0 and "verdict: loads under the kit\n" in report,
              f"kitcheck {os.path.basename(program)}: loads under the kit", report)
-    job(c, Context(kitcheck, kit_dir, program, fresh(os.path.join(cache, "work", name))))
+    job(c, Context(kitcheck, kit_dir, program, needs, fresh(os.path.join(cache, "work", name))))
     return 1 if c.failures else 0
 
 
