@@ -27,7 +27,7 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 
 // A thread's state in its slot: the model in the low two bits, the count of starts above them.
-enum : uintptr_t { kNoModel = 0, kApartment = 1, kMultithreaded = 2, kModelBits = 3, kOneStart = 4 };
+constexpr uintptr_t kNoModel = 0, kApartment = 1, kMultithreaded = 2, kModelBits = 3, kOneStart = 4;
 
 constexpr DWORD kNoSlot = TLS_OUT_OF_INDEXES;
 DWORD slot = kNoSlot;          // taken on the first start, given back when the library unloads

@@ -5,7 +5,7 @@
 #include "random_source.h"
 
 namespace {
-enum : uint32_t { kProcessor = 0, kAbsent = 1, kSilent = 2 };
+constexpr uint32_t kProcessor = 0, kAbsent = 1, kSilent = 2;
 uint32_t mode = kProcessor;
 }  // namespace
 
