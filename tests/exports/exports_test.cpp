@@ -4,7 +4,8 @@
 // Argument words are numbers or placeholders: N a null pointer; S a block filled with a pattern
 // that the call must leave as it was; Z a zero-filled block that the call may write; E and W an
 // empty narrow and wide string (never written); T the wide text of an identifier; M the handle
-// of the row's own module. An answer is the EAX expected, kAny for a function without a result,
+// of the row's own module; P a random-number context of the row's module (a row with one is
+// passed over on a processor without a generator, where none is handed out). An answer is the EAX expected, kAny for a function without a result,
 // or kFirst for the first argument word handed back. Message boxes write through the emulated DOS.
 #include "host.h"
 #include "kitdll.h"
@@ -19,12 +20,13 @@
 
 namespace {
 
-enum : uint32_t { N = 0xF0000000u, S, Z, E, W, T, M };
+enum : uint32_t { N = 0xF0000000u, S, Z, E, W, T, M, P };
 constexpr uint64_t kAny = ~0ull, kFirst = kAny - 1;
 
 constexpr uint32_t kInvalidArg = 0x80070057u, kUnexpected = 0x8000FFFFu, kNotImpl = 0x80004001u,
                    kAccessDenied = 5, kNoMoreItems = 259, kAbsent = 0xFFFFFFFFu, kTrue = 1,
-                   kMinusOne = 0xFFFFFFFFu, kWaitTimeout = 0x102;
+                   kMinusOne = 0xFFFFFFFFu, kWaitTimeout = 0x102, kFalse = 1, kPointer = 0x80004003u,
+                   kChangedMode = 0x80010106u, kNotInitialized = 0x800401F0u, kClassNotRegistered = 0x80040154u;
 
 struct Row {
   const char* module;  // the kit's renamed copy, as tests load it
@@ -187,6 +189,29 @@ const Row kRows[] = {
     {OA, "SysAllocStringLen", 50, 2, {N, 0}, 0},
     {OA, "SysAllocString", 51, 1, {N}, 0},
     {OA, "SafeArrayGetElemsize", 1, 1, {N}, 0},  // a second name of ordinal 1
+
+    // The object library's start and end, object creation, window classes and random numbers.
+    // CoUninitialize without a start does nothing; this thread is not started, so no object.
+    {OLE, "CoUninitialize", 8, 0, {}, kAny},
+    {OLE, "CoCreateInstance", 9, 5, {S, N, 1, S, Z}, kNotInitialized},
+    {OLE, "CoCreateInstance", 9, 5, {S, N, 1, S, N}, kPointer},
+    {OLE, "CoInitialize", 6, 1, {N}, 0},
+    {OLE, "CoInitializeEx", 7, 2, {N, 2}, kFalse},
+    {OLE, "CoInitializeEx", 7, 2, {N, 0}, kChangedMode},
+    {OLE, "CoCreateInstance", 9, 5, {S, N, 1, S, Z}, kClassNotRegistered},
+    {OLE, "CoUninitialize", 8, 0, {}, kAny},
+    {OLE, "CoUninitialize", 8, 0, {}, kAny},
+    {U32, "RegisterClassA", 41, 1, {S}, 0},
+    {U32, "RegisterClassW", 42, 1, {S}, 0},
+    {U32, "UnregisterClassA", 43, 2, {E, N}, 0},
+    {U32, "UnregisterClassW", 44, 2, {W, N}, 0},
+    {ADV, "CryptAcquireContextA", 42, 5, {N, N, N, 1, 0xF0000000}, 0},
+    {ADV, "CryptAcquireContextW", 43, 5, {S, N, N, 0, 0xF0000000}, 0},
+    {ADV, "CryptGenRandom", 44, 3, {0, 4, S}, 0},
+    {ADV, "CryptGenRandom", 44, 3, {P, 0, N}, kTrue},
+    {ADV, "CryptReleaseContext", 45, 2, {0, 0}, 0},
+    {ADV, "CryptReleaseContext", 45, 2, {P, 1}, 0},
+    {ADV, "CryptReleaseContext", 45, 2, {P, 0}, kTrue},
 };
 
 constexpr unsigned kBlockWords = 64;
@@ -208,8 +233,16 @@ struct Scratch {
       case W: return address_of(wide_empty);
       case T: return address_of(identifier);
       case M: return address_of(m);
+      case P: return random_context(m);
       default: return placeholder;
     }
+  }
+  bool no_context = false;
+  uint32_t random_context(HMODULE m) {
+    auto acquire = kit_proc<BOOL(WINAPI*)(ULONG_PTR*, const char*, const char*, DWORD, DWORD)>(m, "CryptAcquireContextA");
+    ULONG_PTR h = 0;
+    no_context = !acquire || !acquire(&h, nullptr, nullptr, 1, 0xF0000000);
+    return static_cast<uint32_t>(h);
   }
   static uint32_t address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
   static uint32_t address(std::vector<std::vector<uint32_t>>& blocks, uint32_t fill) {
@@ -243,6 +276,7 @@ TEST(Exports, EveryExportByNameAndOrdinalLeavesTheStackAndAnswers) {
     Scratch s;
     std::vector<uint32_t> args;
     for (uint32_t a : r.args) args.push_back(s.word(a, m));
+    if (s.no_context) continue;
     int32_t left = -1;
     const uint32_t eax = kit_call_stdcall(fn, args.data(), static_cast<unsigned>(args.size()), &left);
     EXPECT_EQ(left, static_cast<int32_t>(4 * (args.size() - r.words))) << "bytes left on the stack";

@@ -27,7 +27,7 @@ std::string shown(const std::string& bytes) {
 
 // Each module with a function the system's module has and the kit's has not.
 const char* const kModules[][2] = {
-    {"user32.dll", "CreateWindowExA"}, {"advapi32.dll", "OpenProcessToken"}, {"ole32.dll", "CoInitialize"},
+    {"user32.dll", "CreateWindowExA"}, {"advapi32.dll", "OpenProcessToken"}, {"ole32.dll", "OleInitialize"},
 #ifdef KIT_HAS_OLEAUT32
     {"OleAut32.dll", "SysAllocStringByteLen"},
 #endif
