@@ -294,6 +294,20 @@ bool read_in_place(VARTYPE vt) {
          vt != VT_DECIMAL && vt != 15;
 }
 
+// Clears dest and moves value, made apart from it, into it when made is S_OK (dest is left empty
+// otherwise). When dest cannot be cleared it keeps what it held, the value is released and the
+// clear's failure is the answer. Building apart first lets dest be the source, and leaks nothing
+// dest held.
+HRESULT replace_destination(VARIANT* dest, VARIANT* value, HRESULT made) {
+  HRESULT cleared = VariantClear(dest);
+  if (cleared != S_OK) {
+    if (made == S_OK) VariantClear(value);
+    return cleared;
+  }
+  if (made == S_OK) *dest = *value;
+  return made;
+}
+
 HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
   VARIANT copy = *src, result;
   bool owned = !read_in_place(src->vt);
@@ -305,45 +319,32 @@ HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
   __builtin_memset(&result, 0, sizeof result);
   HRESULT hr = convert_value(copy, vt, &result);
   if (hr == S_OK) result.vt = vt;
-  HRESULT cleared = VariantClear(dest);
-  if (cleared != S_OK) {
-    VariantClear(&result);
-    hr = cleared;  // the destination as it was
-  } else if (hr == S_OK) {
-    *dest = result;
-  }  // else the destination stays empty
+  hr = replace_destination(dest, &result, hr);
   if (owned) VariantClear(&copy);
   return hr;
 }
 
 // The string's units, all of them, low byte first, as a new one-dimensional byte array with lower
-// bound 0.
+// bound 0. The array is made before the destination is touched, so that a failure leaves it as it
+// was, and the source may be the destination.
 HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
   uint32_t units = SysStringLen(src->bstrVal);
   SAFEARRAYBOUND bound = {2 * units, 0};
   SAFEARRAY* psa = SafeArrayCreate(VT_UI1, 1, &bound);
-  if (!psa) return E_INVALIDARG;
-  void* data;
-  HRESULT hr = SafeArrayAccessData(psa, &data);
-  if (hr == S_OK) {
-    uint8_t* bytes = static_cast<uint8_t*>(data);
-    for (uint32_t i = 0; i < units; ++i) {
-      bytes[2 * i] = (uint8_t)src->bstrVal[i];
-      bytes[2 * i + 1] = (uint8_t)(src->bstrVal[i] >> 8);
-    }
-    hr = SafeArrayUnaccessData(psa);
+  if (!psa) return E_OUTOFMEMORY;  // a byte array of this shape fails only for want of memory
+  uint8_t* bytes = static_cast<uint8_t*>(psa->pvData);
+  for (uint32_t i = 0; i < units; ++i) {
+    bytes[2 * i] = (uint8_t)src->bstrVal[i];
+    bytes[2 * i + 1] = (uint8_t)(src->bstrVal[i] >> 8);
   }
-  if (hr != S_OK) {
-    SafeArrayDestroy(psa);
-    return hr;
-  }
-  dest->vt = kByteArray;
-  dest->parray = psa;
-  return S_OK;
+  VARIANT value = {};
+  value.vt = kByteArray;
+  value.parray = psa;
+  return replace_destination(dest, &value, S_OK);
 }
 
 // The bytes of a one-dimensional byte array as a string of (n + 1) / 2 units, low byte first; an
-// odd last byte gets a zero high byte.
+// odd last byte gets a zero high byte. The string is made before the destination is touched.
 HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
   SAFEARRAY* psa = src->parray;
   if (dest == src || !psa || psa->cDims != 1 || psa->cbElements != 1) return E_INVALIDARG;
@@ -363,9 +364,15 @@ HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
       else s[i / 2] = bytes[i];
     }
   }
-  dest->vt = VT_BSTR;
-  dest->bstrVal = s;
-  return SafeArrayUnlock(psa);
+  hr = SafeArrayUnlock(psa);
+  VARIANT value = {};
+  value.vt = VT_BSTR;
+  value.bstrVal = s;
+  if (hr != S_OK) {
+    SysFreeString(s);
+    return hr;
+  }
+  return replace_destination(dest, &value, S_OK);
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ static_assert(sizeof(kTypes) / sizeof(kTypes[0]) == VT_LAST_KNOWN + 1, "one row 
 
 constexpr VarTypeInfo kForeign = {0, Kind::refused, 0, 0};
 
+// Whether clearing v releases something (or is refused).
+bool owns_value(const VARIANT& v) {
+  if (v.vt & VT_BYREF) return false;
+  if (v.vt & VT_ARRAY) return true;
+  const Kind k = oa_type_info(v.vt).kind;
+  return k != Kind::plain && k != Kind::none;
+}
+
 }  // namespace
 
 const VarTypeInfo& oa_type_info(unsigned vt) { return vt <= VT_LAST_KNOWN ? kTypes[vt] : kForeign; }
@@ -132,8 +140,11 @@ HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
   return oa_variant_copy_into(pvargDest, pvargSrc);
 }
 
-// The destination is overwritten without being read or released (the caller passes an empty one,
-// or the source itself: the referenced value is read before the data field is written).
+// The referenced value is read into a record of its own first; the destination is then cleared
+// (unless it is the source, whose reference owns nothing) and takes it. So the destination may hold
+// a value or be the source, and a reference into the destination's own value reads it before it
+// is released. Only the bytes of the type are written: the other bytes of a destination that owned
+// nothing stay as they were, those of one whose value was released are zero.
 HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
   if (!pvarDest || !pvargSrc) return E_INVALIDARG;
   const VARTYPE vt = pvargSrc->vt;
@@ -142,29 +153,34 @@ HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
   const VARTYPE base = vt & VT_TYPEMASK;
   if (base == VT_VARIANT) return E_INVALIDARG;
   const VarTypeInfo& t = oa_type_info(base);
+  VARIANT value = pvarDest == pvargSrc || !owns_value(*pvarDest) ? *pvarDest : VARIANT{};
   switch (t.kind) {
     case Kind::refused:
       return DISP_E_BADVARTYPE;
-    case Kind::plain: {
-      uint8_t value[8];
-      memcpy(value, pvargSrc->byref, t.size);
-      memcpy(pvarDest->data, value, t.size);  // only the bytes of the type are written
+    case Kind::plain:
+      memcpy(value.data, pvargSrc->byref, t.size);
       break;
-    }
     case Kind::string: {
       bool oom = false;
-      BSTR copy = oa_bstr_copy(*static_cast<BSTR*>(pvargSrc->byref), &oom);
+      value.bstrVal = oa_bstr_copy(*static_cast<BSTR*>(pvargSrc->byref), &oom);
       if (oom) return E_OUTOFMEMORY;
-      pvarDest->bstrVal = copy;
       break;
     }
     case Kind::interface:
-      pvarDest->punkVal = oa_add_ref(*static_cast<IUnknown**>(pvargSrc->byref));
+      value.punkVal = oa_add_ref(*static_cast<IUnknown**>(pvargSrc->byref));
       break;
     default:
       break;
   }
-  pvarDest->vt = base;
+  value.vt = base;
+  if (pvarDest != pvargSrc) {
+    HRESULT hr = VariantClear(pvarDest);
+    if (hr != S_OK) {
+      VariantClear(&value);
+      return hr;
+    }
+  }
+  *pvarDest = value;
   return S_OK;
 }
 

@@ -493,9 +493,92 @@ TEST_F(Convert, ExhaustedHeap) {
   heap_fail_at(1);  // a string read in place needs no block
   EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4), S_OK);
   EXPECT_EQ(dest.lVal, 12);
-  heap_fail_at(1);
-  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_INVALIDARG);
+  heap_fail_at(1);  // the byte array's descriptor; the destination keeps its value
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_OUTOFMEMORY);
+  EXPECT_EQ(dest.vt, VT_I4);
+  heap_fail_at(2);  // its data block
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_OUTOFMEMORY);
+  EXPECT_EQ(dest.lVal, 12);
   OA(VariantClear)(&src);
+}
+
+// Every export that writes a VARIANT releases what the destination held: it starts with a string
+// of its own, and once it is cleared the heap holds as many blocks as before the row. (An in-place
+// row converts the destination's own string.)
+struct WriteRow {
+  const char* name;
+  HRESULT (*write)(VARIANT* dest);  // releases whatever else it makes
+};
+
+VARIANT string_variant(const char16_t* text) {
+  VARIANT v = {};
+  v.vt = VT_BSTR;
+  v.bstrVal = OA(SysAllocString)(text);
+  return v;
+}
+
+HRESULT change_and_clear(VARIANT* dest, VARIANT src, VARTYPE vt) {
+  HRESULT hr = OA(VariantChangeTypeEx)(dest, &src, 0, 0, vt);
+  OA(VariantClear)(&src);
+  return hr;
+}
+
+const WriteRow kWriteRows[] = {
+    {"string to bytes",
+     [](VARIANT* d) { return change_and_clear(d, string_variant(u"AB"), VT_ARRAY | VT_UI1); }},
+    {"string to bytes in place", [](VARIANT* d) { return OA(VariantChangeTypeEx)(d, d, 0, 0, VT_ARRAY | VT_UI1); }},
+    {"bytes to string",
+     [](VARIANT* d) {
+       VARIANT bytes = {};
+       change_and_clear(&bytes, string_variant(u"AB"), VT_ARRAY | VT_UI1);
+       return change_and_clear(d, bytes, VT_BSTR);
+     }},
+    {"number to string", [](VARIANT* d) {
+       VARIANT n = {};
+       n.vt = VT_I4, n.lVal = 7;
+       return change_and_clear(d, n, VT_BSTR);
+     }},
+    {"string to number in place", [](VARIANT* d) { return OA(VariantChangeTypeEx)(d, d, 0, 0, VT_I4); }},
+    {"copy of a string",
+     [](VARIANT* d) {
+       VARIANT s = string_variant(u"copied");
+       HRESULT hr = OA(VariantCopy)(d, &s);
+       OA(VariantClear)(&s);
+       return hr;
+     }},
+    {"copy of a number by reference",
+     [](VARIANT* d) {
+       int32_t n = 5;
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_I4, ref.byref = &n;
+       return OA(VariantCopyInd)(d, &ref);
+     }},
+    {"copy of a string by reference",
+     [](VARIANT* d) {
+       BSTR s = OA(SysAllocString)(u"referenced");
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_BSTR, ref.byref = &s;
+       HRESULT hr = OA(VariantCopyInd)(d, &ref);
+       OA(SysFreeString)(s);
+       return hr;
+     }},
+    {"copy of the destination's own string by reference",
+     [](VARIANT* d) {
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_BSTR, ref.byref = &d->bstrVal;
+       return OA(VariantCopyInd)(d, &ref);
+     }},
+};
+
+TEST_F(Convert, WritesReleaseWhatTheDestinationHeld) {
+  for (const WriteRow& r : kWriteRows) {
+    SCOPED_TRACE(r.name);
+    const int baseline = heap_live_blocks();
+    VARIANT dest = string_variant(u"12");
+    EXPECT_EQ(r.write(&dest), S_OK);
+    OA(VariantClear)(&dest);
+    EXPECT_EQ(heap_live_blocks(), baseline);
+  }
 }
 
 }  // namespace
