@@ -113,6 +113,14 @@ const Row kRows[] = {
     {"VariantChangeType long string to double",
      [](Ctx& c) { c.v.vt = VT_BSTR, c.v.bstrVal = OA(SysAllocString)(kLong); },
      [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_R8)); }},
+    {"VariantChangeType string to bytes", a_string_variant,
+     [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_ARRAY | VT_UI1)); }},
+    {"VariantChangeType bytes to string",
+     [](Ctx& c) {
+       a_string_variant(c);
+       OA(VariantChangeType)(&c.v, &c.v, 0, VT_ARRAY | VT_UI1);
+     },
+     [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_BSTR)); }},
     {"SafeArrayCreate of strings", none,
      [](Ctx& c) {
        SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 1}};

@@ -203,18 +203,8 @@ HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
   }
 }
 
-// Text an integer parser refused: an integer too large for it overflows, anything else is no number.
-HRESULT rejected_integer(const char* s, size_t n, int bits) {
-  return integer_text(s, n, bits) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
-}
-
-// Text the currency parser refused (or whose value is the one pattern VT_CY keeps for "no value").
-HRESULT rejected_currency(const char* s, size_t n) {
-  int64_t raw;
-  return parse_cy(s, n, &raw) == CyParse::rejected ? DISP_E_TYPEMISMATCH : DISP_E_OVERFLOW;
-}
-
-// A string source parsed for a numeric target (or copied for a string target).
+// A string source parsed for a numeric target (or copied for a string target). The answers are
+// those of the text exports, but for currency: the one pattern VT_CY keeps for "no value" overflows.
 HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (vt == VT_BSTR) {
     bool oom = false;
@@ -225,42 +215,34 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (!text.load(str)) return E_OUTOFMEMORY;
   const char* s = text.data();
   size_t n = text.size();
-  if (is_int(vt) && vt != VT_UI4) {
-    int32_t v;
-    if (!parse_i32(s, n, &v)) return rejected_integer(s, n, 32);
-    return to_int({Value::integer, v, 0, VT_I4}, vt, d);
-  }
-  Decimal dec;
+  HRESULT hr;
+  int32_t i32;
+  int64_t i64;
   uint64_t r8;
   uint32_t r4;
-  int64_t i64;
-  bool truth;
   switch (vt) {
     case VT_UI4:
-      if (!parse_i64(s, n, &i64)) return rejected_integer(s, n, 64);
-      return to_int({Value::integer, i64, 0, VT_I4}, vt, d);
+      hr = text_to_i64(s, n, &i64);
+      return hr == S_OK ? to_int({Value::integer, i64, 0, VT_I4}, vt, d) : hr;
     case VT_R4:
-      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
-      if (!decimal_to_r4(dec, &r4)) return DISP_E_OVERFLOW;
-      __builtin_memcpy(d->data, &r4, 4);
-      return S_OK;
+      hr = text_to_r4(s, n, &r4);
+      if (hr == S_OK) __builtin_memcpy(d->data, &r4, 4);
+      return hr;
     case VT_R8:
-      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
-      if (!decimal_to_r8(dec, &r8)) return DISP_E_OVERFLOW;
-      __builtin_memcpy(d->data, &r8, 8);
-      return S_OK;
-    case VT_CY:
-      if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return rejected_currency(s, n);
-      d->cyVal.int64 = i64;
-      return S_OK;
     case VT_DATE:
-      if (parse_date(s, n, text_current_year, &r8) != DateParse::ok) return DISP_E_TYPEMISMATCH;
-      __builtin_memcpy(d->data, &r8, 8);
-      return S_OK;
-    default:  // VT_BOOL
-      if (!parse_bool(s, n, &truth)) return DISP_E_TYPEMISMATCH;
-      d->boolVal = truth ? -1 : 0;
-      return S_OK;
+      hr = vt == VT_R8 ? text_to_r8(s, n, &r8) : text_to_date(s, n, &r8);
+      if (hr == S_OK) __builtin_memcpy(d->data, &r8, 8);
+      return hr;
+    case VT_CY:
+      hr = text_to_cy(s, n, &i64);
+      if (hr == S_OK && i64 == INT64_MIN) hr = DISP_E_OVERFLOW;
+      if (hr == S_OK) d->cyVal.int64 = i64;
+      return hr;
+    case VT_BOOL:
+      return text_to_bool(s, n, &d->boolVal);
+    default:  // the integer types below VT_UI4
+      hr = text_to_i32(s, n, &i32);
+      return hr == S_OK ? to_int({Value::integer, i32, 0, VT_I4}, vt, d) : hr;
   }
 }
 
@@ -299,9 +281,9 @@ bool read_in_place(VARTYPE vt) {
 // clear's failure is the answer. Building apart first lets dest be the source, and leaks nothing
 // dest held.
 HRESULT replace_destination(VARIANT* dest, VARIANT* value, HRESULT made) {
-  HRESULT cleared = VariantClear(dest);
+  HRESULT cleared = oa_variant_clear(dest);
   if (cleared != S_OK) {
-    if (made == S_OK) VariantClear(value);
+    if (made == S_OK) oa_variant_clear(value);
     return cleared;
   }
   if (made == S_OK) *dest = *value;
@@ -312,15 +294,15 @@ HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
   VARIANT copy = *src, result;
   bool owned = !read_in_place(src->vt);
   if (owned) {
-    VariantInit(&copy);
-    HRESULT hr = VariantCopyInd(&copy, src);
+    oa_variant_init(&copy);
+    HRESULT hr = oa_variant_copy_ind(&copy, src);
     if (hr != S_OK) return hr;  // the destination untouched
   }
   __builtin_memset(&result, 0, sizeof result);
   HRESULT hr = convert_value(copy, vt, &result);
   if (hr == S_OK) result.vt = vt;
   hr = replace_destination(dest, &result, hr);
-  if (owned) VariantClear(&copy);
+  if (owned) oa_variant_clear(&copy);
   return hr;
 }
 
@@ -328,7 +310,7 @@ HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
 // bound 0. The array is made before the destination is touched, so that a failure leaves it as it
 // was, and the source may be the destination.
 HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
-  uint32_t units = SysStringLen(src->bstrVal);
+  uint32_t units = oa_sys_string_len(src->bstrVal);
   SAFEARRAYBOUND bound = {2 * units, 0};
   SAFEARRAY* psa = SafeArrayCreate(VT_UI1, 1, &bound);
   if (!psa) return E_OUTOFMEMORY;  // a byte array of this shape fails only for want of memory
@@ -348,15 +330,15 @@ HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
 HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
   SAFEARRAY* psa = src->parray;
   if (dest == src || !psa || psa->cDims != 1 || psa->cbElements != 1) return E_INVALIDARG;
-  HRESULT hr = SafeArrayLock(psa);
+  HRESULT hr = oa_safe_array_lock(psa);
   if (hr != S_OK) return hr;
   uint32_t n = psa->rgsabound[0].cElements;
   const uint8_t* bytes = static_cast<const uint8_t*>(psa->pvData);
   BSTR s = nullptr;
   if (n) {
-    s = SysAllocStringLen(nullptr, (n + 1) / 2);
+    s = oa_sys_alloc_string_len(nullptr, (n + 1) / 2);
     if (!s) {
-      SafeArrayUnlock(psa);
+      oa_safe_array_unlock(psa);
       return E_OUTOFMEMORY;
     }
     for (uint32_t i = 0; i < n; ++i) {
@@ -364,12 +346,12 @@ HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
       else s[i / 2] = bytes[i];
     }
   }
-  hr = SafeArrayUnlock(psa);
+  hr = oa_safe_array_unlock(psa);
   VARIANT value = {};
   value.vt = VT_BSTR;
   value.bstrVal = s;
   if (hr != S_OK) {
-    SysFreeString(s);
+    oa_sys_free_string(s);
     return hr;
   }
   return replace_destination(dest, &value, S_OK);
@@ -379,17 +361,17 @@ HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
 
 extern "C" {
 
-HRESULT OA_API VariantChangeTypeEx(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
+HRESULT oa_variant_change_type_ex(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
   if (!pvargDest || !pvarSrc) return E_INVALIDARG;
   if (pvarSrc->vt == VT_BSTR) return vt == kByteArray ? string_to_bytes(pvargDest, pvarSrc)
                                                       : general_path(pvargDest, pvarSrc, vt);
   if (pvarSrc->vt == kByteArray) return vt == VT_BSTR ? bytes_to_string(pvargDest, pvarSrc) : E_INVALIDARG;
-  if (vt == pvarSrc->vt) return VariantCopy(pvargDest, pvarSrc);
+  if (vt == pvarSrc->vt) return oa_variant_copy(pvargDest, pvarSrc);
   return general_path(pvargDest, pvarSrc, vt);
 }
 
-HRESULT OA_API VariantChangeType(VARIANT* pvargDest, VARIANT* pvarSrc, uint16_t wFlags, VARTYPE vt) {
-  return VariantChangeTypeEx(pvargDest, pvarSrc, kUserDefaultLocale, wFlags, vt);
+HRESULT oa_variant_change_type(VARIANT* pvargDest, VARIANT* pvarSrc, uint16_t wFlags, VARTYPE vt) {
+  return oa_variant_change_type_ex(pvargDest, pvarSrc, kUserDefaultLocale, wFlags, vt);
 }
 
 }  // extern "C"

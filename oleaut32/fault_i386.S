@@ -9,10 +9,12 @@
  *
  * HRESULT oa_guard(FaultBody body, void* ctx, HRESULT on_fault)   (cdecl)
  *     calls body(ctx) under the frame.
- * GUARDED_EXPORT name, words, impl, on_fault
- *     a stdcall export of `words` argument words that calls the cdecl function impl with the same
- *     arguments under the frame (for hot exports: no closure, one call).
+ * GUARDED_EXPORT name, bytes, work, on_fault
+ *     the stdcall export name (removing `bytes` bytes of arguments) that calls the cdecl function
+ *     work with the same arguments under the frame: no closure, one call. One for each row of
+ *     guarded_exports.h.
  */
+#include "guarded_exports.h"
         .text
 
 /* Saves EBX, ESI and EDI in an EBP frame and links the registration record. */
@@ -50,22 +52,22 @@ _oa_guard:
 guard_exit:
         FRAME_EXIT 0
 
-.macro GUARDED_EXPORT name, words, impl, on_fault
-        .globl  \name
-\name:
+.macro GUARDED_EXPORT name, bytes, work, on_fault
+        .globl  _\name\()@\bytes
+_\name\()@\bytes:
         FRAME_ENTER $9f, $\on_fault
-        .set    offset, 4 + 4 * \words
-        .rept   \words
+        .set    offset, 4 + \bytes
+        .rept   \bytes / 4
         pushl   offset(%ebp)
         .set    offset, offset - 4
         .endr
-        call    \impl
+        call    _\work
 9:
-        FRAME_EXIT (4 * \words)
+        FRAME_EXIT \bytes
 .endm
 
-        GUARDED_EXPORT _SafeArrayGetElement@12, 3, _oa_get_element, 0x80020009
-        GUARDED_EXPORT _SafeArrayPutElement@12, 3, _oa_put_element, 0x80020009
+#define OA_STUB(name, bytes, work, on_fault, ...) GUARDED_EXPORT name, bytes, work, on_fault;
+        OA_GUARDED_EXPORTS(OA_STUB)
 
 /* EXCEPTION_DISPOSITION guard_handler(record, frame, context, dispatcher)   (cdecl) */
 guard_handler:

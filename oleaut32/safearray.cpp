@@ -108,10 +108,10 @@ HRESULT release_elements(SAFEARRAY* psa, int64_t first, int64_t n, bool downward
       oa_release_interface(reinterpret_cast<IUnknown**>(e));
     } else if (kind == Kind::string) {
       BSTR* s = reinterpret_cast<BSTR*>(e);
-      SysFreeString(*s);
+      oa_sys_free_string(*s);
       *s = nullptr;
     } else {
-      last = VariantClear(reinterpret_cast<VARIANT*>(e));
+      last = oa_variant_clear(reinterpret_cast<VARIANT*>(e));
     }
   }
   return last;
@@ -141,10 +141,10 @@ HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
       bool oom = false;
       BSTR s = oa_bstr_copy(*reinterpret_cast<BSTR*>(from), &oom);
       if (oom) return E_OUTOFMEMORY;
-      SysFreeString(*reinterpret_cast<BSTR*>(to));
+      oa_sys_free_string(*reinterpret_cast<BSTR*>(to));
       *reinterpret_cast<BSTR*>(to) = s;
     } else {
-      HRESULT hr = VariantCopy(reinterpret_cast<VARIANT*>(to), reinterpret_cast<VARIANT*>(from));
+      HRESULT hr = oa_variant_copy(reinterpret_cast<VARIANT*>(to), reinterpret_cast<VARIANT*>(from));
       if (hr != S_OK && first == S_OK) first = hr;
     }
   }
@@ -236,7 +236,7 @@ HRESULT move_string(Way way, BSTR* e, void* pv) {
   if (way == Way::get) {
     *static_cast<BSTR*>(pv) = s;
   } else {
-    SysFreeString(*e);
+    oa_sys_free_string(*e);
     *e = s;
   }
   return S_OK;
@@ -246,7 +246,7 @@ HRESULT move_string(Way way, BSTR* e, void* pv) {
 HRESULT move_counted(Way way, Kind kind, void* e, void* pv) {
   if (kind == Kind::variant) {
     return way == Way::get ? oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e))
-                           : VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+                           : oa_variant_copy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
   }
   IUnknown** slot = static_cast<IUnknown**>(e);
   if (way == Way::get) {
@@ -294,8 +294,11 @@ SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBO
   if (SafeArrayAllocDescriptor(cDims, &psa) != S_OK) return nullptr;
   psa->cbElements = type.element_size;
   psa->fFeatures = type.features;
-  for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
-  if (SafeArrayAllocData(psa) != S_OK) {
+  HRESULT read = guarded(E_UNEXPECTED, [&] {  // the caller's bounds
+    for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
+    return S_OK;
+  });
+  if (read != S_OK || SafeArrayAllocData(psa) != S_OK) {
     oa_free(psa);
     return nullptr;
   }
@@ -457,14 +460,16 @@ HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   });
 }
 
-HRESULT OA_API SafeArrayGetLBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
+// The exports below run under the fault guard through stubs (guarded_exports.h): a fault gives
+// DISP_E_EXCEPTION, or 0 for the two size queries.
+HRESULT oa_safe_array_get_lbound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
   *plLbound = bounds(psa)[psa->cDims - nDim].lLbound;
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
+HRESULT oa_safe_array_get_ubound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
   const SAFEARRAYBOUND& b = bounds(psa)[psa->cDims - nDim];
@@ -472,54 +477,41 @@ HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbou
   return S_OK;
 }
 
-uint32_t OA_API SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+uint32_t oa_safe_array_get_dim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
 
-uint32_t OA_API SafeArrayGetElemSize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+uint32_t oa_safe_array_get_elem_size(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
 
-HRESULT OA_API SafeArrayLock(SAFEARRAY* psa) {
+HRESULT oa_safe_array_lock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
   lock(psa);
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayUnlock(SAFEARRAY* psa) {
+HRESULT oa_safe_array_unlock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
   unlock(psa);
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+HRESULT oa_safe_array_access_data(SAFEARRAY* psa, void** ppvData) {
   *ppvData = nullptr;
-  HRESULT hr = SafeArrayLock(psa);
+  HRESULT hr = oa_safe_array_lock(psa);
   if (hr == S_OK) *ppvData = psa->pvData;
   return hr;
 }
 
-HRESULT OA_API SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
-
-HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, void** ppvData) {
+HRESULT oa_safe_array_ptr_of_index(SAFEARRAY* psa, const int32_t* rgIndices, void** ppvData) {
   *ppvData = nullptr;
   if (!psa) return E_INVALIDARG;
   return locate(psa, rgIndices, ppvData);
 }
 
-HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+HRESULT oa_safe_array_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   return element<Way::get>(psa, rgIndices, pv);
 }
 
-HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+HRESULT oa_safe_array_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   return element<Way::put>(psa, rgIndices, pv);
 }
-
-// On the target the two exports are stubs in fault_i386.S that run these under the fault guard
-// (DISP_E_EXCEPTION); natively they call them directly.
-#if !OA_TARGET32
-HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return oa_get_element(psa, rgIndices, pv);
-}
-HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return oa_put_element(psa, rgIndices, pv);
-}
-#endif
 
 }

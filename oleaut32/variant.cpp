@@ -99,14 +99,16 @@ HRESULT oa_variant_copy_into(VARIANT* dest, const VARIANT* src) {
   return S_OK;
 }
 
+// The exports run under the fault guard through stubs (guarded_exports.h): a fault gives
+// DISP_E_EXCEPTION.
 extern "C" {
 
-void OA_API VariantInit(VARIANT* pvarg) {
+void oa_variant_init(VARIANT* pvarg) {
   if (pvarg) memset(pvarg, 0, sizeof *pvarg);
 }
 
 // A null record is a bad argument for every VARIANT export (E_INVALIDARG), never a fault.
-HRESULT OA_API VariantClear(VARIANT* pvarg) {
+HRESULT oa_variant_clear(VARIANT* pvarg) {
   if (!pvarg) return E_INVALIDARG;
   const VARTYPE vt = pvarg->vt;
   if (vt & VT_BYREF) {
@@ -119,7 +121,7 @@ HRESULT OA_API VariantClear(VARIANT* pvarg) {
       case Kind::refused:
         return DISP_E_BADVARTYPE;
       case Kind::string:
-        SysFreeString(pvarg->bstrVal);
+        oa_sys_free_string(pvarg->bstrVal);
         break;
       case Kind::interface:
         oa_release_interface(&pvarg->punkVal);
@@ -128,14 +130,14 @@ HRESULT OA_API VariantClear(VARIANT* pvarg) {
         break;
     }
   }
-  VariantInit(pvarg);
+  oa_variant_init(pvarg);
   return S_OK;
 }
 
-HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
+HRESULT oa_variant_copy(VARIANT* pvargDest, VARIANT* pvargSrc) {
   if (!pvargDest || !pvargSrc) return E_INVALIDARG;
   if (pvargDest == pvargSrc) return S_OK;
-  HRESULT hr = VariantClear(pvargDest);
+  HRESULT hr = oa_variant_clear(pvargDest);
   if (hr != S_OK) return hr;
   return oa_variant_copy_into(pvargDest, pvargSrc);
 }
@@ -145,10 +147,10 @@ HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
 // a value or be the source, and a reference into the destination's own value reads it before it
 // is released. Only the bytes of the type are written: the other bytes of a destination that owned
 // nothing stay as they were, those of one whose value was released are zero.
-HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
+HRESULT oa_variant_copy_ind(VARIANT* pvarDest, VARIANT* pvargSrc) {
   if (!pvarDest || !pvargSrc) return E_INVALIDARG;
   const VARTYPE vt = pvargSrc->vt;
-  if (!(vt & VT_BYREF)) return VariantCopy(pvarDest, pvargSrc);
+  if (!(vt & VT_BYREF)) return oa_variant_copy(pvarDest, pvargSrc);
   if (vt & VT_ARRAY) return E_INVALIDARG;
   const VARTYPE base = vt & VT_TYPEMASK;
   if (base == VT_VARIANT) return E_INVALIDARG;
@@ -174,9 +176,9 @@ HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
   }
   value.vt = base;
   if (pvarDest != pvargSrc) {
-    HRESULT hr = VariantClear(pvarDest);
+    HRESULT hr = oa_variant_clear(pvarDest);
     if (hr != S_OK) {
-      VariantClear(&value);
+      oa_variant_clear(&value);
       return hr;
     }
   }
