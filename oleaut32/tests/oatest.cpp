@@ -70,6 +70,12 @@ void* oa_export(unsigned ordinal) {
   return reinterpret_cast<void*>(GetProcAddress(kit(), MAKEINTRESOURCEA(ordinal)));
 }
 
+void* system_export(const char* name) {
+  static HMODULE system = LoadLibraryA("oleaut32.dll");  // a name load gives the system's module
+  if (!system || system == kit()) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(system, name));
+}
+
 int heap_live_blocks() {
   kit();
   return static_cast<int>(heap().live_blocks());

@@ -17,7 +17,7 @@ namespace {
 
 using TextExports = OaTest;
 
-enum class Parser { i4, r8, date, cy, boolean };
+enum class Parser { i4, r8, r4, date, cy, boolean };
 
 const int64_t kUntouched = 0x5A5A5A5A5A5A5A5A;
 
@@ -43,6 +43,7 @@ int64_t run_parser(Parser p, const char16_t* text, HRESULT* hr) {
   switch (p) {
     case Parser::i4: *hr = OA(VarI4FromStr)(text, 0x409, 0, static_cast<int32_t*>(slot)); break;
     case Parser::r8: *hr = OA(VarR8FromStr)(text, 0x409, 0, static_cast<double*>(slot)); break;
+    case Parser::r4: *hr = OA(VarR4FromStr)(text, 0x409, 0, static_cast<float*>(slot)); break;
     case Parser::date: *hr = OA(VarDateFromStr)(text, 0x409, 0, static_cast<DATE*>(slot)); break;
     case Parser::cy: *hr = OA(VarCyFromStr)(text, 0x409, 0, static_cast<CY*>(slot)); break;
     case Parser::boolean: *hr = OA(VarBoolFromStr)(text, 0x409, 0, static_cast<VARIANT_BOOL*>(slot)); break;
@@ -52,7 +53,7 @@ int64_t run_parser(Parser p, const char16_t* text, HRESULT* hr) {
 
 // The untouched high bytes stay in place when a narrower output is written.
 int64_t narrow(Parser p, int64_t v) {
-  if (p == Parser::i4) return (kUntouched & ~0xFFFFFFFFll) | (uint32_t)v;
+  if (p == Parser::i4 || p == Parser::r4) return (kUntouched & ~0xFFFFFFFFll) | (uint32_t)v;
   if (p == Parser::boolean) return (kUntouched & ~0xFFFFll) | (uint16_t)v;
   return v;
 }
@@ -99,6 +100,16 @@ const ParseRow kParseRows[] = {
     {Parser::r8, u"1e400", DISP_E_OVERFLOW, U},
     {Parser::r8, u"1.8e308", DISP_E_OVERFLOW, U},
     {Parser::r8, u"1e5000", MISMATCH, U},  // exponent digits stop at 500: the last "0" is left over
+    {Parser::r4, u" 1.5e3 ", S_OK, narrow(Parser::r4, 0x44BB8000)},
+    {Parser::r4, u"0.1", S_OK, narrow(Parser::r4, 0x3DCCCCCD)},
+    {Parser::r4, u"-.", S_OK, narrow(Parser::r4, 0x80000000)},
+    {Parser::r4, u"16777217", S_OK, narrow(Parser::r4, 0x4B800000)},  // ties to even
+    {Parser::r4, u"1.4e-45", S_OK, narrow(Parser::r4, 1)},  // the smallest float
+    {Parser::r4, u"1e-50", S_OK, narrow(Parser::r4, 0)},
+    {Parser::r4, u"1e39", OVERFLOW, U},
+    {Parser::r4, u"1e400", OVERFLOW, U},
+    {Parser::r4, u"1,5", MISMATCH, U},
+    {Parser::r4, u"", MISMATCH, U},
     {Parser::cy, u"1.23456", S_OK, 12346},
     {Parser::cy, u"0.00005", S_OK, 0},
     {Parser::cy, u"0.00015", S_OK, 2},
@@ -152,6 +163,33 @@ TEST_F(TextExports, ParsersAsRows) {
     int64_t out = run_parser(r.parser, r.text, &hr);
     EXPECT_EQ(hr, r.hr);
     EXPECT_EQ(out, r.out) << std::hex << out;
+  }
+}
+
+// VarR4FromStr answers as the system module does (the same HRESULT, and the same bits when it
+// succeeds): magnitudes across the range, the edges of VT_R4, numbers no float holds exactly, and
+// texts that are no number. Left out: the kit's own text forms ("1e", "-." and "$1", see above)
+// and magnitudes below the smallest normal float, where the system module's answer depends on the
+// path through its double (1e-44 converts, 1.4e-45 and 1e-320 overflow, 1e-400 gives 0); the kit
+// gives the nearest float there, as for every other value.
+TEST_F(TextExports, R4FromStrAsTheSystemModule) {
+  auto system = SYSTEM_OA(VarR4FromStr);
+  if (!system) GTEST_SKIP() << "no system module here";
+  const char16_t* const kTexts[] = {
+      u"0", u"-0", u"1", u"-1.5", u" 2.5 ", u".5", u"0.1", u"1e10", u"1E-10", u"123456789",
+      u"16777216", u"16777217", u"16777219", u"3.14159265358979", u"-2.5e-3", u"1e38", u"-1e38",
+      u"3.4e38", u"3.402823e38", u"-3.402823e38", u"3.5e38", u"1e39", u"-1e39", u"1e300",
+      u"1e400", u"1.17549435e-38", u"2e-38", u"abc", u"1.5.2", u"e5", u"", u"1,5x",
+      u"99999999999999999999"};
+  for (const char16_t* text : kTexts) {
+    SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+    float kit_value = -7, system_value = -7;
+    HRESULT kit_hr = OA(VarR4FromStr)(text, 0x409, 0, &kit_value);
+    HRESULT system_hr = system(text, 0x409, 0, &system_value);
+    EXPECT_EQ(kit_hr, system_hr);
+    if (kit_hr == S_OK && system_hr == S_OK) {
+      EXPECT_EQ(memcmp(&kit_value, &system_value, 4), 0) << kit_value << " " << system_value;
+    }
   }
 }
 
