@@ -66,13 +66,13 @@ uint32_t oa_units(const OLECHAR* s) {
   if (!s) return 0;
   const OLECHAR* p = s;
 #if OA_TARGET32
-  typedef uint32_t __attribute__((may_alias)) word;
+  typedef uint32_t __attribute__((may_alias)) Word;
   constexpr uint32_t kOnes = 0x00010001u, kTops = 0x80008000u;
   if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
     for (; reinterpret_cast<uintptr_t>(p) & 14; ++p)
       if (!*p) return static_cast<uint32_t>(p - s);
     for (;; p += 8) {
-      const word* w = reinterpret_cast<const word*>(p);
+      const Word* w = reinterpret_cast<const Word*>(p);
       const uint32_t a = w[0], b = w[1], c = w[2], d = w[3];
       if (!(((a - kOnes) | (b - kOnes) | (c - kOnes) | (d - kOnes)) & kTops)) continue;
       if ((((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c) | ((d - kOnes) & ~d)) & kTops) break;

@@ -45,8 +45,10 @@ const uint32_t kR4MinusOne = 0xBF800000u;
 
 // A source value after reading: the integer (or boolean, or raw currency) in i, a real's double
 // bits in r; vt says where it came from.
+enum class ValueKind { integer, boolean, real, currency };
+
 struct Value {
-  enum Kind { integer, boolean, real, currency } kind;
+  ValueKind kind;
   int64_t i;
   uint64_t r;
   VARTYPE vt;
@@ -54,23 +56,23 @@ struct Value {
 
 Value read_value(const VARIANT& v) {
   switch (v.vt) {
-    case VT_I1: return {Value::integer, v.cVal, 0, v.vt};
-    case VT_UI1: return {Value::integer, v.bVal, 0, v.vt};
-    case VT_I2: return {Value::integer, v.iVal, 0, v.vt};
-    case VT_UI2: return {Value::integer, v.uiVal, 0, v.vt};
-    case VT_I4: return {Value::integer, v.lVal, 0, v.vt};
-    case VT_UI4: return {Value::integer, v.ulVal, 0, v.vt};
-    case VT_BOOL: return {Value::boolean, v.boolVal, 0, v.vt};
-    case VT_CY: return {Value::currency, v.cyVal.int64, 0, v.vt};
+    case VT_I1: return {ValueKind::integer, v.cVal, 0, v.vt};
+    case VT_UI1: return {ValueKind::integer, v.bVal, 0, v.vt};
+    case VT_I2: return {ValueKind::integer, v.iVal, 0, v.vt};
+    case VT_UI2: return {ValueKind::integer, v.uiVal, 0, v.vt};
+    case VT_I4: return {ValueKind::integer, v.lVal, 0, v.vt};
+    case VT_UI4: return {ValueKind::integer, v.ulVal, 0, v.vt};
+    case VT_BOOL: return {ValueKind::boolean, v.boolVal, 0, v.vt};
+    case VT_CY: return {ValueKind::currency, v.cyVal.int64, 0, v.vt};
     case VT_R4: {
       uint32_t f;
       __builtin_memcpy(&f, v.data, 4);
-      return {Value::real, 0, r4_to_r8(f), v.vt};
+      return {ValueKind::real, 0, r4_to_r8(f), v.vt};
     }
     default: {  // VT_R8, VT_DATE
       uint64_t d;
       __builtin_memcpy(&d, v.data, 8);
-      return {Value::real, 0, d, v.vt};
+      return {ValueKind::real, 0, d, v.vt};
     }
   }
 }
@@ -93,12 +95,12 @@ void put_int(VARIANT* d, VARTYPE vt, int64_t v) {
 
 HRESULT to_int(const Value& s, VARTYPE vt, VARIANT* d) {
   int64_t v = s.i;
-  if (s.kind == Value::boolean) {  // the stored bits, sign-extended, no range check
+  if (s.kind == ValueKind::boolean) {  // the stored bits, sign-extended, no range check
     put_int(d, vt, v);
     return S_OK;
   }
-  if (s.kind == Value::currency) v = cy_round(s.i);
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::currency) v = cy_round(s.i);
+  if (s.kind == ValueKind::real) {
     Rounded r = r8_round_scaled(s.r, 1, &v);
     if (r != Rounded::ok) return E_INVALIDARG;  // NaN, infinity or 2^63 and beyond
   }
@@ -111,10 +113,10 @@ HRESULT to_int(const Value& s, VARTYPE vt, VARIANT* d) {
 HRESULT to_r4(const Value& s, VARIANT* d) {
   uint32_t f = 0;
   switch (s.kind) {
-    case Value::integer: f = ratio_to_r4(s.i, 1); break;
-    case Value::boolean: f = s.i ? kR4MinusOne : 0; break;
-    case Value::currency: f = ratio_to_r4(s.i, 10000); break;
-    case Value::real:
+    case ValueKind::integer: f = ratio_to_r4(s.i, 1); break;
+    case ValueKind::boolean: f = s.i ? kR4MinusOne : 0; break;
+    case ValueKind::currency: f = ratio_to_r4(s.i, 10000); break;
+    case ValueKind::real:
       if (!r8_to_r4(s.r, &f)) return DISP_E_OVERFLOW;
       break;
   }
@@ -124,18 +126,18 @@ HRESULT to_r4(const Value& s, VARIANT* d) {
 
 uint64_t as_r8(const Value& s) {
   switch (s.kind) {
-    case Value::integer: return ratio_to_r8(s.i, 1);
-    case Value::boolean: return s.i ? kR8MinusOne : 0;
-    case Value::currency: return ratio_to_r8(s.i, 10000);
+    case ValueKind::integer: return ratio_to_r8(s.i, 1);
+    case ValueKind::boolean: return s.i ? kR8MinusOne : 0;
+    case ValueKind::currency: return ratio_to_r8(s.i, 10000);
     default: return s.r;
   }
 }
 
 HRESULT to_cy(const Value& s, VARIANT* d) {
   int64_t raw = s.i;
-  if (s.kind == Value::integer) raw = s.i * 10000;
-  if (s.kind == Value::boolean) raw = s.i ? -10000 : 0;
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::integer) raw = s.i * 10000;
+  if (s.kind == ValueKind::boolean) raw = s.i ? -10000 : 0;
+  if (s.kind == ValueKind::real) {
     Rounded r = r8_round_scaled(s.r, 10000, &raw);
     if (r == Rounded::nan) return E_INVALIDARG;
     if (r == Rounded::too_big) return DISP_E_OVERFLOW;  // beyond +-(2^63 - 1) ten-thousandths
@@ -145,12 +147,12 @@ HRESULT to_cy(const Value& s, VARIANT* d) {
 }
 
 HRESULT to_date(const Value& s, VARIANT* d) {
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::real) {
     if (r8_is_nan(s.r)) return E_INVALIDARG;
     if (!date_in_range(s.r)) return DISP_E_OVERFLOW;
   }
-  if (s.kind == Value::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_OVERFLOW;
-  if (s.kind == Value::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
+  if (s.kind == ValueKind::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_OVERFLOW;
+  if (s.kind == ValueKind::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
     return DISP_E_OVERFLOW;
   uint64_t r = as_r8(s);
   __builtin_memcpy(d->data, &r, 8);
@@ -159,7 +161,7 @@ HRESULT to_date(const Value& s, VARIANT* d) {
 
 HRESULT to_bool(const Value& s, VARIANT* d) {
   bool truth = s.i != 0;
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::real) {
     if (r8_is_nan(s.r)) return E_INVALIDARG;
     truth = (s.r << 1) != 0;  // -0.0 is false too
   }
@@ -171,10 +173,10 @@ HRESULT to_bstr(const Value& s, VARIANT* d) {
   char text[kTextMax];
   int n = 0;
   switch (s.kind) {
-    case Value::integer: n = format_int(s.i, text); break;
-    case Value::boolean: n = format_bool((int32_t)s.i, text); break;
-    case Value::currency: n = format_cy(s.i, text); break;
-    case Value::real:
+    case ValueKind::integer: n = format_int(s.i, text); break;
+    case ValueKind::boolean: n = format_bool((int32_t)s.i, text); break;
+    case ValueKind::currency: n = format_cy(s.i, text); break;
+    case ValueKind::real:
       if (s.vt != VT_DATE) {
         n = format_r8(s.r, text);
       } else if (!(n = format_date(s.r, false, text))) {
@@ -223,7 +225,7 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   switch (vt) {
     case VT_UI4:
       hr = text_to_i64(s, n, &i64);
-      return hr == S_OK ? to_int({Value::integer, i64, 0, VT_I4}, vt, d) : hr;
+      return hr == S_OK ? to_int({ValueKind::integer, i64, 0, VT_I4}, vt, d) : hr;
     case VT_R4:
       hr = text_to_r4(s, n, &r4);
       if (hr == S_OK) __builtin_memcpy(d->data, &r4, 4);
@@ -242,7 +244,7 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
       return text_to_bool(s, n, &d->boolVal);
     default:  // the integer types below VT_UI4
       hr = text_to_i32(s, n, &i32);
-      return hr == S_OK ? to_int({Value::integer, i32, 0, VT_I4}, vt, d) : hr;
+      return hr == S_OK ? to_int({ValueKind::integer, i32, 0, VT_I4}, vt, d) : hr;
   }
 }
 
