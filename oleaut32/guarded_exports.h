@@ -3,8 +3,8 @@
 // A row names the export, the bytes of arguments it removes, the function that does its work (cdecl,
 // unguarded: the library's own calls use it, so that a fault inside a larger operation gives that
 // operation's answer), the answer after a fault, and the result type, parameters and arguments.
-// On the target fault_i386.S makes every row a stub that calls the function under the guard;
-// natively (no structured exceptions) fault_native.cpp makes it a plain call. The answers are
+// On the target guarded_stubs.S makes every row a stub that calls the function under the guard;
+// natively (no structured exceptions) guarded_native.cpp makes it a plain call. The answers are
 // numbers, since the assembler reads them too: 0x80020009 is DISP_E_EXCEPTION; 0 is NULL, 0 or
 // nothing. The safe-array exports that allocate, free, copy or resize guard their own steps
 // (safearray.cpp), and the operator entry points read nothing.

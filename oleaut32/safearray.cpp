@@ -12,7 +12,7 @@
 // gives E_OUTOFMEMORY, any other fault the HRESULT of the operation (E_UNEXPECTED for allocating and
 // freeing, DISP_E_EXCEPTION for elements, copies and redim). A lock taken for the duration of a
 // call is given back even when the work faulted.
-#include "fault.h"
+#include "freestanding/fault.h"
 #include "heap.h"
 #include "variant.h"
 
@@ -79,9 +79,9 @@ HRESULT locked_call(SAFEARRAY* psa, HRESULT on_fault, F&& work) {
   HRESULT hr = guarded(on_fault, [&] {
     lock(psa);
     held = true;
-    oa_barrier();
+    kit_barrier();
     HRESULT r = work();
-    oa_barrier();
+    kit_barrier();
     held = false;
     unlock(psa);
     return r;
@@ -422,7 +422,7 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   HRESULT hr = locked_call(psa, DISP_E_EXCEPTION, [&] {
     HRESULT r = SafeArrayAllocDescriptor(psa->cDims, &copy);
     if (r != S_OK) return r;
-    oa_barrier();
+    kit_barrier();
     *ppsaOut = copy;
     copy->cDims = psa->cDims;
     copy->fFeatures = psa->fFeatures & ~FADF_FIXEDSIZE;
