@@ -12,7 +12,15 @@
 
 #if defined(_WIN32) && !defined(_WIN64)
 typedef int32_t (*FaultBody)(void* ctx);
-extern "C" int32_t kit_guard(FaultBody body, void* ctx, int32_t on_fault);
+typedef int32_t (*FaultGuard)(FaultBody body, void* ctx, int32_t on_fault);
+extern "C" {
+// Unwinds the exception frames the work registered (a client's callback, for example) before
+// resuming; imports RtlUnwind.
+int32_t kit_guard(FaultBody body, void* ctx, int32_t on_fault);
+// For work that registers no exception frame (it calls no client code and no system function
+// that guards itself): resumes at once, and needs no import.
+int32_t kit_guard_leaf(FaultBody body, void* ctx, int32_t on_fault);
+}
 #endif
 
 // Compiler barrier: state that the code after a guarded call reads (a lock taken, a block made)
@@ -20,18 +28,25 @@ extern "C" int32_t kit_guard(FaultBody body, void* ctx, int32_t on_fault);
 inline void kit_barrier() { asm volatile("" ::: "memory"); }
 
 // guarded(on_fault, [&] { ...; return answer; }): the work's answer, or on_fault after a fault.
-// The answer is one 32-bit value (an HRESULT, a count, a BOOL, an address).
-template <class R, class F>
-inline R guarded(R on_fault, F&& work) {
+// The answer is one 32-bit value (an HRESULT, a count, a BOOL, an address). guarded_leaf is the
+// same for work that registers no exception frame.
 #if defined(_WIN32) && !defined(_WIN64)
+template <FaultGuard guard, class R, class F>
+inline R run_guarded(R on_fault, F& work) {
   static_assert(sizeof(R) == sizeof(int32_t), "the answer travels in one register");
   auto* p = &work;
   using P = decltype(p);
-  const int32_t r = kit_guard([](void* ctx) -> int32_t { return __builtin_bit_cast(int32_t, R((*static_cast<P>(ctx))())); },
-                              const_cast<void*>(static_cast<const void*>(p)), __builtin_bit_cast(int32_t, on_fault));
+  const int32_t r = guard([](void* ctx) -> int32_t { return __builtin_bit_cast(int32_t, R((*static_cast<P>(ctx))())); },
+                          const_cast<void*>(static_cast<const void*>(p)), __builtin_bit_cast(int32_t, on_fault));
   return __builtin_bit_cast(R, r);
-#else
-  (void)on_fault;
-  return R(work());
-#endif
 }
+template <class R, class F>
+inline R guarded(R on_fault, F&& work) { return run_guarded<kit_guard>(on_fault, work); }
+template <class R, class F>
+inline R guarded_leaf(R on_fault, F&& work) { return run_guarded<kit_guard_leaf>(on_fault, work); }
+#else
+template <class R, class F>
+inline R guarded(R, F&& work) { return R(work()); }
+template <class R, class F>
+inline R guarded_leaf(R, F&& work) { return R(work()); }
+#endif

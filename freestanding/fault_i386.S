@@ -1,5 +1,5 @@
 /* fault_i386.S -- the fault guard (fault.h): work run under a hand-registered exception frame
- * (fault_frame.inc), and the frame's handler.
+ * (fault_frame.inc), and the frame's handler, which unwinds the frames the work registered.
  *
  * int32_t kit_guard(FaultBody body, void* ctx, int32_t on_fault)   (cdecl)
  *     calls body(ctx) under the frame.
