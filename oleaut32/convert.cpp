@@ -10,6 +10,7 @@
 #include "textformat.h"
 #include "textio.h"
 #include "textparse.h"
+#include "variant.h"
 
 
 using namespace oa;
@@ -365,6 +366,7 @@ extern "C" {
 
 HRESULT oa_variant_change_type_ex(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
   if (!pvargDest || !pvarSrc) return E_INVALIDARG;
+  oa_touch_destination(pvargDest);
   if (pvarSrc->vt == VT_BSTR) return vt == kByteArray ? string_to_bytes(pvargDest, pvarSrc)
                                                       : general_path(pvargDest, pvarSrc, vt);
   if (pvarSrc->vt == kByteArray) return vt == VT_BSTR ? bytes_to_string(pvargDest, pvarSrc) : E_INVALIDARG;

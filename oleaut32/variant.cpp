@@ -155,6 +155,7 @@ HRESULT oa_variant_copy_ind(VARIANT* pvarDest, VARIANT* pvargSrc) {
   const VARTYPE base = vt & VT_TYPEMASK;
   if (base == VT_VARIANT) return E_INVALIDARG;
   const VarTypeInfo& t = oa_type_info(base);
+  oa_touch_destination(pvarDest);
   VARIANT value = pvarDest == pvargSrc || !owns_value(*pvarDest) ? *pvarDest : VARIANT{};
   switch (t.kind) {
     case Kind::refused:
