@@ -196,12 +196,18 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
 }
 
-// One-dimensional arrays of plain elements, the common case, are served without the general walk
-// over the bounds.
+// One-dimensional arrays of plain or string elements, the common cases, are served without the
+// general walk over the bounds.
 constexpr uint16_t kKindFeatures = FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT;
 
-inline bool plain_vector(const SAFEARRAY* psa) {
-  return psa && psa->cDims == 1 && !(psa->fFeatures & kKindFeatures);
+// The kind of a one-dimensional array's elements when it is plain or string (what kind_of gives),
+// else Kind::none: the array takes the general walk.
+inline Kind vector_kind(const SAFEARRAY* psa) {
+  if (!psa || psa->cDims != 1) return Kind::none;
+  const uint16_t kinds = psa->fFeatures & kKindFeatures;
+  if (!kinds) return Kind::plain;
+  if (kinds == FADF_BSTR) return psa->cbElements >= sizeof(BSTR) ? Kind::string : Kind::plain;
+  return Kind::none;
 }
 
 // Address of the element at index i of a one-dimensional array; false when i lies outside its bound.
@@ -275,9 +281,11 @@ __attribute__((noinline)) HRESULT any_element(Way way, SAFEARRAY* psa, const int
 
 template <Way way>
 inline HRESULT element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!plain_vector(psa)) return any_element(way, psa, rgIndices, pv);
+  const Kind kind = vector_kind(psa);
+  if (kind == Kind::none) return any_element(way, psa, rgIndices, pv);
   uint8_t* e;
   if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  if (kind == Kind::string) return move_string(way, reinterpret_cast<BSTR*>(e), pv);
   move_plain(way, e, pv, psa->cbElements);
   return S_OK;
 }
