@@ -2,7 +2,9 @@
 //
 // Dispatch: a string to a byte array and a byte array to a string have their own paths; an equal
 // type code is a plain copy; everything else takes the general path: read the source (through a
-// private copy where reading needs one), clear the destination, store the value, set the type. Values are
+// private copy where reading needs one) and convert it apart. Every path then clears the
+// destination and stores the value with its type (replace_destination), so that nothing the
+// destination held is lost and the destination may be the source. Values are
 // read into one of four kinds (integer, boolean, real, currency) and written by the target's rule;
 // every failure names its kind and the kind names the HRESULT. No floating-point instruction is
 // used: reals are bit patterns (fpconv.h), rounded to nearest with ties to even before any range

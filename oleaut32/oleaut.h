@@ -188,7 +188,7 @@ void OA_API SysFreeString(BSTR bstr);                                 // 48
 int32_t OA_API SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, uint32_t len);  // 49
 BSTR OA_API SysAllocStringLen(const OLECHAR* psz, uint32_t len);      // 50
 BSTR OA_API SysAllocString(const OLECHAR* psz);                       // 51
-HRESULT OA_API VarR4FromStr(const OLECHAR* strIn, LCID lcid, uint32_t dwFlags, float* pfltOut);  // 53
+HRESULT OA_API VarR4FromStr(const OLECHAR* strIn, LCID lcid, uint32_t dwFlags, float* pfltOut);  // 52
 }
 
 // The work of the exports that run under the fault guard, unguarded (guarded_exports.h): the

@@ -8,10 +8,12 @@
 // The element kind comes from fFeatures: interface (FADF_DISPATCH/FADF_UNKNOWN), else string
 // (FADF_BSTR), else variant (FADF_VARIANT), else plain bytes. cLocks guards against destruction only.
 //
-// Where a client pointer may be bad, the work runs under the fault guard: exhaustion of the heap
+// Every export runs its client reads and writes under the fault guard: exhaustion of the heap
 // gives E_OUTOFMEMORY, any other fault the HRESULT of the operation (E_UNEXPECTED for allocating and
-// freeing, DISP_E_EXCEPTION for elements, copies and redim). A lock taken for the duration of a
-// call is given back even when the work faulted.
+// freeing, DISP_E_EXCEPTION for everything else; NULL or 0 where there is no HRESULT). The exports
+// that allocate, free, copy or resize guard their own steps here; the rest run whole under the
+// guard through stubs (guarded_exports.h). A lock taken for the duration of a call is given back
+// even when the work faulted.
 #include "freestanding/fault.h"
 #include "heap.h"
 #include "variant.h"
