@@ -26,6 +26,7 @@ struct Ctx {
   SAFEARRAY* b = nullptr;
   int32_t i4 = 0;
   double r8 = 0;
+  float r4 = 0;
   DATE date = 0;
   CY cy{};
   VARIANT_BOOL flag = 0;
@@ -192,6 +193,11 @@ const Row kRows[] = {
      [](Ctx& c) { return hr_outcome(OA(VarBstrFromBool)(-1, 0, 0, &c.s)); }},
     {"VarR8FromStr on long text", none,
      [](Ctx& c) { return hr_outcome(OA(VarR8FromStr)(kLong, 0, 0, &c.r8)); }},
+    {"VarR4FromStr on long text", none,
+     [](Ctx& c) {
+       HRESULT hr = OA(VarR4FromStr)(kLong, 0, 0, &c.r4);
+       return hr == DISP_E_OVERFLOW ? Outcome::done : hr_outcome(hr);  // the value is beyond a float
+     }},
     {"VarCyFromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarCyFromStr)(kLong, 0, 0, &c.cy);
