@@ -4,14 +4,17 @@
 // (the caller's handle variable stays as it was). A value is never found and an enumeration has
 // no items. Every call that would store or remove something answers ERROR_ACCESS_DENIED, so that
 // no caller believes its data was saved.
-// Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
+// Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers,
+// under the fault guard (a pointer that faults gives ERROR_INVALID_PARAMETER).
 // There is no event log either.
 
+#include "freestanding/fault.h"
 #include "freestanding/win_types.h"
 
 namespace {
 constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG kValueAbsent = -1;
 
@@ -71,12 +74,12 @@ LONG __stdcall RegEnumValueW(HKEY, DWORD, wchar_t*, DWORD*, DWORD*, DWORD*, unsi
 LONG __stdcall RegQueryInfoKeyA(HKEY, char* class_text, DWORD* class_size, DWORD*, DWORD* a, DWORD* b, DWORD* c,
                                 DWORD* d, DWORD* e, DWORD* f, DWORD* g, DWORD* time) {
   DWORD* counts[8] = {a, b, c, d, e, f, g, nullptr};
-  return query_info_key(class_text, class_size, counts, time);
+  return guarded_leaf(ERROR_INVALID_PARAMETER, [&] { return query_info_key(class_text, class_size, counts, time); });
 }
 LONG __stdcall RegQueryInfoKeyW(HKEY, wchar_t* class_text, DWORD* class_size, DWORD*, DWORD* a, DWORD* b, DWORD* c,
                                 DWORD* d, DWORD* e, DWORD* f, DWORD* g, DWORD* time) {
   DWORD* counts[8] = {a, b, c, d, e, f, g, nullptr};
-  return query_info_key(class_text, class_size, counts, time);
+  return guarded_leaf(ERROR_INVALID_PARAMETER, [&] { return query_info_key(class_text, class_size, counts, time); });
 }
 
 // Any machine's registry is this same one.

@@ -119,8 +119,13 @@ void exports_on(const uint8_t* data, size_t size) {
   DATE date = 0;
   CY cy{};
   VARIANT_BOOL b;
+  float r4;
   VarI4FromStr(s, 0, 0, &i4);
-  VarR8FromStr(s, 0, 0, &r8);
+  const HRESULT r8_hr = VarR8FromStr(s, 0, 0, &r8);
+  // The same parser: text one refuses the other refuses alike, and a float fits a double.
+  const HRESULT r4_hr = VarR4FromStr(s, 0, 0, &r4);
+  if ((r8_hr == DISP_E_TYPEMISMATCH) != (r4_hr == DISP_E_TYPEMISMATCH) || (r4_hr == S_OK && r8_hr != S_OK))
+    __builtin_trap();
   VarDateFromStr(s, 0, 0, &date);
   VarCyFromStr(s, 0, 0, &cy);
   VarBoolFromStr(s, 0, 0, &b);

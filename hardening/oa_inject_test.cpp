@@ -26,12 +26,13 @@ struct Ctx {
   SAFEARRAY* b = nullptr;
   int32_t i4 = 0;
   double r8 = 0;
+  float r4 = 0;
   DATE date = 0;
   CY cy{};
   VARIANT_BOOL flag = 0;
 };
 
-enum Outcome { kDone, kFailedAsDocumented, kWrong };
+enum class Outcome { done, failed_as_documented, wrong };
 
 struct Row {
   const char* name;
@@ -40,7 +41,7 @@ struct Row {
 };
 
 Outcome hr_outcome(HRESULT hr) {
-  return hr == S_OK ? kDone : hr == E_OUTOFMEMORY ? kFailedAsDocumented : kWrong;
+  return hr == S_OK ? Outcome::done : hr == E_OUTOFMEMORY ? Outcome::failed_as_documented : Outcome::wrong;
 }
 
 SAFEARRAY* string_array(int n) {
@@ -87,14 +88,14 @@ void a_byref_string(Ctx& c) {
 
 const Row kRows[] = {
     {"SysAllocString", none,
-     [](Ctx& c) { return (c.s = OA(SysAllocString)(u"hello")) ? kDone : kFailedAsDocumented; }},
+     [](Ctx& c) { return (c.s = OA(SysAllocString)(u"hello")) ? Outcome::done : Outcome::failed_as_documented; }},
     {"SysAllocStringLen", none,
-     [](Ctx& c) { return (c.s = OA(SysAllocStringLen)(u"abc", 3)) ? kDone : kFailedAsDocumented; }},
+     [](Ctx& c) { return (c.s = OA(SysAllocStringLen)(u"abc", 3)) ? Outcome::done : Outcome::failed_as_documented; }},
     {"SysReAllocStringLen keeps the old string", a_string,
      [](Ctx& c) {
        BSTR before = c.s;
-       if (OA(SysReAllocStringLen)(&c.s, u"a longer new text", 17)) return kDone;
-       return c.s == before && memcmp(c.s, u"old text", 18) == 0 ? kFailedAsDocumented : kWrong;
+       if (OA(SysReAllocStringLen)(&c.s, u"a longer new text", 17)) return Outcome::done;
+       return c.s == before && memcmp(c.s, u"old text", 18) == 0 ? Outcome::failed_as_documented : Outcome::wrong;
      }},
     {"VariantCopy of a string", a_string_variant,
      [](Ctx& c) { return hr_outcome(OA(VariantCopy)(&c.w, &c.v)); }},
@@ -107,16 +108,24 @@ const Row kRows[] = {
     {"VariantChangeType double to string in place", [](Ctx& c) { c.v.vt = VT_R8, c.v.dblVal = 0.1; },
      [](Ctx& c) {
        HRESULT hr = OA(VariantChangeType)(&c.v, &c.v, 0, VT_BSTR);
-       if (hr == E_OUTOFMEMORY && c.v.vt != VT_EMPTY) return kWrong;  // cleared, no value written
+       if (hr == E_OUTOFMEMORY && c.v.vt != VT_EMPTY) return Outcome::wrong;  // cleared, no value written
        return hr_outcome(hr);
      }},
     {"VariantChangeType long string to double",
      [](Ctx& c) { c.v.vt = VT_BSTR, c.v.bstrVal = OA(SysAllocString)(kLong); },
      [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_R8)); }},
+    {"VariantChangeType string to bytes", a_string_variant,
+     [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_ARRAY | VT_UI1)); }},
+    {"VariantChangeType bytes to string",
+     [](Ctx& c) {
+       a_string_variant(c);
+       OA(VariantChangeType)(&c.v, &c.v, 0, VT_ARRAY | VT_UI1);
+     },
+     [](Ctx& c) { return hr_outcome(OA(VariantChangeType)(&c.w, &c.v, 0, VT_BSTR)); }},
     {"SafeArrayCreate of strings", none,
      [](Ctx& c) {
        SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 1}};
-       return (c.a = OA(SafeArrayCreate)(VT_BSTR, 2, bounds)) ? kDone : kFailedAsDocumented;
+       return (c.a = OA(SafeArrayCreate)(VT_BSTR, 2, bounds)) ? Outcome::done : Outcome::failed_as_documented;
      }},
     {"SafeArrayAllocDescriptor", none,
      [](Ctx& c) {
@@ -131,17 +140,17 @@ const Row kRows[] = {
      },
      [](Ctx& c) {
        HRESULT hr = OA(SafeArrayAllocData)(c.a);
-       return hr == E_OUTOFMEMORY && c.a->pvData ? kWrong : hr_outcome(hr);
+       return hr == E_OUTOFMEMORY && c.a->pvData ? Outcome::wrong : hr_outcome(hr);
      }},
     {"SafeArrayCopy of strings", a_string_array,
      [](Ctx& c) {
        HRESULT hr = OA(SafeArrayCopy)(c.a, &c.b);
-       return hr == E_OUTOFMEMORY && c.b ? kWrong : hr_outcome(hr);
+       return hr == E_OUTOFMEMORY && c.b ? Outcome::wrong : hr_outcome(hr);
      }},
     {"SafeArrayCopy of variants", a_variant_array,
      [](Ctx& c) {
        HRESULT hr = OA(SafeArrayCopy)(c.a, &c.b);
-       return hr == E_OUTOFMEMORY && c.b ? kWrong : hr_outcome(hr);
+       return hr == E_OUTOFMEMORY && c.b ? Outcome::wrong : hr_outcome(hr);
      }},
     {"SafeArrayCopyData of strings", two_string_arrays,
      [](Ctx& c) { return hr_outcome(OA(SafeArrayCopyData)(c.a, c.b)); }},
@@ -149,7 +158,7 @@ const Row kRows[] = {
      [](Ctx& c) {
        SAFEARRAYBOUND bound = {40, 0};
        HRESULT hr = OA(SafeArrayRedim)(c.a, &bound);
-       if (hr == E_OUTOFMEMORY && c.a->rgsabound[0].cElements != 3) return kWrong;  // unchanged
+       if (hr == E_OUTOFMEMORY && c.a->rgsabound[0].cElements != 3) return Outcome::wrong;  // unchanged
        return hr_outcome(hr);
      }},
     {"SafeArrayPutElement of a string",
@@ -184,22 +193,27 @@ const Row kRows[] = {
      [](Ctx& c) { return hr_outcome(OA(VarBstrFromBool)(-1, 0, 0, &c.s)); }},
     {"VarR8FromStr on long text", none,
      [](Ctx& c) { return hr_outcome(OA(VarR8FromStr)(kLong, 0, 0, &c.r8)); }},
+    {"VarR4FromStr on long text", none,
+     [](Ctx& c) {
+       HRESULT hr = OA(VarR4FromStr)(kLong, 0, 0, &c.r4);
+       return hr == DISP_E_OVERFLOW ? Outcome::done : hr_outcome(hr);  // the value is beyond a float
+     }},
     {"VarCyFromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarCyFromStr)(kLong, 0, 0, &c.cy);
-       return hr == DISP_E_OVERFLOW ? kDone : hr_outcome(hr);  // the value is beyond currency
+       return hr == DISP_E_OVERFLOW ? Outcome::done : hr_outcome(hr);  // the value is beyond currency
      }},
     {"VarI4FromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarI4FromStr)(kLong, 0, 0, &c.i4);
-       return hr == DISP_E_TYPEMISMATCH ? kDone : hr_outcome(hr);  // not an integer
+       return hr == DISP_E_TYPEMISMATCH ? Outcome::done : hr_outcome(hr);  // not an integer
      }},
     {"VarBoolFromStr on long text", none,
      [](Ctx& c) { return hr_outcome(OA(VarBoolFromStr)(kLong, 0, 0, &c.flag)); }},
     {"VarDateFromStr on long text", none,
      [](Ctx& c) {
        HRESULT hr = OA(VarDateFromStr)(kLong, 0, 0, &c.date);
-       return hr == DISP_E_TYPEMISMATCH ? kDone : hr_outcome(hr);  // no date
+       return hr == DISP_E_TYPEMISMATCH ? Outcome::done : hr_outcome(hr);  // no date
      }},
 };
 
@@ -231,11 +245,11 @@ Outcome run_row(const Row& r, unsigned k, unsigned* points) {
 TEST(OleAut32Injection, EveryAllocationPointFailsAsDocumented) {
   for (const Row& r : kRows) {
     unsigned baseline = oa_host_live_blocks(), points = 0, ignored;
-    ASSERT_EQ(run_row(r, 0, &points), kDone) << r.name;
+    ASSERT_EQ(run_row(r, 0, &points), Outcome::done) << r.name;
     EXPECT_EQ(oa_host_live_blocks(), baseline) << r.name << ": clean run";
     EXPECT_GT(points, 0u) << r.name << ": allocates nothing";
     for (unsigned k = 1; k <= points; ++k) {
-      EXPECT_EQ(run_row(r, k, &ignored), kFailedAsDocumented) << r.name << ", point " << k;
+      EXPECT_EQ(run_row(r, k, &ignored), Outcome::failed_as_documented) << r.name << ", point " << k;
       EXPECT_EQ(oa_host_live_blocks(), baseline) << r.name << ", point " << k << ": blocks left";
     }
   }

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     uint32_t args[sizeof r.args / sizeof r.args[0]];
     for (unsigned a = 0; a < r.argc; ++a) {
       uint32_t v = r.args[a];
-      args[a] = v == N ? 0 : v == U ? (uint32_t)(uintptr_t)unmapped : v == B ? (uint32_t)(uintptr_t)buffer
-              : v == S ? (uint32_t)(uintptr_t)text : v == W ? (uint32_t)(uintptr_t)wide : v;
+      args[a] = v == kNull ? 0 : v == kBad ? (uint32_t)(uintptr_t)unmapped : v == kBuf ? (uint32_t)(uintptr_t)buffer
+              : v == kText ? (uint32_t)(uintptr_t)text : v == kWide ? (uint32_t)(uintptr_t)wide : v;
     }
     memset(buffer, 0, sizeof buffer);
     int32_t left = 0;

@@ -10,6 +10,7 @@
 // Nothing is ever allocated through the task allocator, so CoTaskMemFree has nothing to free.
 #include "com.h"
 #include "freestanding/cpu.h"
+#include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 
 namespace {
@@ -72,13 +73,15 @@ HRESULT __stdcall CoCreateGuid(uint8_t* guid) {
   const uint32_t n = __atomic_add_fetch(&calls, 1, __ATOMIC_RELAXED);
   const uint64_t a = mix(moment());
   const uint64_t b = mix(a ^ (static_cast<uint64_t>(n) << 32 | reinterpret_cast<uintptr_t>(guid)));
-  for (int i = 0; i < 8; ++i) {
-    guid[i] = static_cast<uint8_t>(a >> (8 * i));
-    guid[8 + i] = static_cast<uint8_t>(b >> (8 * i));
-  }
-  guid[7] = static_cast<uint8_t>((guid[7] & 0x0F) | 0x40);  // version 4 (high nibble of Data3)
-  guid[8] = static_cast<uint8_t>((guid[8] & 0x3F) | 0x80);  // the standard variant
-  return S_OK;
+  return guarded_leaf(E_INVALIDARG, [&] {  // a record that faults is as bad an argument as none
+    for (int i = 0; i < 8; ++i) {
+      guid[i] = static_cast<uint8_t>(a >> (8 * i));
+      guid[8 + i] = static_cast<uint8_t>(b >> (8 * i));
+    }
+    guid[7] = static_cast<uint8_t>((guid[7] & 0x0F) | 0x40);  // version 4 (high nibble of Data3)
+    guid[8] = static_cast<uint8_t>((guid[8] & 0x3F) | 0x80);  // the standard variant
+    return S_OK;
+  });
 }
 
 void __stdcall CoTaskMemFree(void*) {}

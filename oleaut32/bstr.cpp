@@ -66,13 +66,13 @@ uint32_t oa_units(const OLECHAR* s) {
   if (!s) return 0;
   const OLECHAR* p = s;
 #if OA_TARGET32
-  typedef uint32_t __attribute__((may_alias)) word;
+  typedef uint32_t __attribute__((may_alias)) Word;
   constexpr uint32_t kOnes = 0x00010001u, kTops = 0x80008000u;
   if (!(reinterpret_cast<uintptr_t>(p) & 1)) {
     for (; reinterpret_cast<uintptr_t>(p) & 14; ++p)
       if (!*p) return static_cast<uint32_t>(p - s);
     for (;; p += 8) {
-      const word* w = reinterpret_cast<const word*>(p);
+      const Word* w = reinterpret_cast<const Word*>(p);
       const uint32_t a = w[0], b = w[1], c = w[2], d = w[3];
       if (!(((a - kOnes) | (b - kOnes) | (c - kOnes) | (d - kOnes)) & kTops)) continue;
       if ((((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c) | ((d - kOnes) & ~d)) & kTops) break;
@@ -85,31 +85,35 @@ uint32_t oa_units(const OLECHAR* s) {
 
 BSTR oa_bstr_copy(BSTR src, bool* oom) { return make(src, src ? header_of(src)->bytes >> 1 : 0, oom); }
 
+// The five exports run under the fault guard through stubs (guarded_exports.h): a fault gives
+// NULL, 0 or nothing.
 extern "C" {
 
-BSTR OA_API SysAllocStringLen(const OLECHAR* psz, uint32_t len) { return make(psz, len, nullptr); }
+BSTR oa_sys_alloc_string_len(const OLECHAR* psz, uint32_t len) { return make(psz, len, nullptr); }
 
-BSTR OA_API SysAllocString(const OLECHAR* psz) { return make(psz, oa_units(psz), nullptr); }
+BSTR oa_sys_alloc_string(const OLECHAR* psz) { return make(psz, oa_units(psz), nullptr); }
 
 // The new string is built before the old one is released, so psz may point into it. When the heap
 // is exhausted the result is 0 and *pbstr keeps its old string.
-int32_t OA_API SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, uint32_t len) {
+int32_t oa_sys_realloc_string_len(BSTR* pbstr, const OLECHAR* psz, uint32_t len) {
   if (!pbstr) return 0;  // nowhere to store the string: nothing is made
+  const BSTR old = *pbstr;  // a bad address faults here, before anything is made
   bool oom = false;
   BSTR fresh = make(psz, len, &oom);
   if (oom) return 0;
-  SysFreeString(*pbstr);
+  oa_sys_free_string(old);
   *pbstr = fresh;
   return -1;
 }
 
-void OA_API SysFreeString(BSTR bstr) {
+void oa_sys_free_string(BSTR bstr) {
   if (!bstr) return;
   BstrHeader* h = header_of(bstr);
   if (__atomic_load_n(&h->refs, __ATOMIC_RELAXED) <= 0) return;  // a string that is never freed
   if (__atomic_sub_fetch(&h->refs, 1, __ATOMIC_ACQ_REL) == 0) kiv_free(h);
 }
 
-uint32_t OA_API SysStringLen(BSTR bstr) { return bstr ? header_of(bstr)->bytes >> 1 : 0; }
+uint32_t oa_sys_string_len(BSTR bstr) { return bstr ? header_of(bstr)->bytes >> 1 : 0; }
+
 
 }

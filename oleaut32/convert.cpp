@@ -2,7 +2,9 @@
 //
 // Dispatch: a string to a byte array and a byte array to a string have their own paths; an equal
 // type code is a plain copy; everything else takes the general path: read the source (through a
-// private copy where reading needs one), clear the destination, store the value, set the type. Values are
+// private copy where reading needs one) and convert it apart. Every path then clears the
+// destination and stores the value with its type (replace_destination), so that nothing the
+// destination held is lost and the destination may be the source. Values are
 // read into one of four kinds (integer, boolean, real, currency) and written by the target's rule;
 // every failure names its kind and the kind names the HRESULT. No floating-point instruction is
 // used: reals are bit patterns (fpconv.h), rounded to nearest with ties to even before any range
@@ -10,6 +12,7 @@
 #include "textformat.h"
 #include "textio.h"
 #include "textparse.h"
+#include "variant.h"
 
 
 using namespace oa;
@@ -45,8 +48,10 @@ const uint32_t kR4MinusOne = 0xBF800000u;
 
 // A source value after reading: the integer (or boolean, or raw currency) in i, a real's double
 // bits in r; vt says where it came from.
+enum class ValueKind { integer, boolean, real, currency };
+
 struct Value {
-  enum Kind { integer, boolean, real, currency } kind;
+  ValueKind kind;
   int64_t i;
   uint64_t r;
   VARTYPE vt;
@@ -54,23 +59,23 @@ struct Value {
 
 Value read_value(const VARIANT& v) {
   switch (v.vt) {
-    case VT_I1: return {Value::integer, v.cVal, 0, v.vt};
-    case VT_UI1: return {Value::integer, v.bVal, 0, v.vt};
-    case VT_I2: return {Value::integer, v.iVal, 0, v.vt};
-    case VT_UI2: return {Value::integer, v.uiVal, 0, v.vt};
-    case VT_I4: return {Value::integer, v.lVal, 0, v.vt};
-    case VT_UI4: return {Value::integer, v.ulVal, 0, v.vt};
-    case VT_BOOL: return {Value::boolean, v.boolVal, 0, v.vt};
-    case VT_CY: return {Value::currency, v.cyVal.int64, 0, v.vt};
+    case VT_I1: return {ValueKind::integer, v.cVal, 0, v.vt};
+    case VT_UI1: return {ValueKind::integer, v.bVal, 0, v.vt};
+    case VT_I2: return {ValueKind::integer, v.iVal, 0, v.vt};
+    case VT_UI2: return {ValueKind::integer, v.uiVal, 0, v.vt};
+    case VT_I4: return {ValueKind::integer, v.lVal, 0, v.vt};
+    case VT_UI4: return {ValueKind::integer, v.ulVal, 0, v.vt};
+    case VT_BOOL: return {ValueKind::boolean, v.boolVal, 0, v.vt};
+    case VT_CY: return {ValueKind::currency, v.cyVal.int64, 0, v.vt};
     case VT_R4: {
       uint32_t f;
       __builtin_memcpy(&f, v.data, 4);
-      return {Value::real, 0, r4_to_r8(f), v.vt};
+      return {ValueKind::real, 0, r4_to_r8(f), v.vt};
     }
     default: {  // VT_R8, VT_DATE
       uint64_t d;
       __builtin_memcpy(&d, v.data, 8);
-      return {Value::real, 0, d, v.vt};
+      return {ValueKind::real, 0, d, v.vt};
     }
   }
 }
@@ -93,12 +98,12 @@ void put_int(VARIANT* d, VARTYPE vt, int64_t v) {
 
 HRESULT to_int(const Value& s, VARTYPE vt, VARIANT* d) {
   int64_t v = s.i;
-  if (s.kind == Value::boolean) {  // the stored bits, sign-extended, no range check
+  if (s.kind == ValueKind::boolean) {  // the stored bits, sign-extended, no range check
     put_int(d, vt, v);
     return S_OK;
   }
-  if (s.kind == Value::currency) v = cy_round(s.i);
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::currency) v = cy_round(s.i);
+  if (s.kind == ValueKind::real) {
     Rounded r = r8_round_scaled(s.r, 1, &v);
     if (r != Rounded::ok) return E_INVALIDARG;  // NaN, infinity or 2^63 and beyond
   }
@@ -111,10 +116,10 @@ HRESULT to_int(const Value& s, VARTYPE vt, VARIANT* d) {
 HRESULT to_r4(const Value& s, VARIANT* d) {
   uint32_t f = 0;
   switch (s.kind) {
-    case Value::integer: f = ratio_to_r4(s.i, 1); break;
-    case Value::boolean: f = s.i ? kR4MinusOne : 0; break;
-    case Value::currency: f = ratio_to_r4(s.i, 10000); break;
-    case Value::real:
+    case ValueKind::integer: f = ratio_to_r4(s.i, 1); break;
+    case ValueKind::boolean: f = s.i ? kR4MinusOne : 0; break;
+    case ValueKind::currency: f = ratio_to_r4(s.i, 10000); break;
+    case ValueKind::real:
       if (!r8_to_r4(s.r, &f)) return DISP_E_OVERFLOW;
       break;
   }
@@ -124,18 +129,18 @@ HRESULT to_r4(const Value& s, VARIANT* d) {
 
 uint64_t as_r8(const Value& s) {
   switch (s.kind) {
-    case Value::integer: return ratio_to_r8(s.i, 1);
-    case Value::boolean: return s.i ? kR8MinusOne : 0;
-    case Value::currency: return ratio_to_r8(s.i, 10000);
+    case ValueKind::integer: return ratio_to_r8(s.i, 1);
+    case ValueKind::boolean: return s.i ? kR8MinusOne : 0;
+    case ValueKind::currency: return ratio_to_r8(s.i, 10000);
     default: return s.r;
   }
 }
 
 HRESULT to_cy(const Value& s, VARIANT* d) {
   int64_t raw = s.i;
-  if (s.kind == Value::integer) raw = s.i * 10000;
-  if (s.kind == Value::boolean) raw = s.i ? -10000 : 0;
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::integer) raw = s.i * 10000;
+  if (s.kind == ValueKind::boolean) raw = s.i ? -10000 : 0;
+  if (s.kind == ValueKind::real) {
     Rounded r = r8_round_scaled(s.r, 10000, &raw);
     if (r == Rounded::nan) return E_INVALIDARG;
     if (r == Rounded::too_big) return DISP_E_OVERFLOW;  // beyond +-(2^63 - 1) ten-thousandths
@@ -145,12 +150,12 @@ HRESULT to_cy(const Value& s, VARIANT* d) {
 }
 
 HRESULT to_date(const Value& s, VARIANT* d) {
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::real) {
     if (r8_is_nan(s.r)) return E_INVALIDARG;
     if (!date_in_range(s.r)) return DISP_E_OVERFLOW;
   }
-  if (s.kind == Value::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_OVERFLOW;
-  if (s.kind == Value::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
+  if (s.kind == ValueKind::currency && (s.i < kCyDateMin || s.i >= kCyDateEnd)) return DISP_E_OVERFLOW;
+  if (s.kind == ValueKind::integer && (s.vt == VT_I2 || s.vt == VT_I4) && (s.i < -657434 || s.i > 2958465))
     return DISP_E_OVERFLOW;
   uint64_t r = as_r8(s);
   __builtin_memcpy(d->data, &r, 8);
@@ -159,7 +164,7 @@ HRESULT to_date(const Value& s, VARIANT* d) {
 
 HRESULT to_bool(const Value& s, VARIANT* d) {
   bool truth = s.i != 0;
-  if (s.kind == Value::real) {
+  if (s.kind == ValueKind::real) {
     if (r8_is_nan(s.r)) return E_INVALIDARG;
     truth = (s.r << 1) != 0;  // -0.0 is false too
   }
@@ -171,10 +176,10 @@ HRESULT to_bstr(const Value& s, VARIANT* d) {
   char text[kTextMax];
   int n = 0;
   switch (s.kind) {
-    case Value::integer: n = format_int(s.i, text); break;
-    case Value::boolean: n = format_bool((int32_t)s.i, text); break;
-    case Value::currency: n = format_cy(s.i, text); break;
-    case Value::real:
+    case ValueKind::integer: n = format_int(s.i, text); break;
+    case ValueKind::boolean: n = format_bool((int32_t)s.i, text); break;
+    case ValueKind::currency: n = format_cy(s.i, text); break;
+    case ValueKind::real:
       if (s.vt != VT_DATE) {
         n = format_r8(s.r, text);
       } else if (!(n = format_date(s.r, false, text))) {
@@ -203,18 +208,8 @@ HRESULT numeric_to(const Value& s, VARTYPE vt, VARIANT* d) {
   }
 }
 
-// Text an integer parser refused: an integer too large for it overflows, anything else is no number.
-HRESULT rejected_integer(const char* s, size_t n, int bits) {
-  return integer_text(s, n, bits) ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
-}
-
-// Text the currency parser refused (or whose value is the one pattern VT_CY keeps for "no value").
-HRESULT rejected_currency(const char* s, size_t n) {
-  int64_t raw;
-  return parse_cy(s, n, &raw) == CyParse::rejected ? DISP_E_TYPEMISMATCH : DISP_E_OVERFLOW;
-}
-
-// A string source parsed for a numeric target (or copied for a string target).
+// A string source parsed for a numeric target (or copied for a string target). The answers are
+// those of the text exports, but for currency: the one pattern VT_CY keeps for "no value" overflows.
 HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (vt == VT_BSTR) {
     bool oom = false;
@@ -225,42 +220,34 @@ HRESULT text_to(BSTR str, VARTYPE vt, VARIANT* d) {
   if (!text.load(str)) return E_OUTOFMEMORY;
   const char* s = text.data();
   size_t n = text.size();
-  if (is_int(vt) && vt != VT_UI4) {
-    int32_t v;
-    if (!parse_i32(s, n, &v)) return rejected_integer(s, n, 32);
-    return to_int({Value::integer, v, 0, VT_I4}, vt, d);
-  }
-  Decimal dec;
+  HRESULT hr;
+  int32_t i32;
+  int64_t i64;
   uint64_t r8;
   uint32_t r4;
-  int64_t i64;
-  bool truth;
   switch (vt) {
     case VT_UI4:
-      if (!parse_i64(s, n, &i64)) return rejected_integer(s, n, 64);
-      return to_int({Value::integer, i64, 0, VT_I4}, vt, d);
+      hr = text_to_i64(s, n, &i64);
+      return hr == S_OK ? to_int({ValueKind::integer, i64, 0, VT_I4}, vt, d) : hr;
     case VT_R4:
-      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
-      if (!decimal_to_r4(dec, &r4)) return DISP_E_OVERFLOW;
-      __builtin_memcpy(d->data, &r4, 4);
-      return S_OK;
+      hr = text_to_r4(s, n, &r4);
+      if (hr == S_OK) __builtin_memcpy(d->data, &r4, 4);
+      return hr;
     case VT_R8:
-      if (!parse_real(s, n, &dec)) return DISP_E_TYPEMISMATCH;
-      if (!decimal_to_r8(dec, &r8)) return DISP_E_OVERFLOW;
-      __builtin_memcpy(d->data, &r8, 8);
-      return S_OK;
-    case VT_CY:
-      if (parse_cy(s, n, &i64) != CyParse::ok || i64 == INT64_MIN) return rejected_currency(s, n);
-      d->cyVal.int64 = i64;
-      return S_OK;
     case VT_DATE:
-      if (parse_date(s, n, text_current_year, &r8) != DateParse::ok) return DISP_E_TYPEMISMATCH;
-      __builtin_memcpy(d->data, &r8, 8);
-      return S_OK;
-    default:  // VT_BOOL
-      if (!parse_bool(s, n, &truth)) return DISP_E_TYPEMISMATCH;
-      d->boolVal = truth ? -1 : 0;
-      return S_OK;
+      hr = vt == VT_R8 ? text_to_r8(s, n, &r8) : text_to_date(s, n, &r8);
+      if (hr == S_OK) __builtin_memcpy(d->data, &r8, 8);
+      return hr;
+    case VT_CY:
+      hr = text_to_cy(s, n, &i64);
+      if (hr == S_OK && i64 == INT64_MIN) hr = DISP_E_OVERFLOW;
+      if (hr == S_OK) d->cyVal.int64 = i64;
+      return hr;
+    case VT_BOOL:
+      return text_to_bool(s, n, &d->boolVal);
+    default:  // the integer types below VT_UI4
+      hr = text_to_i32(s, n, &i32);
+      return hr == S_OK ? to_int({ValueKind::integer, i32, 0, VT_I4}, vt, d) : hr;
   }
 }
 
@@ -294,68 +281,69 @@ bool read_in_place(VARTYPE vt) {
          vt != VT_DECIMAL && vt != 15;
 }
 
+// Clears dest and moves value, made apart from it, into it when made is S_OK (dest is left empty
+// otherwise). When dest cannot be cleared it keeps what it held, the value is released and the
+// clear's failure is the answer. Building apart first lets dest be the source, and leaks nothing
+// dest held.
+HRESULT replace_destination(VARIANT* dest, VARIANT* value, HRESULT made) {
+  HRESULT cleared = oa_variant_clear(dest);
+  if (cleared != S_OK) {
+    if (made == S_OK) oa_variant_clear(value);
+    return cleared;
+  }
+  if (made == S_OK) *dest = *value;
+  return made;
+}
+
 HRESULT general_path(VARIANT* dest, VARIANT* src, VARTYPE vt) {
   VARIANT copy = *src, result;
   bool owned = !read_in_place(src->vt);
   if (owned) {
-    VariantInit(&copy);
-    HRESULT hr = VariantCopyInd(&copy, src);
+    oa_variant_init(&copy);
+    HRESULT hr = oa_variant_copy_ind(&copy, src);
     if (hr != S_OK) return hr;  // the destination untouched
   }
   __builtin_memset(&result, 0, sizeof result);
   HRESULT hr = convert_value(copy, vt, &result);
   if (hr == S_OK) result.vt = vt;
-  HRESULT cleared = VariantClear(dest);
-  if (cleared != S_OK) {
-    VariantClear(&result);
-    hr = cleared;  // the destination as it was
-  } else if (hr == S_OK) {
-    *dest = result;
-  }  // else the destination stays empty
-  if (owned) VariantClear(&copy);
+  hr = replace_destination(dest, &result, hr);
+  if (owned) oa_variant_clear(&copy);
   return hr;
 }
 
 // The string's units, all of them, low byte first, as a new one-dimensional byte array with lower
-// bound 0.
+// bound 0. The array is made before the destination is touched, so that a failure leaves it as it
+// was, and the source may be the destination.
 HRESULT string_to_bytes(VARIANT* dest, const VARIANT* src) {
-  uint32_t units = SysStringLen(src->bstrVal);
+  uint32_t units = oa_sys_string_len(src->bstrVal);
   SAFEARRAYBOUND bound = {2 * units, 0};
   SAFEARRAY* psa = SafeArrayCreate(VT_UI1, 1, &bound);
-  if (!psa) return E_INVALIDARG;
-  void* data;
-  HRESULT hr = SafeArrayAccessData(psa, &data);
-  if (hr == S_OK) {
-    uint8_t* bytes = static_cast<uint8_t*>(data);
-    for (uint32_t i = 0; i < units; ++i) {
-      bytes[2 * i] = (uint8_t)src->bstrVal[i];
-      bytes[2 * i + 1] = (uint8_t)(src->bstrVal[i] >> 8);
-    }
-    hr = SafeArrayUnaccessData(psa);
+  if (!psa) return E_OUTOFMEMORY;  // a byte array of this shape fails only for want of memory
+  uint8_t* bytes = static_cast<uint8_t*>(psa->pvData);
+  for (uint32_t i = 0; i < units; ++i) {
+    bytes[2 * i] = (uint8_t)src->bstrVal[i];
+    bytes[2 * i + 1] = (uint8_t)(src->bstrVal[i] >> 8);
   }
-  if (hr != S_OK) {
-    SafeArrayDestroy(psa);
-    return hr;
-  }
-  dest->vt = kByteArray;
-  dest->parray = psa;
-  return S_OK;
+  VARIANT value = {};
+  value.vt = kByteArray;
+  value.parray = psa;
+  return replace_destination(dest, &value, S_OK);
 }
 
 // The bytes of a one-dimensional byte array as a string of (n + 1) / 2 units, low byte first; an
-// odd last byte gets a zero high byte.
+// odd last byte gets a zero high byte. The string is made before the destination is touched.
 HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
   SAFEARRAY* psa = src->parray;
   if (dest == src || !psa || psa->cDims != 1 || psa->cbElements != 1) return E_INVALIDARG;
-  HRESULT hr = SafeArrayLock(psa);
+  HRESULT hr = oa_safe_array_lock(psa);
   if (hr != S_OK) return hr;
   uint32_t n = psa->rgsabound[0].cElements;
   const uint8_t* bytes = static_cast<const uint8_t*>(psa->pvData);
   BSTR s = nullptr;
   if (n) {
-    s = SysAllocStringLen(nullptr, (n + 1) / 2);
+    s = oa_sys_alloc_string_len(nullptr, (n + 1) / 2);
     if (!s) {
-      SafeArrayUnlock(psa);
+      oa_safe_array_unlock(psa);
       return E_OUTOFMEMORY;
     }
     for (uint32_t i = 0; i < n; ++i) {
@@ -363,26 +351,33 @@ HRESULT bytes_to_string(VARIANT* dest, const VARIANT* src) {
       else s[i / 2] = bytes[i];
     }
   }
-  dest->vt = VT_BSTR;
-  dest->bstrVal = s;
-  return SafeArrayUnlock(psa);
+  hr = oa_safe_array_unlock(psa);
+  VARIANT value = {};
+  value.vt = VT_BSTR;
+  value.bstrVal = s;
+  if (hr != S_OK) {
+    oa_sys_free_string(s);
+    return hr;
+  }
+  return replace_destination(dest, &value, S_OK);
 }
 
 }  // namespace
 
 extern "C" {
 
-HRESULT OA_API VariantChangeTypeEx(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
+HRESULT oa_variant_change_type_ex(VARIANT* pvargDest, VARIANT* pvarSrc, LCID, uint16_t, VARTYPE vt) {
   if (!pvargDest || !pvarSrc) return E_INVALIDARG;
+  oa_touch_destination(pvargDest);
   if (pvarSrc->vt == VT_BSTR) return vt == kByteArray ? string_to_bytes(pvargDest, pvarSrc)
                                                       : general_path(pvargDest, pvarSrc, vt);
   if (pvarSrc->vt == kByteArray) return vt == VT_BSTR ? bytes_to_string(pvargDest, pvarSrc) : E_INVALIDARG;
-  if (vt == pvarSrc->vt) return VariantCopy(pvargDest, pvarSrc);
+  if (vt == pvarSrc->vt) return oa_variant_copy(pvargDest, pvarSrc);
   return general_path(pvargDest, pvarSrc, vt);
 }
 
-HRESULT OA_API VariantChangeType(VARIANT* pvargDest, VARIANT* pvarSrc, uint16_t wFlags, VARTYPE vt) {
-  return VariantChangeTypeEx(pvargDest, pvarSrc, kUserDefaultLocale, wFlags, vt);
+HRESULT oa_variant_change_type(VARIANT* pvargDest, VARIANT* pvarSrc, uint16_t wFlags, VARTYPE vt) {
+  return oa_variant_change_type_ex(pvargDest, pvarSrc, kUserDefaultLocale, wFlags, vt);
 }
 
 }  // extern "C"

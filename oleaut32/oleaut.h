@@ -188,7 +188,17 @@ void OA_API SysFreeString(BSTR bstr);                                 // 48
 int32_t OA_API SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, uint32_t len);  // 49
 BSTR OA_API SysAllocStringLen(const OLECHAR* psz, uint32_t len);      // 50
 BSTR OA_API SysAllocString(const OLECHAR* psz);                       // 51
+HRESULT OA_API VarR4FromStr(const OLECHAR* strIn, LCID lcid, uint32_t dwFlags, float* pfltOut);  // 52
 }
+
+// The work of the exports that run under the fault guard, unguarded (guarded_exports.h): the
+// library's own calls go here.
+#include "guarded_exports.h"
+#define OA_DECLARE_WORK(name, bytes, work, on_fault, result, params, args) result work params;
+extern "C" {
+OA_GUARDED_EXPORTS(OA_DECLARE_WORK)
+}
+#undef OA_DECLARE_WORK
 
 // ---- Internal helpers shared by the library's sources ----
 

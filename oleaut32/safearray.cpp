@@ -8,11 +8,13 @@
 // The element kind comes from fFeatures: interface (FADF_DISPATCH/FADF_UNKNOWN), else string
 // (FADF_BSTR), else variant (FADF_VARIANT), else plain bytes. cLocks guards against destruction only.
 //
-// Where a client pointer may be bad, the work runs under the fault guard: exhaustion of the heap
+// Every export runs its client reads and writes under the fault guard: exhaustion of the heap
 // gives E_OUTOFMEMORY, any other fault the HRESULT of the operation (E_UNEXPECTED for allocating and
-// freeing, DISP_E_EXCEPTION for elements, copies and redim). A lock taken for the duration of a
-// call is given back even when the work faulted.
-#include "fault.h"
+// freeing, DISP_E_EXCEPTION for everything else; NULL or 0 where there is no HRESULT). The exports
+// that allocate, free, copy or resize guard their own steps here; the rest run whole under the
+// guard through stubs (guarded_exports.h). A lock taken for the duration of a call is given back
+// even when the work faulted.
+#include "freestanding/fault.h"
 #include "heap.h"
 #include "variant.h"
 
@@ -79,9 +81,9 @@ HRESULT locked_call(SAFEARRAY* psa, HRESULT on_fault, F&& work) {
   HRESULT hr = guarded(on_fault, [&] {
     lock(psa);
     held = true;
-    oa_barrier();
+    kit_barrier();
     HRESULT r = work();
-    oa_barrier();
+    kit_barrier();
     held = false;
     unlock(psa);
     return r;
@@ -108,10 +110,10 @@ HRESULT release_elements(SAFEARRAY* psa, int64_t first, int64_t n, bool downward
       oa_release_interface(reinterpret_cast<IUnknown**>(e));
     } else if (kind == Kind::string) {
       BSTR* s = reinterpret_cast<BSTR*>(e);
-      SysFreeString(*s);
+      oa_sys_free_string(*s);
       *s = nullptr;
     } else {
-      last = VariantClear(reinterpret_cast<VARIANT*>(e));
+      last = oa_variant_clear(reinterpret_cast<VARIANT*>(e));
     }
   }
   return last;
@@ -141,10 +143,10 @@ HRESULT copy_elements(SAFEARRAY* src, SAFEARRAY* dst) {
       bool oom = false;
       BSTR s = oa_bstr_copy(*reinterpret_cast<BSTR*>(from), &oom);
       if (oom) return E_OUTOFMEMORY;
-      SysFreeString(*reinterpret_cast<BSTR*>(to));
+      oa_sys_free_string(*reinterpret_cast<BSTR*>(to));
       *reinterpret_cast<BSTR*>(to) = s;
     } else {
-      HRESULT hr = VariantCopy(reinterpret_cast<VARIANT*>(to), reinterpret_cast<VARIANT*>(from));
+      HRESULT hr = oa_variant_copy(reinterpret_cast<VARIANT*>(to), reinterpret_cast<VARIANT*>(from));
       if (hr != S_OK && first == S_OK) first = hr;
     }
   }
@@ -196,12 +198,18 @@ bool same_shape(const SAFEARRAY* a, SAFEARRAY* b) {
   return memcmp(a->rgsabound, bounds(b), 8 * static_cast<size_t>(a->cDims)) == 0;
 }
 
-// One-dimensional arrays of plain elements, the common case, are served without the general walk
-// over the bounds.
+// One-dimensional arrays of plain or string elements, the common cases, are served without the
+// general walk over the bounds.
 constexpr uint16_t kKindFeatures = FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT;
 
-inline bool plain_vector(const SAFEARRAY* psa) {
-  return psa && psa->cDims == 1 && !(psa->fFeatures & kKindFeatures);
+// The kind of a one-dimensional array's elements when it is plain or string (what kind_of gives),
+// else Kind::none: the array takes the general walk.
+inline Kind vector_kind(const SAFEARRAY* psa) {
+  if (!psa || psa->cDims != 1) return Kind::none;
+  const uint16_t kinds = psa->fFeatures & kKindFeatures;
+  if (!kinds) return Kind::plain;
+  if (kinds == FADF_BSTR) return psa->cbElements >= sizeof(BSTR) ? Kind::string : Kind::plain;
+  return Kind::none;
 }
 
 // Address of the element at index i of a one-dimensional array; false when i lies outside its bound.
@@ -236,7 +244,7 @@ HRESULT move_string(Way way, BSTR* e, void* pv) {
   if (way == Way::get) {
     *static_cast<BSTR*>(pv) = s;
   } else {
-    SysFreeString(*e);
+    oa_sys_free_string(*e);
     *e = s;
   }
   return S_OK;
@@ -246,7 +254,7 @@ HRESULT move_string(Way way, BSTR* e, void* pv) {
 HRESULT move_counted(Way way, Kind kind, void* e, void* pv) {
   if (kind == Kind::variant) {
     return way == Way::get ? oa_variant_copy_into(static_cast<VARIANT*>(pv), static_cast<VARIANT*>(e))
-                           : VariantCopy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
+                           : oa_variant_copy(static_cast<VARIANT*>(e), static_cast<VARIANT*>(pv));
   }
   IUnknown** slot = static_cast<IUnknown**>(e);
   if (way == Way::get) {
@@ -275,9 +283,11 @@ __attribute__((noinline)) HRESULT any_element(Way way, SAFEARRAY* psa, const int
 
 template <Way way>
 inline HRESULT element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  if (!plain_vector(psa)) return any_element(way, psa, rgIndices, pv);
+  const Kind kind = vector_kind(psa);
+  if (kind == Kind::none) return any_element(way, psa, rgIndices, pv);
   uint8_t* e;
   if (!vector_element(psa, rgIndices[0], &e)) return DISP_E_BADINDEX;
+  if (kind == Kind::string) return move_string(way, reinterpret_cast<BSTR*>(e), pv);
   move_plain(way, e, pv, psa->cbElements);
   return S_OK;
 }
@@ -294,8 +304,11 @@ SAFEARRAY* OA_API SafeArrayCreate(uint32_t vt, uint32_t cDims, const SAFEARRAYBO
   if (SafeArrayAllocDescriptor(cDims, &psa) != S_OK) return nullptr;
   psa->cbElements = type.element_size;
   psa->fFeatures = type.features;
-  for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
-  if (SafeArrayAllocData(psa) != S_OK) {
+  HRESULT read = guarded(E_UNEXPECTED, [&] {  // the caller's bounds
+    for (uint32_t i = 0; i < cDims; ++i) bounds(psa)[i] = rgsabound[cDims - 1 - i];
+    return S_OK;
+  });
+  if (read != S_OK || SafeArrayAllocData(psa) != S_OK) {
     oa_free(psa);
     return nullptr;
   }
@@ -419,7 +432,7 @@ HRESULT OA_API SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
   HRESULT hr = locked_call(psa, DISP_E_EXCEPTION, [&] {
     HRESULT r = SafeArrayAllocDescriptor(psa->cDims, &copy);
     if (r != S_OK) return r;
-    oa_barrier();
+    kit_barrier();
     *ppsaOut = copy;
     copy->cDims = psa->cDims;
     copy->fFeatures = psa->fFeatures & ~FADF_FIXEDSIZE;
@@ -457,14 +470,16 @@ HRESULT OA_API SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   });
 }
 
-HRESULT OA_API SafeArrayGetLBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
+// The exports below run under the fault guard through stubs (guarded_exports.h): a fault gives
+// DISP_E_EXCEPTION, or 0 for the two size queries.
+HRESULT oa_safe_array_get_lbound(SAFEARRAY* psa, uint32_t nDim, int32_t* plLbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
   *plLbound = bounds(psa)[psa->cDims - nDim].lLbound;
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
+HRESULT oa_safe_array_get_ubound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbound) {
   if (!psa) return E_INVALIDARG;
   if (nDim < 1 || nDim > psa->cDims) return DISP_E_BADINDEX;
   const SAFEARRAYBOUND& b = bounds(psa)[psa->cDims - nDim];
@@ -472,54 +487,41 @@ HRESULT OA_API SafeArrayGetUBound(SAFEARRAY* psa, uint32_t nDim, int32_t* plUbou
   return S_OK;
 }
 
-uint32_t OA_API SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+uint32_t oa_safe_array_get_dim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
 
-uint32_t OA_API SafeArrayGetElemSize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+uint32_t oa_safe_array_get_elem_size(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
 
-HRESULT OA_API SafeArrayLock(SAFEARRAY* psa) {
+HRESULT oa_safe_array_lock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
   lock(psa);
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayUnlock(SAFEARRAY* psa) {
+HRESULT oa_safe_array_unlock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
   unlock(psa);
   return S_OK;
 }
 
-HRESULT OA_API SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+HRESULT oa_safe_array_access_data(SAFEARRAY* psa, void** ppvData) {
   *ppvData = nullptr;
-  HRESULT hr = SafeArrayLock(psa);
+  HRESULT hr = oa_safe_array_lock(psa);
   if (hr == S_OK) *ppvData = psa->pvData;
   return hr;
 }
 
-HRESULT OA_API SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
-
-HRESULT OA_API SafeArrayPtrOfIndex(SAFEARRAY* psa, const int32_t* rgIndices, void** ppvData) {
+HRESULT oa_safe_array_ptr_of_index(SAFEARRAY* psa, const int32_t* rgIndices, void** ppvData) {
   *ppvData = nullptr;
   if (!psa) return E_INVALIDARG;
   return locate(psa, rgIndices, ppvData);
 }
 
-HRESULT oa_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+HRESULT oa_safe_array_get_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   return element<Way::get>(psa, rgIndices, pv);
 }
 
-HRESULT oa_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
+HRESULT oa_safe_array_put_element(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
   return element<Way::put>(psa, rgIndices, pv);
 }
-
-// On the target the two exports are stubs in fault_i386.S that run these under the fault guard
-// (DISP_E_EXCEPTION); natively they call them directly.
-#if !OA_TARGET32
-HRESULT OA_API SafeArrayGetElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return oa_get_element(psa, rgIndices, pv);
-}
-HRESULT OA_API SafeArrayPutElement(SAFEARRAY* psa, const int32_t* rgIndices, void* pv) {
-  return oa_put_element(psa, rgIndices, pv);
-}
-#endif
 
 }

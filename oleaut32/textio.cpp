@@ -32,7 +32,7 @@ bool NarrowText::load(const OLECHAR* s) {
 
 BSTR bstr_from_ascii(const char* s, int n, bool* oom) {
   if (n <= 0) return nullptr;
-  BSTR b = SysAllocStringLen(nullptr, (uint32_t)n);
+  BSTR b = oa_sys_alloc_string_len(nullptr, (uint32_t)n);
   if (!b) {
     *oom = true;
     return nullptr;

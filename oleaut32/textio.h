@@ -29,3 +29,14 @@ BSTR bstr_from_ascii(const char* s, int n, bool* oom);
 int text_current_year();
 // Units that are not all ASCII, converted with code page CP_ACP into out (cap bytes); the length.
 size_t text_narrow_acp(const OLECHAR* s, uint32_t units, char* out, size_t cap);
+
+// The parsers of textparse.h with the answers the text exports and the conversions give: S_OK,
+// DISP_E_TYPEMISMATCH for text the parser does not accept, DISP_E_OVERFLOW for a value beyond its
+// range. The output is written on success only, except where noted.
+HRESULT text_to_i32(const char* s, size_t n, int32_t* value);  // always: the digits read
+HRESULT text_to_i64(const char* s, size_t n, int64_t* value);
+HRESULT text_to_r8(const char* s, size_t n, uint64_t* bits);
+HRESULT text_to_r4(const char* s, size_t n, uint32_t* bits);
+HRESULT text_to_cy(const char* s, size_t n, int64_t* raw);  // beyond VT_CY: INT64_MIN
+HRESULT text_to_date(const char* s, size_t n, uint64_t* bits);  // a time alone then text: that time
+HRESULT text_to_bool(const char* s, size_t n, VARIANT_BOOL* value);

@@ -39,6 +39,14 @@ static_assert(sizeof(kTypes) / sizeof(kTypes[0]) == VT_LAST_KNOWN + 1, "one row 
 
 constexpr VarTypeInfo kForeign = {0, Kind::refused, 0, 0};
 
+// Whether clearing v releases something (or is refused).
+bool owns_value(const VARIANT& v) {
+  if (v.vt & VT_BYREF) return false;
+  if (v.vt & VT_ARRAY) return true;
+  const Kind k = oa_type_info(v.vt).kind;
+  return k != Kind::plain && k != Kind::none;
+}
+
 }  // namespace
 
 const VarTypeInfo& oa_type_info(unsigned vt) { return vt <= VT_LAST_KNOWN ? kTypes[vt] : kForeign; }
@@ -91,14 +99,16 @@ HRESULT oa_variant_copy_into(VARIANT* dest, const VARIANT* src) {
   return S_OK;
 }
 
+// The exports run under the fault guard through stubs (guarded_exports.h): a fault gives
+// DISP_E_EXCEPTION.
 extern "C" {
 
-void OA_API VariantInit(VARIANT* pvarg) {
+void oa_variant_init(VARIANT* pvarg) {
   if (pvarg) memset(pvarg, 0, sizeof *pvarg);
 }
 
 // A null record is a bad argument for every VARIANT export (E_INVALIDARG), never a fault.
-HRESULT OA_API VariantClear(VARIANT* pvarg) {
+HRESULT oa_variant_clear(VARIANT* pvarg) {
   if (!pvarg) return E_INVALIDARG;
   const VARTYPE vt = pvarg->vt;
   if (vt & VT_BYREF) {
@@ -111,7 +121,7 @@ HRESULT OA_API VariantClear(VARIANT* pvarg) {
       case Kind::refused:
         return DISP_E_BADVARTYPE;
       case Kind::string:
-        SysFreeString(pvarg->bstrVal);
+        oa_sys_free_string(pvarg->bstrVal);
         break;
       case Kind::interface:
         oa_release_interface(&pvarg->punkVal);
@@ -120,51 +130,60 @@ HRESULT OA_API VariantClear(VARIANT* pvarg) {
         break;
     }
   }
-  VariantInit(pvarg);
+  oa_variant_init(pvarg);
   return S_OK;
 }
 
-HRESULT OA_API VariantCopy(VARIANT* pvargDest, VARIANT* pvargSrc) {
+HRESULT oa_variant_copy(VARIANT* pvargDest, VARIANT* pvargSrc) {
   if (!pvargDest || !pvargSrc) return E_INVALIDARG;
   if (pvargDest == pvargSrc) return S_OK;
-  HRESULT hr = VariantClear(pvargDest);
+  HRESULT hr = oa_variant_clear(pvargDest);
   if (hr != S_OK) return hr;
   return oa_variant_copy_into(pvargDest, pvargSrc);
 }
 
-// The destination is overwritten without being read or released (the caller passes an empty one,
-// or the source itself: the referenced value is read before the data field is written).
-HRESULT OA_API VariantCopyInd(VARIANT* pvarDest, VARIANT* pvargSrc) {
+// The referenced value is read into a record of its own first; the destination is then cleared
+// (unless it is the source, whose reference owns nothing) and takes it. So the destination may hold
+// a value or be the source, and a reference into the destination's own value reads it before it
+// is released. Only the bytes of the type are written: the other bytes of a destination that owned
+// nothing stay as they were, those of one whose value was released are zero.
+HRESULT oa_variant_copy_ind(VARIANT* pvarDest, VARIANT* pvargSrc) {
   if (!pvarDest || !pvargSrc) return E_INVALIDARG;
   const VARTYPE vt = pvargSrc->vt;
-  if (!(vt & VT_BYREF)) return VariantCopy(pvarDest, pvargSrc);
+  if (!(vt & VT_BYREF)) return oa_variant_copy(pvarDest, pvargSrc);
   if (vt & VT_ARRAY) return E_INVALIDARG;
   const VARTYPE base = vt & VT_TYPEMASK;
   if (base == VT_VARIANT) return E_INVALIDARG;
   const VarTypeInfo& t = oa_type_info(base);
+  oa_touch_destination(pvarDest);
+  VARIANT value = pvarDest == pvargSrc || !owns_value(*pvarDest) ? *pvarDest : VARIANT{};
   switch (t.kind) {
     case Kind::refused:
       return DISP_E_BADVARTYPE;
-    case Kind::plain: {
-      uint8_t value[8];
-      memcpy(value, pvargSrc->byref, t.size);
-      memcpy(pvarDest->data, value, t.size);  // only the bytes of the type are written
+    case Kind::plain:
+      memcpy(value.data, pvargSrc->byref, t.size);
       break;
-    }
     case Kind::string: {
       bool oom = false;
-      BSTR copy = oa_bstr_copy(*static_cast<BSTR*>(pvargSrc->byref), &oom);
+      value.bstrVal = oa_bstr_copy(*static_cast<BSTR*>(pvargSrc->byref), &oom);
       if (oom) return E_OUTOFMEMORY;
-      pvarDest->bstrVal = copy;
       break;
     }
     case Kind::interface:
-      pvarDest->punkVal = oa_add_ref(*static_cast<IUnknown**>(pvargSrc->byref));
+      value.punkVal = oa_add_ref(*static_cast<IUnknown**>(pvargSrc->byref));
       break;
     default:
       break;
   }
-  pvarDest->vt = base;
+  value.vt = base;
+  if (pvarDest != pvargSrc) {
+    HRESULT hr = oa_variant_clear(pvarDest);
+    if (hr != S_OK) {
+      oa_variant_clear(&value);
+      return hr;
+    }
+  }
+  *pvarDest = value;
   return S_OK;
 }
 

@@ -1,7 +1,10 @@
 // user32.cpp -- the exports of user32.dll and its platform calls: the entry point, the kernel's
-// GetOEMCP, FindResourceA and waits, DOS character output and the BIOS video service.
+// GetOEMCP, FindResourceA and waits, DOS character output and the BIOS video service. Every
+// export that reads or writes through a caller's pointer does so under the fault guard: a bad
+// pointer gives the export's failure answer (FALSE, 0, NULL) instead of a crash.
 #include "codepage.h"
 #include "console.h"
+#include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 #include "resources.h"
 #include "wsprintf.h"
@@ -76,33 +79,33 @@ BOOL __stdcall DllMain(void*, DWORD, void*) {
   return 1;
 }
 
-BOOL __stdcall OemToCharA(const BYTE* s, BYTE* d) { return oem_to_char(s, d); }
-BOOL __stdcall OemToCharW(const BYTE* s, WCHAR* d) { return oem_to_char_w(s, d); }
-BOOL __stdcall OemToCharBuffA(const BYTE* s, BYTE* d, uint32_t n) { return oem_to_char_buff(s, d, n); }
-BOOL __stdcall OemToCharBuffW(const BYTE* s, WCHAR* d, uint32_t n) { return oem_to_char_buff_w(s, d, n); }
-BOOL __stdcall CharToOemA(const BYTE* s, BYTE* d) { return char_to_oem(s, d); }
-BOOL __stdcall CharToOemW(const WCHAR* s, BYTE* d) { return char_to_oem_w(s, d); }
-BOOL __stdcall CharToOemBuffA(const BYTE* s, BYTE* d, uint32_t n) { return char_to_oem_buff(s, d, n); }
-BOOL __stdcall CharToOemBuffW(const WCHAR* s, BYTE* d, uint32_t n) { return char_to_oem_buff_w(s, d, n); }
+BOOL __stdcall OemToCharA(const BYTE* s, BYTE* d) { return guarded_leaf(0, [&] { return oem_to_char(s, d); }); }
+BOOL __stdcall OemToCharW(const BYTE* s, WCHAR* d) { return guarded_leaf(0, [&] { return oem_to_char_w(s, d); }); }
+BOOL __stdcall OemToCharBuffA(const BYTE* s, BYTE* d, uint32_t n) { return guarded_leaf(0, [&] { return oem_to_char_buff(s, d, n); }); }
+BOOL __stdcall OemToCharBuffW(const BYTE* s, WCHAR* d, uint32_t n) { return guarded_leaf(0, [&] { return oem_to_char_buff_w(s, d, n); }); }
+BOOL __stdcall CharToOemA(const BYTE* s, BYTE* d) { return guarded_leaf(0, [&] { return char_to_oem(s, d); }); }
+BOOL __stdcall CharToOemW(const WCHAR* s, BYTE* d) { return guarded_leaf(0, [&] { return char_to_oem_w(s, d); }); }
+BOOL __stdcall CharToOemBuffA(const BYTE* s, BYTE* d, uint32_t n) { return guarded_leaf(0, [&] { return char_to_oem_buff(s, d, n); }); }
+BOOL __stdcall CharToOemBuffW(const WCHAR* s, BYTE* d, uint32_t n) { return guarded_leaf(0, [&] { return char_to_oem_buff_w(s, d, n); }); }
 
-uintptr_t __stdcall CharUpperA(uintptr_t value) { return char_upper(value); }
-uintptr_t __stdcall CharLowerA(uintptr_t value) { return char_lower(value); }
-uint32_t __stdcall CharUpperBuffA(BYTE* text, uint32_t n) { return char_upper_buff(text, n); }
-uint32_t __stdcall CharLowerBuffA(BYTE* text, uint32_t n) { return char_lower_buff(text, n); }
+uintptr_t __stdcall CharUpperA(uintptr_t value) { return guarded_leaf(uintptr_t(0), [&] { return char_upper(value); }); }
+uintptr_t __stdcall CharLowerA(uintptr_t value) { return guarded_leaf(uintptr_t(0), [&] { return char_lower(value); }); }
+uint32_t __stdcall CharUpperBuffA(BYTE* text, uint32_t n) { return guarded_leaf(0u, [&] { return char_upper_buff(text, n); }); }
+uint32_t __stdcall CharLowerBuffA(BYTE* text, uint32_t n) { return guarded_leaf(0u, [&] { return char_lower_buff(text, n); }); }
 BOOL __stdcall IsCharAlphaNumericA(uint32_t ch) { return is_alphanumeric(ch); }
-const char* __stdcall CharNextA(const char* p) { return char_next(p); }
-uintptr_t __stdcall CharUpperW(uintptr_t value) { return char_upper_w(value); }
-uintptr_t __stdcall CharLowerW(uintptr_t value) { return char_lower_w(value); }
-uint32_t __stdcall CharUpperBuffW(WCHAR* text, uint32_t n) { return char_upper_buff_w(text, n); }
-uint32_t __stdcall CharLowerBuffW(WCHAR* text, uint32_t n) { return char_lower_buff_w(text, n); }
+const char* __stdcall CharNextA(const char* p) { return guarded_leaf(static_cast<const char*>(nullptr), [&] { return char_next(p); }); }
+uintptr_t __stdcall CharUpperW(uintptr_t value) { return guarded_leaf(uintptr_t(0), [&] { return char_upper_w(value); }); }
+uintptr_t __stdcall CharLowerW(uintptr_t value) { return guarded_leaf(uintptr_t(0), [&] { return char_lower_w(value); }); }
+uint32_t __stdcall CharUpperBuffW(WCHAR* text, uint32_t n) { return guarded_leaf(0u, [&] { return char_upper_buff_w(text, n); }); }
+uint32_t __stdcall CharLowerBuffW(WCHAR* text, uint32_t n) { return guarded_leaf(0u, [&] { return char_lower_buff_w(text, n); }); }
 BOOL __stdcall IsCharAlphaNumericW(uint32_t ch) { return is_alphanumeric_w(ch); }
-const WCHAR* __stdcall CharNextW(const WCHAR* p) { return char_next_w(p); }
+const WCHAR* __stdcall CharNextW(const WCHAR* p) { return guarded_leaf(static_cast<const WCHAR*>(nullptr), [&] { return char_next_w(p); }); }
 
 // The variable arguments lie on the caller's stack as consecutive 32-bit slots.
 int __cdecl wsprintfA(char* out, const char* fmt, ...) {
   __builtin_va_list ap;
   __builtin_va_start(ap, fmt);
-  int n = format(out, fmt, reinterpret_cast<const uintptr_t*>(ap));
+  int n = guarded_leaf(0, [&] { return format(out, fmt, reinterpret_cast<const uintptr_t*>(ap)); });
   __builtin_va_end(ap);
   return n;
 }
@@ -110,13 +113,13 @@ int __cdecl wsprintfA(char* out, const char* fmt, ...) {
 int __cdecl wsprintfW(WCHAR* out, const WCHAR* fmt, ...) {
   __builtin_va_list ap;
   __builtin_va_start(ap, fmt);
-  int n = format_w(out, fmt, reinterpret_cast<const uintptr_t*>(ap));
+  int n = guarded_leaf(0, [&] { return format_w(out, fmt, reinterpret_cast<const uintptr_t*>(ap)); });
   __builtin_va_end(ap);
   return n;
 }
 
 int __stdcall MessageBoxA(void*, const char* text, const char* caption, uint32_t) {
-  return message_box(kDos, text, caption);
+  return guarded_leaf(0, [&] { return message_box(kDos, text, caption); });
 }
 
 int __stdcall MessageBoxExA(void* window, const char* text, const char* caption, uint32_t style, uint16_t) {
@@ -124,7 +127,7 @@ int __stdcall MessageBoxExA(void* window, const char* text, const char* caption,
 }
 
 int __stdcall MessageBoxW(void*, const WCHAR* text, const WCHAR* caption, uint32_t) {
-  return message_box_w(kDos, text, caption);
+  return guarded_leaf(0, [&] { return message_box_w(kDos, text, caption); });
 }
 
 int __stdcall MessageBoxExW(void* window, const WCHAR* text, const WCHAR* caption, uint32_t style, uint16_t) {
@@ -134,15 +137,17 @@ int __stdcall MessageBoxExW(void* window, const WCHAR* text, const WCHAR* captio
 int __stdcall LoadStringA(void* module, uint32_t number, char* buffer, uint32_t size) {
   StringBlock b;
   if (!buffer || !find_block(module, number, &b)) return 0;
-  return static_cast<int>(load_string(b.data, b.size, number % 16, buffer, size));
+  return guarded_leaf(0, [&] { return static_cast<int>(load_string(b.data, b.size, number % 16, buffer, size)); });
 }
 
 // A size of 0 asks for the address of the string inside the module, stored in the buffer itself.
 int __stdcall LoadStringW(void* module, uint32_t number, WCHAR* buffer, uint32_t size) {
   StringBlock b;
   if (!buffer || !find_block(module, number, &b)) return 0;
-  if (size == 0) return static_cast<int>(string_in_place(b.data, b.size, number % 16, reinterpret_cast<const void**>(buffer)));
-  return static_cast<int>(load_string_w(b.data, b.size, number % 16, buffer, size));
+  return guarded_leaf(0, [&] {
+    if (size == 0) return static_cast<int>(string_in_place(b.data, b.size, number % 16, reinterpret_cast<const void**>(buffer)));
+    return static_cast<int>(load_string_w(b.data, b.size, number % 16, buffer, size));
+  });
 }
 
 int __stdcall GetKeyboardType(int query) { return (query & 0xFF) == 2 ? 12 : 4; }
@@ -159,8 +164,8 @@ BOOL __stdcall PeekMessageW(void*, void*, uint32_t, uint32_t, uint32_t) { return
 // is written when there is room).
 uint32_t __stdcall MapVirtualKeyA(uint32_t, uint32_t) { return 0; }
 uint32_t __stdcall MapVirtualKeyW(uint32_t, uint32_t) { return 0; }
-int __stdcall GetKeyNameTextA(int32_t, char* buffer, int size) { return empty_text(buffer, size); }
-int __stdcall GetKeyNameTextW(int32_t, WCHAR* buffer, int size) { return empty_text(buffer, size); }
+int __stdcall GetKeyNameTextA(int32_t, char* buffer, int size) { return guarded_leaf(0, [&] { return empty_text(buffer, size); }); }
+int __stdcall GetKeyNameTextW(int32_t, WCHAR* buffer, int size) { return guarded_leaf(0, [&] { return empty_text(buffer, size); }); }
 
 // Waits on the handles alone, since no message ever arrives. Without handles the wait is the timeout.
 uint32_t __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handles, BOOL wait_all,
@@ -170,7 +175,13 @@ uint32_t __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handle
     Sleep(milliseconds);
     return kWaitTimeout;
   }
-  return WaitForMultipleObjects(count, handles, wait_all, milliseconds);
+  void* copy[kMostHandles];  // read here, under the guard: the kernel would fault on a bad list
+  if (!guarded_leaf(0, [&] {
+        for (uint32_t i = 0; i < count; ++i) copy[i] = handles[i];
+        return 1;
+      }))
+    return kWaitFailed;
+  return WaitForMultipleObjects(count, copy, wait_all, milliseconds);
 }
 
 }

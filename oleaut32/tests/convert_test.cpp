@@ -18,19 +18,19 @@ struct Src {
   double r;
   const char16_t* s;
 };
-Src I1(int v) { return {VT_I1, v, 0, nullptr}; }
-Src UI1(int v) { return {VT_UI1, v, 0, nullptr}; }
-Src I2(int v) { return {VT_I2, v, 0, nullptr}; }
-Src UI2(int v) { return {VT_UI2, v, 0, nullptr}; }
-Src I4(int64_t v) { return {VT_I4, v, 0, nullptr}; }
-Src UI4(int64_t v) { return {VT_UI4, v, 0, nullptr}; }
-Src BOOL(int v) { return {VT_BOOL, v, 0, nullptr}; }
-Src CYRAW(int64_t raw) { return {VT_CY, raw, 0, nullptr}; }
-Src R4(double v) { return {VT_R4, 0, v, nullptr}; }
-Src R8(double v) { return {VT_R8, 0, v, nullptr}; }
-Src DT(double v) { return {VT_DATE, 0, v, nullptr}; }
-Src STR(const char16_t* s) { return {VT_BSTR, 0, 0, s}; }
-Src OF(VARTYPE vt) { return {vt, 0, 0, nullptr}; }  // a record with zero data
+Src i1(int v) { return {VT_I1, v, 0, nullptr}; }
+Src ui1(int v) { return {VT_UI1, v, 0, nullptr}; }
+Src i2(int v) { return {VT_I2, v, 0, nullptr}; }
+Src ui2(int v) { return {VT_UI2, v, 0, nullptr}; }
+Src i4(int64_t v) { return {VT_I4, v, 0, nullptr}; }
+Src ui4(int64_t v) { return {VT_UI4, v, 0, nullptr}; }
+Src boolean(int v) { return {VT_BOOL, v, 0, nullptr}; }
+Src cy_raw(int64_t raw) { return {VT_CY, raw, 0, nullptr}; }
+Src r4(double v) { return {VT_R4, 0, v, nullptr}; }
+Src r8(double v) { return {VT_R8, 0, v, nullptr}; }
+Src date(double v) { return {VT_DATE, 0, v, nullptr}; }
+Src str(const char16_t* s) { return {VT_BSTR, 0, 0, s}; }
+Src of(VARTYPE vt) { return {vt, 0, 0, nullptr}; }  // a record with zero data
 
 VARIANT make(const Src& s) {
   VARIANT v;
@@ -54,10 +54,10 @@ struct Want {
   double r;
   const char* s;
 };
-Want INT(int64_t v) { return {v, 0, nullptr}; }
-Want REAL(double v) { return {0, v, nullptr}; }
-Want TEXT(const char* s) { return {0, 0, s}; }
-const Want NONE = {0, 0, nullptr};
+Want integer(int64_t v) { return {v, 0, nullptr}; }
+Want real(double v) { return {0, v, nullptr}; }
+Want text(const char* s) { return {0, 0, s}; }
+const Want kNone = {0, 0, nullptr};
 
 struct Row {
   Src src;
@@ -66,192 +66,192 @@ struct Row {
   Want want;
 };
 
-const HRESULT MISMATCH = DISP_E_TYPEMISMATCH, OVERFLOW_ = DISP_E_OVERFLOW, BADARG = E_INVALIDARG,
-              BADVT = DISP_E_BADVARTYPE;
+const HRESULT kMismatch = DISP_E_TYPEMISMATCH, kOverflow = DISP_E_OVERFLOW, kBadArg = E_INVALIDARG,
+              kBadVt = DISP_E_BADVARTYPE;
 const double kNaN = NAN, kInf = INFINITY;
 
 const Row kRows[] = {
     // VT_EMPTY, VT_NULL and the types that convert to nothing.
-    {OF(VT_EMPTY), VT_BSTR, S_OK, TEXT("")},
-    {OF(VT_EMPTY), VT_I4, S_OK, INT(0)},
-    {OF(VT_EMPTY), VT_BOOL, S_OK, INT(0)},
-    {OF(VT_EMPTY), VT_NULL, S_OK, NONE},
-    {OF(VT_EMPTY), VT_DISPATCH, MISMATCH, NONE},
-    {OF(VT_NULL), VT_NULL, S_OK, NONE},
-    {OF(VT_NULL), VT_EMPTY, MISMATCH, NONE},
-    {OF(VT_NULL), VT_I4, MISMATCH, NONE},
-    {OF(VT_UNKNOWN), VT_EMPTY, S_OK, NONE},
-    {OF(VT_UNKNOWN), VT_I4, MISMATCH, NONE},
-    {OF(VT_DISPATCH), VT_EMPTY, MISMATCH, NONE},
-    {OF(VT_ERROR), VT_I4, MISMATCH, NONE},
-    {I4(5), VT_EMPTY, S_OK, NONE},
-    {STR(u"x"), VT_NULL, S_OK, NONE},
-    {I4(5), VT_ERROR, MISMATCH, NONE},
-    {I4(5), VT_UNKNOWN, MISMATCH, NONE},
-    {I4(5), VT_DECIMAL, MISMATCH, NONE},
-    {I4(5), 20, MISMATCH, NONE},
-    {I4(5), VT_BYREF | VT_I2, MISMATCH, NONE},
+    {of(VT_EMPTY), VT_BSTR, S_OK, text("")},
+    {of(VT_EMPTY), VT_I4, S_OK, integer(0)},
+    {of(VT_EMPTY), VT_BOOL, S_OK, integer(0)},
+    {of(VT_EMPTY), VT_NULL, S_OK, kNone},
+    {of(VT_EMPTY), VT_DISPATCH, kMismatch, kNone},
+    {of(VT_NULL), VT_NULL, S_OK, kNone},
+    {of(VT_NULL), VT_EMPTY, kMismatch, kNone},
+    {of(VT_NULL), VT_I4, kMismatch, kNone},
+    {of(VT_UNKNOWN), VT_EMPTY, S_OK, kNone},
+    {of(VT_UNKNOWN), VT_I4, kMismatch, kNone},
+    {of(VT_DISPATCH), VT_EMPTY, kMismatch, kNone},
+    {of(VT_ERROR), VT_I4, kMismatch, kNone},
+    {i4(5), VT_EMPTY, S_OK, kNone},
+    {str(u"x"), VT_NULL, S_OK, kNone},
+    {i4(5), VT_ERROR, kMismatch, kNone},
+    {i4(5), VT_UNKNOWN, kMismatch, kNone},
+    {i4(5), VT_DECIMAL, kMismatch, kNone},
+    {i4(5), 20, kMismatch, kNone},
+    {i4(5), VT_BYREF | VT_I2, kMismatch, kNone},
     // Integers between themselves: exact or DISP_E_OVERFLOW.
-    {I4(70000), VT_I2, OVERFLOW_, NONE},
-    {I4(-1), VT_UI4, OVERFLOW_, NONE},
-    {I4(-32768), VT_I2, S_OK, INT(-32768)},
-    {I1(-1), VT_I4, S_OK, INT(-1)},
-    {I1(-1), VT_UI1, OVERFLOW_, NONE},
-    {UI1(255), VT_I1, OVERFLOW_, NONE},
-    {UI2(65535), VT_I2, OVERFLOW_, NONE},
-    {UI4(4294967295), VT_I4, OVERFLOW_, NONE},
-    {UI4(4294967295), VT_R8, S_OK, REAL(4294967295.0)},
-    {I4(16777217), VT_R4, S_OK, REAL(16777216.0)},
-    {I4(-7), VT_CY, S_OK, INT(-70000)},
-    {I2(-1), VT_BOOL, S_OK, INT(-1)},
-    {UI1(0), VT_BOOL, S_OK, INT(0)},
+    {i4(70000), VT_I2, kOverflow, kNone},
+    {i4(-1), VT_UI4, kOverflow, kNone},
+    {i4(-32768), VT_I2, S_OK, integer(-32768)},
+    {i1(-1), VT_I4, S_OK, integer(-1)},
+    {i1(-1), VT_UI1, kOverflow, kNone},
+    {ui1(255), VT_I1, kOverflow, kNone},
+    {ui2(65535), VT_I2, kOverflow, kNone},
+    {ui4(4294967295), VT_I4, kOverflow, kNone},
+    {ui4(4294967295), VT_R8, S_OK, real(4294967295.0)},
+    {i4(16777217), VT_R4, S_OK, real(16777216.0)},
+    {i4(-7), VT_CY, S_OK, integer(-70000)},
+    {i2(-1), VT_BOOL, S_OK, integer(-1)},
+    {ui1(0), VT_BOOL, S_OK, integer(0)},
     // VT_BOOL: the stored bits, no range check.
-    {BOOL(-1), VT_UI1, S_OK, INT(255)},
-    {BOOL(-1), VT_I1, S_OK, INT(-1)},
-    {BOOL(-1), VT_UI2, S_OK, INT(65535)},
-    {BOOL(-1), VT_UI4, S_OK, INT(4294967295)},
-    {BOOL(-1), VT_I4, S_OK, INT(-1)},
-    {BOOL(-1), VT_R8, S_OK, REAL(-1)},
-    {BOOL(-1), VT_R4, S_OK, REAL(-1)},
-    {BOOL(-1), VT_CY, S_OK, INT(-10000)},
-    {BOOL(-1), VT_DATE, S_OK, REAL(-1)},
-    {BOOL(0), VT_CY, S_OK, INT(0)},
+    {boolean(-1), VT_UI1, S_OK, integer(255)},
+    {boolean(-1), VT_I1, S_OK, integer(-1)},
+    {boolean(-1), VT_UI2, S_OK, integer(65535)},
+    {boolean(-1), VT_UI4, S_OK, integer(4294967295)},
+    {boolean(-1), VT_I4, S_OK, integer(-1)},
+    {boolean(-1), VT_R8, S_OK, real(-1)},
+    {boolean(-1), VT_R4, S_OK, real(-1)},
+    {boolean(-1), VT_CY, S_OK, integer(-10000)},
+    {boolean(-1), VT_DATE, S_OK, real(-1)},
+    {boolean(0), VT_CY, S_OK, integer(0)},
     // Reals to integers: round to nearest, ties to even, then the range check.
-    {R8(2.5), VT_I4, S_OK, INT(2)},
-    {R8(3.5), VT_I4, S_OK, INT(4)},
-    {R8(-0.5), VT_I4, S_OK, INT(0)},
-    {R8(-2.5), VT_I2, S_OK, INT(-2)},
-    {R8(32767.4), VT_I2, S_OK, INT(32767)},
-    {R8(32767.5), VT_I2, OVERFLOW_, NONE},
-    {R8(255.5), VT_UI1, OVERFLOW_, NONE},
-    {R8(-0.4), VT_UI1, S_OK, INT(0)},
-    {R8(4294967295.4), VT_UI4, S_OK, INT(4294967295)},
-    {R8(1e10), VT_I4, OVERFLOW_, NONE},
-    {R8(9.2e18), VT_I4, OVERFLOW_, NONE},
-    {R8(1e19), VT_I4, BADARG, NONE},
-    {R8(-9223372036854775808.0), VT_I4, BADARG, NONE},
-    {R8(kNaN), VT_I4, BADARG, NONE},
-    {R8(kInf), VT_UI1, BADARG, NONE},
-    {R4(2.5), VT_I2, S_OK, INT(2)},
-    {DT(1.5), VT_I4, S_OK, INT(2)},
+    {r8(2.5), VT_I4, S_OK, integer(2)},
+    {r8(3.5), VT_I4, S_OK, integer(4)},
+    {r8(-0.5), VT_I4, S_OK, integer(0)},
+    {r8(-2.5), VT_I2, S_OK, integer(-2)},
+    {r8(32767.4), VT_I2, S_OK, integer(32767)},
+    {r8(32767.5), VT_I2, kOverflow, kNone},
+    {r8(255.5), VT_UI1, kOverflow, kNone},
+    {r8(-0.4), VT_UI1, S_OK, integer(0)},
+    {r8(4294967295.4), VT_UI4, S_OK, integer(4294967295)},
+    {r8(1e10), VT_I4, kOverflow, kNone},
+    {r8(9.2e18), VT_I4, kOverflow, kNone},
+    {r8(1e19), VT_I4, kBadArg, kNone},
+    {r8(-9223372036854775808.0), VT_I4, kBadArg, kNone},
+    {r8(kNaN), VT_I4, kBadArg, kNone},
+    {r8(kInf), VT_UI1, kBadArg, kNone},
+    {r4(2.5), VT_I2, S_OK, integer(2)},
+    {date(1.5), VT_I4, S_OK, integer(2)},
     // Reals to reals.
-    {R8(1e300), VT_R4, OVERFLOW_, NONE},
-    {R8(3.4028235e38), VT_R4, S_OK, REAL(3.4028234663852886e38)},
-    {R8(kInf), VT_R4, S_OK, REAL(kInf)},
-    {R8(kNaN), VT_R4, S_OK, REAL(kNaN)},
-    {R8(0.1), VT_R4, S_OK, REAL(0.100000001490116119384765625)},
-    {R8(1e-50), VT_R4, S_OK, REAL(0)},
-    {R4(0.1), VT_R8, S_OK, REAL(0.100000001490116119384765625)},
-    {DT(2.25), VT_R8, S_OK, REAL(2.25)},
+    {r8(1e300), VT_R4, kOverflow, kNone},
+    {r8(3.4028235e38), VT_R4, S_OK, real(3.4028234663852886e38)},
+    {r8(kInf), VT_R4, S_OK, real(kInf)},
+    {r8(kNaN), VT_R4, S_OK, real(kNaN)},
+    {r8(0.1), VT_R4, S_OK, real(0.100000001490116119384765625)},
+    {r8(1e-50), VT_R4, S_OK, real(0)},
+    {r4(0.1), VT_R8, S_OK, real(0.100000001490116119384765625)},
+    {date(2.25), VT_R8, S_OK, real(2.25)},
     // To VT_CY: value x 10000 rounded; out of range is DISP_E_OVERFLOW.
-    {R8(9e14), VT_CY, S_OK, INT(9000000000000000000)},
-    {R8(1e15), VT_CY, OVERFLOW_, NONE},
-    {R8(-1e15), VT_CY, OVERFLOW_, NONE},
-    {R8(1.23456), VT_CY, S_OK, INT(12346)},
-    {R8(-1.23456), VT_CY, S_OK, INT(-12346)},
-    {R8(kInf), VT_CY, OVERFLOW_, NONE},
-    {R8(kNaN), VT_CY, BADARG, NONE},
-    {R4(0.5), VT_CY, S_OK, INT(5000)},
+    {r8(9e14), VT_CY, S_OK, integer(9000000000000000000)},
+    {r8(1e15), VT_CY, kOverflow, kNone},
+    {r8(-1e15), VT_CY, kOverflow, kNone},
+    {r8(1.23456), VT_CY, S_OK, integer(12346)},
+    {r8(-1.23456), VT_CY, S_OK, integer(-12346)},
+    {r8(kInf), VT_CY, kOverflow, kNone},
+    {r8(kNaN), VT_CY, kBadArg, kNone},
+    {r4(0.5), VT_CY, S_OK, integer(5000)},
     // From VT_CY.
-    {CYRAW(25000), VT_I4, S_OK, INT(2)},
-    {CYRAW(35000), VT_I4, S_OK, INT(4)},
-    {CYRAW(-25000), VT_I4, S_OK, INT(-2)},
-    {CYRAW(-5000), VT_I4, S_OK, INT(0)},
-    {CYRAW(-15000), VT_I4, S_OK, INT(-2)},
-    {CYRAW(327675000), VT_I2, OVERFLOW_, NONE},
-    {CYRAW(12345), VT_R8, S_OK, REAL(1.2345)},
-    {CYRAW(12345), VT_R4, S_OK, REAL(1.2345000505447388)},
-    {CYRAW(1), VT_BOOL, S_OK, INT(-1)},
-    {CYRAW(0), VT_BOOL, S_OK, INT(0)},
-    {CYRAW(-6574340000), VT_DATE, S_OK, REAL(-657434)},
-    {CYRAW(-6574340001), VT_DATE, OVERFLOW_, NONE},
-    {CYRAW(29584660000), VT_DATE, OVERFLOW_, NONE},
-    {CYRAW(15000), VT_DATE, S_OK, REAL(1.5)},
+    {cy_raw(25000), VT_I4, S_OK, integer(2)},
+    {cy_raw(35000), VT_I4, S_OK, integer(4)},
+    {cy_raw(-25000), VT_I4, S_OK, integer(-2)},
+    {cy_raw(-5000), VT_I4, S_OK, integer(0)},
+    {cy_raw(-15000), VT_I4, S_OK, integer(-2)},
+    {cy_raw(327675000), VT_I2, kOverflow, kNone},
+    {cy_raw(12345), VT_R8, S_OK, real(1.2345)},
+    {cy_raw(12345), VT_R4, S_OK, real(1.2345000505447388)},
+    {cy_raw(1), VT_BOOL, S_OK, integer(-1)},
+    {cy_raw(0), VT_BOOL, S_OK, integer(0)},
+    {cy_raw(-6574340000), VT_DATE, S_OK, real(-657434)},
+    {cy_raw(-6574340001), VT_DATE, kOverflow, kNone},
+    {cy_raw(29584660000), VT_DATE, kOverflow, kNone},
+    {cy_raw(15000), VT_DATE, S_OK, real(1.5)},
     // To VT_DATE: -657434 <= v < 2958466 where checked; beyond is DISP_E_OVERFLOW.
-    {R8(3000000.0), VT_DATE, OVERFLOW_, NONE},
-    {R8(-657434.0), VT_DATE, S_OK, REAL(-657434)},
-    {R8(-657434.5), VT_DATE, OVERFLOW_, NONE},
-    {R8(2958465.99), VT_DATE, S_OK, REAL(2958465.99)},
-    {R8(kNaN), VT_DATE, BADARG, NONE},
-    {R8(kInf), VT_DATE, OVERFLOW_, NONE},
-    {UI4(3000000), VT_DATE, S_OK, REAL(3000000)},
-    {I4(3000000), VT_DATE, OVERFLOW_, NONE},
-    {I4(-657435), VT_DATE, OVERFLOW_, NONE},
-    {UI2(65535), VT_DATE, S_OK, REAL(65535)},
-    {I2(-32768), VT_DATE, S_OK, REAL(-32768)},
+    {r8(3000000.0), VT_DATE, kOverflow, kNone},
+    {r8(-657434.0), VT_DATE, S_OK, real(-657434)},
+    {r8(-657434.5), VT_DATE, kOverflow, kNone},
+    {r8(2958465.99), VT_DATE, S_OK, real(2958465.99)},
+    {r8(kNaN), VT_DATE, kBadArg, kNone},
+    {r8(kInf), VT_DATE, kOverflow, kNone},
+    {ui4(3000000), VT_DATE, S_OK, real(3000000)},
+    {i4(3000000), VT_DATE, kOverflow, kNone},
+    {i4(-657435), VT_DATE, kOverflow, kNone},
+    {ui2(65535), VT_DATE, S_OK, real(65535)},
+    {i2(-32768), VT_DATE, S_OK, real(-32768)},
     // To VT_BOOL.
-    {R8(0.0), VT_BOOL, S_OK, INT(0)},
-    {R8(-0.0), VT_BOOL, S_OK, INT(0)},
-    {R8(1e-300), VT_BOOL, S_OK, INT(-1)},
-    {R8(kInf), VT_BOOL, S_OK, INT(-1)},
-    {R8(kNaN), VT_BOOL, BADARG, NONE},
+    {r8(0.0), VT_BOOL, S_OK, integer(0)},
+    {r8(-0.0), VT_BOOL, S_OK, integer(0)},
+    {r8(1e-300), VT_BOOL, S_OK, integer(-1)},
+    {r8(kInf), VT_BOOL, S_OK, integer(-1)},
+    {r8(kNaN), VT_BOOL, kBadArg, kNone},
     // To VT_BSTR.
-    {I4(-42), VT_BSTR, S_OK, TEXT("-42")},
-    {UI4(4294967295), VT_BSTR, S_OK, TEXT("4294967295")},
-    {I1(-128), VT_BSTR, S_OK, TEXT("-128")},
-    {BOOL(-1), VT_BSTR, S_OK, TEXT("-1")},
-    {BOOL(1), VT_BSTR, S_OK, TEXT("-1")},
-    {BOOL(0), VT_BSTR, S_OK, TEXT("0")},
-    {R8(1234.5), VT_BSTR, S_OK, TEXT("1234.5")},
-    {R8(0.0001), VT_BSTR, S_OK, TEXT("0.0001")},
-    {R8(0.00001), VT_BSTR, S_OK, TEXT("1E-5")},
-    {R8(1e15), VT_BSTR, S_OK, TEXT("1E15")},
-    {R8(123456789012345.0), VT_BSTR, S_OK, TEXT("123456789012345")},
-    {R8(1.0 / 3), VT_BSTR, S_OK, TEXT("0.333333333333333")},
-    {R8(-2.0 / 3), VT_BSTR, S_OK, TEXT("-0.666666666666667")},
-    {R8(123456789012345678.0), VT_BSTR, S_OK, TEXT("1.23456789012346E17")},
-    {R8(-1.5e-300), VT_BSTR, S_OK, TEXT("-1.5E-300")},
-    {R8(0.0), VT_BSTR, S_OK, TEXT("0")},
-    {R8(kNaN), VT_BSTR, S_OK, TEXT("NAN")},
-    {R8(-kInf), VT_BSTR, S_OK, TEXT("-INF")},
-    {R4(0.1), VT_BSTR, S_OK, TEXT("0.100000001490116")},
-    {CYRAW(123450000), VT_BSTR, S_OK, TEXT("12345")},
-    {CYRAW(-1), VT_BSTR, S_OK, TEXT("-0.0001")},
-    {CYRAW(125000), VT_BSTR, S_OK, TEXT("12.5")},
-    {DT(0.75), VT_BSTR, S_OK, TEXT("6:00:00 pm")},
-    {DT(1.75), VT_BSTR, S_OK, TEXT("12/31/99 6:00:00 pm")},
-    {DT(0.0), VT_BSTR, S_OK, TEXT("12:00:00 am")},
-    {DT(-0.5), VT_BSTR, S_OK, TEXT("12:00:00 pm")},
-    {DT(37623.0), VT_BSTR, S_OK, TEXT("1/2/03")},
-    {DT(3000000.0), VT_BSTR, BADARG, NONE},
+    {i4(-42), VT_BSTR, S_OK, text("-42")},
+    {ui4(4294967295), VT_BSTR, S_OK, text("4294967295")},
+    {i1(-128), VT_BSTR, S_OK, text("-128")},
+    {boolean(-1), VT_BSTR, S_OK, text("-1")},
+    {boolean(1), VT_BSTR, S_OK, text("-1")},
+    {boolean(0), VT_BSTR, S_OK, text("0")},
+    {r8(1234.5), VT_BSTR, S_OK, text("1234.5")},
+    {r8(0.0001), VT_BSTR, S_OK, text("0.0001")},
+    {r8(0.00001), VT_BSTR, S_OK, text("1E-5")},
+    {r8(1e15), VT_BSTR, S_OK, text("1E15")},
+    {r8(123456789012345.0), VT_BSTR, S_OK, text("123456789012345")},
+    {r8(1.0 / 3), VT_BSTR, S_OK, text("0.333333333333333")},
+    {r8(-2.0 / 3), VT_BSTR, S_OK, text("-0.666666666666667")},
+    {r8(123456789012345678.0), VT_BSTR, S_OK, text("1.23456789012346E17")},
+    {r8(-1.5e-300), VT_BSTR, S_OK, text("-1.5E-300")},
+    {r8(0.0), VT_BSTR, S_OK, text("0")},
+    {r8(kNaN), VT_BSTR, S_OK, text("NAN")},
+    {r8(-kInf), VT_BSTR, S_OK, text("-INF")},
+    {r4(0.1), VT_BSTR, S_OK, text("0.100000001490116")},
+    {cy_raw(123450000), VT_BSTR, S_OK, text("12345")},
+    {cy_raw(-1), VT_BSTR, S_OK, text("-0.0001")},
+    {cy_raw(125000), VT_BSTR, S_OK, text("12.5")},
+    {date(0.75), VT_BSTR, S_OK, text("6:00:00 pm")},
+    {date(1.75), VT_BSTR, S_OK, text("12/31/99 6:00:00 pm")},
+    {date(0.0), VT_BSTR, S_OK, text("12:00:00 am")},
+    {date(-0.5), VT_BSTR, S_OK, text("12:00:00 pm")},
+    {date(37623.0), VT_BSTR, S_OK, text("1/2/03")},
+    {date(3000000.0), VT_BSTR, kBadArg, kNone},
     // From VT_BSTR: the parsers; rejected text is DISP_E_TYPEMISMATCH, a number beyond the target
     // DISP_E_OVERFLOW.
-    {STR(u"12345678901"), VT_I4, OVERFLOW_, NONE},
-    {STR(u"-2147483649"), VT_I2, OVERFLOW_, NONE},
-    {STR(u"12x4"), VT_I4, MISMATCH, NONE},
-    {STR(u"40000"), VT_I2, OVERFLOW_, NONE},
-    {STR(u"-129"), VT_I1, OVERFLOW_, NONE},
-    {STR(u"$FF"), VT_UI1, S_OK, INT(255)},
-    {STR(u"$FFFFFFFF"), VT_I4, S_OK, INT(-1)},
-    {STR(u"$FFFFFFFF"), VT_UI2, OVERFLOW_, NONE},
-    {STR(u"abc"), VT_R8, MISMATCH, NONE},
-    {STR(u"4294967295"), VT_UI4, S_OK, INT(4294967295)},
-    {STR(u"$FFFFFFFF"), VT_UI4, S_OK, INT(4294967295)},
-    {STR(u"-1"), VT_UI4, OVERFLOW_, NONE},
-    {STR(u"-$1"), VT_UI4, OVERFLOW_, NONE},
-    {STR(u"x1"), VT_UI4, MISMATCH, NONE},
-    {STR(u"99999999999999999999"), VT_UI4, OVERFLOW_, NONE},
-    {STR(u" 1.5e3 "), VT_R8, S_OK, REAL(1500)},
-    {STR(u"1e400"), VT_R8, OVERFLOW_, NONE},
-    {STR(u"1e39"), VT_R4, OVERFLOW_, NONE},
-    {STR(u"0.1"), VT_R4, S_OK, REAL(0.100000001490116119384765625)},
-    {STR(u"1.23456"), VT_CY, S_OK, INT(12346)},
-    {STR(u"922337203685477.5808"), VT_CY, OVERFLOW_, NONE},
-    {STR(u"-922337203685477.5808"), VT_CY, OVERFLOW_, NONE},
-    {STR(u"12a"), VT_CY, MISMATCH, NONE},
-    {STR(u"1/2/2003"), VT_DATE, S_OK, REAL(37623)},
-    {STR(u"4:05 xyz"), VT_DATE, MISMATCH, NONE},
-    {STR(u"true"), VT_BOOL, S_OK, INT(-1)},
-    {STR(u"0"), VT_BOOL, S_OK, INT(0)},
-    {STR(u"maybe"), VT_BOOL, MISMATCH, NONE},
-    {STR(u"AB"), VT_BSTR, S_OK, TEXT("AB")},
-    {STR(nullptr), VT_I4, MISMATCH, NONE},
+    {str(u"12345678901"), VT_I4, kOverflow, kNone},
+    {str(u"-2147483649"), VT_I2, kOverflow, kNone},
+    {str(u"12x4"), VT_I4, kMismatch, kNone},
+    {str(u"40000"), VT_I2, kOverflow, kNone},
+    {str(u"-129"), VT_I1, kOverflow, kNone},
+    {str(u"$FF"), VT_UI1, S_OK, integer(255)},
+    {str(u"$FFFFFFFF"), VT_I4, S_OK, integer(-1)},
+    {str(u"$FFFFFFFF"), VT_UI2, kOverflow, kNone},
+    {str(u"abc"), VT_R8, kMismatch, kNone},
+    {str(u"4294967295"), VT_UI4, S_OK, integer(4294967295)},
+    {str(u"$FFFFFFFF"), VT_UI4, S_OK, integer(4294967295)},
+    {str(u"-1"), VT_UI4, kOverflow, kNone},
+    {str(u"-$1"), VT_UI4, kOverflow, kNone},
+    {str(u"x1"), VT_UI4, kMismatch, kNone},
+    {str(u"99999999999999999999"), VT_UI4, kOverflow, kNone},
+    {str(u" 1.5e3 "), VT_R8, S_OK, real(1500)},
+    {str(u"1e400"), VT_R8, kOverflow, kNone},
+    {str(u"1e39"), VT_R4, kOverflow, kNone},
+    {str(u"0.1"), VT_R4, S_OK, real(0.100000001490116119384765625)},
+    {str(u"1.23456"), VT_CY, S_OK, integer(12346)},
+    {str(u"922337203685477.5808"), VT_CY, kOverflow, kNone},
+    {str(u"-922337203685477.5808"), VT_CY, kOverflow, kNone},
+    {str(u"12a"), VT_CY, kMismatch, kNone},
+    {str(u"1/2/2003"), VT_DATE, S_OK, real(37623)},
+    {str(u"4:05 xyz"), VT_DATE, kMismatch, kNone},
+    {str(u"true"), VT_BOOL, S_OK, integer(-1)},
+    {str(u"0"), VT_BOOL, S_OK, integer(0)},
+    {str(u"maybe"), VT_BOOL, kMismatch, kNone},
+    {str(u"AB"), VT_BSTR, S_OK, text("AB")},
+    {str(nullptr), VT_I4, kMismatch, kNone},
     // Types the copy refuses: DISP_E_BADVARTYPE before the destination is touched.
-    {OF(VT_VARIANT), VT_I4, BADVT, NONE},
-    {OF(VT_DECIMAL), VT_I4, BADVT, NONE},
-    {OF(15), VT_EMPTY, BADVT, NONE},
-    {OF(20), VT_BSTR, BADVT, NONE},
-    {OF(0x1003), VT_I4, BADVT, NONE},
+    {of(VT_VARIANT), VT_I4, kBadVt, kNone},
+    {of(VT_DECIMAL), VT_I4, kBadVt, kNone},
+    {of(15), VT_EMPTY, kBadVt, kNone},
+    {of(20), VT_BSTR, kBadVt, kNone},
+    {of(0x1003), VT_I4, kBadVt, kNone},
 };
 
 std::string text_of(BSTR s) {
@@ -300,7 +300,7 @@ TEST_F(Convert, SourceByTargetTable) {
     if (hr == S_OK) {
       EXPECT_EQ(dest.vt, r.target);
       check_value(dest, r.target, r.want);
-    } else if (r.hr == BADVT && refused_by_copy(r.src.vt)) {  // refused before any change: the destination untouched
+    } else if (r.hr == kBadVt && refused_by_copy(r.src.vt)) {  // refused before any change: the destination untouched
       EXPECT_EQ(dest.vt, VT_I4);
       EXPECT_EQ(dest.lVal, 0x5A5A5A5A);
     } else {
@@ -493,9 +493,92 @@ TEST_F(Convert, ExhaustedHeap) {
   heap_fail_at(1);  // a string read in place needs no block
   EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_I4), S_OK);
   EXPECT_EQ(dest.lVal, 12);
-  heap_fail_at(1);
-  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_INVALIDARG);
+  heap_fail_at(1);  // the byte array's descriptor; the destination keeps its value
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_OUTOFMEMORY);
+  EXPECT_EQ(dest.vt, VT_I4);
+  heap_fail_at(2);  // its data block
+  EXPECT_EQ(OA(VariantChangeTypeEx)(&dest, &src, 0, 0, VT_ARRAY | VT_UI1), E_OUTOFMEMORY);
+  EXPECT_EQ(dest.lVal, 12);
   OA(VariantClear)(&src);
+}
+
+// Every export that writes a VARIANT releases what the destination held: it starts with a string
+// of its own, and once it is cleared the heap holds as many blocks as before the row. (An in-place
+// row converts the destination's own string.)
+struct WriteRow {
+  const char* name;
+  HRESULT (*write)(VARIANT* dest);  // releases whatever else it makes
+};
+
+VARIANT string_variant(const char16_t* text) {
+  VARIANT v = {};
+  v.vt = VT_BSTR;
+  v.bstrVal = OA(SysAllocString)(text);
+  return v;
+}
+
+HRESULT change_and_clear(VARIANT* dest, VARIANT src, VARTYPE vt) {
+  HRESULT hr = OA(VariantChangeTypeEx)(dest, &src, 0, 0, vt);
+  OA(VariantClear)(&src);
+  return hr;
+}
+
+const WriteRow kWriteRows[] = {
+    {"string to bytes",
+     [](VARIANT* d) { return change_and_clear(d, string_variant(u"AB"), VT_ARRAY | VT_UI1); }},
+    {"string to bytes in place", [](VARIANT* d) { return OA(VariantChangeTypeEx)(d, d, 0, 0, VT_ARRAY | VT_UI1); }},
+    {"bytes to string",
+     [](VARIANT* d) {
+       VARIANT bytes = {};
+       change_and_clear(&bytes, string_variant(u"AB"), VT_ARRAY | VT_UI1);
+       return change_and_clear(d, bytes, VT_BSTR);
+     }},
+    {"number to string", [](VARIANT* d) {
+       VARIANT n = {};
+       n.vt = VT_I4, n.lVal = 7;
+       return change_and_clear(d, n, VT_BSTR);
+     }},
+    {"string to number in place", [](VARIANT* d) { return OA(VariantChangeTypeEx)(d, d, 0, 0, VT_I4); }},
+    {"copy of a string",
+     [](VARIANT* d) {
+       VARIANT s = string_variant(u"copied");
+       HRESULT hr = OA(VariantCopy)(d, &s);
+       OA(VariantClear)(&s);
+       return hr;
+     }},
+    {"copy of a number by reference",
+     [](VARIANT* d) {
+       int32_t n = 5;
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_I4, ref.byref = &n;
+       return OA(VariantCopyInd)(d, &ref);
+     }},
+    {"copy of a string by reference",
+     [](VARIANT* d) {
+       BSTR s = OA(SysAllocString)(u"referenced");
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_BSTR, ref.byref = &s;
+       HRESULT hr = OA(VariantCopyInd)(d, &ref);
+       OA(SysFreeString)(s);
+       return hr;
+     }},
+    {"copy of the destination's own string by reference",
+     [](VARIANT* d) {
+       VARIANT ref = {};
+       ref.vt = VT_BYREF | VT_BSTR, ref.byref = &d->bstrVal;
+       return OA(VariantCopyInd)(d, &ref);
+     }},
+};
+
+TEST_F(Convert, WritesReleaseWhatTheDestinationHeld) {
+  for (const WriteRow& r : kWriteRows) {
+    SCOPED_TRACE(r.name);
+    const int baseline = heap_live_blocks();
+    VARIANT dest = string_variant(u"12");
+    EXPECT_EQ(r.write(&dest), S_OK);
+    OA(VariantClear)(&dest);
+    EXPECT_EQ(heap_live_blocks(), baseline);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,38 @@ TEST_F(Fault, CopiesAndRedimGiveDispException) {
   EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
 }
 
+// The VARIANT and string exports answer a bad string or a raising object too, and a conversion
+// whose destination faults leaves nothing behind.
+TEST_F(Fault, VariantsAndStringsThroughBadPointers) {
+  struct {
+    const IUnknownVtbl* vtbl;
+  } releasing = {&kFaultingRelease}, adding = {&kFaultingAddRef};
+  VARIANT v = {}, d = {};
+  v.vt = VT_UNKNOWN;
+  v.punkVal = reinterpret_cast<IUnknown*>(&releasing);
+  EXPECT_EQ(OA(VariantClear)(&v), DISP_E_EXCEPTION);
+  EXPECT_EQ(v.punkVal, nullptr) << "the slot was cleared before Release";
+  v.punkVal = reinterpret_cast<IUnknown*>(&adding);
+  EXPECT_EQ(OA(VariantCopy)(&d, &v), DISP_E_EXCEPTION);
+  v.vt = VT_BSTR;
+  v.bstrVal = static_cast<BSTR>(kBad);
+  EXPECT_EQ(OA(VariantCopy)(&d, &v), DISP_E_EXCEPTION);
+  EXPECT_EQ(OA(VariantChangeType)(&d, &v, 0, VT_I4), DISP_E_EXCEPTION);
+  EXPECT_EQ(OA(SysStringLen)(static_cast<BSTR>(kBad)), 0u);
+  EXPECT_EQ(OA(SysAllocString)(static_cast<OLECHAR*>(kBad)), nullptr);
+  OA(SysFreeString)(static_cast<BSTR>(kBad));
+  v.vt = VT_I4;
+  v.lVal = 12;
+  EXPECT_EQ(OA(VariantChangeType)(static_cast<VARIANT*>(kBad), &v, 0, VT_BSTR), DISP_E_EXCEPTION);
+  int32_t lbound = 0;
+  EXPECT_EQ(OA(SafeArrayGetLBound)(kBadArray, 1, &lbound), DISP_E_EXCEPTION);
+  SAFEARRAY* psa = create1(VT_I4, 2);
+  EXPECT_EQ(OA(SafeArrayGetUBound)(psa, 1, static_cast<int32_t*>(kBad)), DISP_E_EXCEPTION);
+  EXPECT_EQ(OA(SafeArrayAccessData)(psa, static_cast<void**>(kBad)), DISP_E_EXCEPTION);
+  EXPECT_EQ(psa->cLocks, 0) << "no lock taken before the fault";
+  EXPECT_EQ(OA(SafeArrayDestroy)(psa), S_OK);
+}
+
 // A VARIANT element that holds a bad array: the nested failure comes back through VariantCopy.
 TEST_F(Fault, NestedArrayFault) {
   SAFEARRAY* psa = create1(VT_VARIANT, 1);

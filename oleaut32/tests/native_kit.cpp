@@ -23,7 +23,7 @@ const Row kRows[] = {
     ROW(SafeArrayAllocDescriptor), ROW(SafeArrayCreate),
     // Text parsing and formatting, operator entry points, type conversion.
     ROW(VarBstrFromBool), ROW(VarBstrFromDate), ROW(VarBstrFromCy), ROW(VarBoolFromStr),
-    ROW(VarCyFromStr), ROW(VarDateFromStr), ROW(VarR8FromStr), ROW(VarI4FromStr), ROW(VarXor),
+    ROW(VarCyFromStr), ROW(VarDateFromStr), ROW(VarR8FromStr), ROW(VarI4FromStr), ROW(VarR4FromStr), ROW(VarXor),
     ROW(VarOr), ROW(VarAnd), ROW(VarMod), ROW(VarIDiv), ROW(VarDiv), ROW(VarMul), ROW(VarSub),
     ROW(VarAdd), ROW(VarCmp), ROW(VarNot), ROW(VarNeg), ROW(VariantChangeTypeEx),
     ROW(VariantChangeType),
@@ -38,6 +38,7 @@ void* oa_export(const char* name) {
   return nullptr;
 }
 void* oa_export(unsigned) { return nullptr; }
+void* system_export(const char*) { return nullptr; }
 
 int heap_live_blocks() { return live; }
 void heap_fail_at(int k) { fail_at = k; }

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The module must be the kit's: its export directory names OleAut32.dll and spans the 52 ordinals
+// The module must be the kit's: its export directory names OleAut32.dll and spans its 52 ordinals
 // (the system module has hundreds).
 bool is_kit_module(HMODULE m) {
   const unsigned char* base = reinterpret_cast<const unsigned char*>(m);
@@ -19,7 +19,7 @@ bool is_kit_module(HMODULE m) {
   if (dir.Size == 0) return false;
   const IMAGE_EXPORT_DIRECTORY* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   return strcmp(reinterpret_cast<const char*>(base + exp->Name), "OleAut32.dll") == 0 &&
-         exp->Base == 1 && exp->NumberOfFunctions == 51;
+         exp->Base == 1 && exp->NumberOfFunctions == 52;
 }
 
 // The test build of the heap, loaded first so that the kit's OleAut32 binds its cellar.dll import
@@ -68,6 +68,12 @@ HMODULE kit() {
 void* oa_export(const char* name) { return reinterpret_cast<void*>(GetProcAddress(kit(), name)); }
 void* oa_export(unsigned ordinal) {
   return reinterpret_cast<void*>(GetProcAddress(kit(), MAKEINTRESOURCEA(ordinal)));
+}
+
+void* system_export(const char* name) {
+  static HMODULE system = LoadLibraryA("oleaut32.dll");  // a name load gives the system's module
+  if (!system || system == kit()) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(system, name));
 }
 
 int heap_live_blocks() {

@@ -14,12 +14,17 @@
 void* oa_export(const char* name);
 void* oa_export(unsigned ordinal);
 
+// The same export of the system's own OLE Automation module (Wine's, under Wine), for answers
+// compared side by side; NULL natively.
+void* system_export(const char* name);
+
 template <class F>
 F oa_fn(const char* name) {
   return reinterpret_cast<F>(oa_export(name));
 }
 // OA(SysAllocString) is the kit's SysAllocString, typed as declared in oleaut.h.
 #define OA(name) (oa_fn<decltype(&::name)>(#name))
+#define SYSTEM_OA(name) (reinterpret_cast<decltype(&::name)>(system_export(#name)))
 
 // The shared heap: blocks now live, and refusing the k-th allocation from now on (0: none).
 int heap_live_blocks();

@@ -17,7 +17,7 @@ namespace {
 
 using TextExports = OaTest;
 
-enum class Parser { i4, r8, date, cy, boolean };
+enum class Parser { i4, r8, r4, date, cy, boolean };
 
 const int64_t kUntouched = 0x5A5A5A5A5A5A5A5A;
 
@@ -43,6 +43,7 @@ int64_t run_parser(Parser p, const char16_t* text, HRESULT* hr) {
   switch (p) {
     case Parser::i4: *hr = OA(VarI4FromStr)(text, 0x409, 0, static_cast<int32_t*>(slot)); break;
     case Parser::r8: *hr = OA(VarR8FromStr)(text, 0x409, 0, static_cast<double*>(slot)); break;
+    case Parser::r4: *hr = OA(VarR4FromStr)(text, 0x409, 0, static_cast<float*>(slot)); break;
     case Parser::date: *hr = OA(VarDateFromStr)(text, 0x409, 0, static_cast<DATE*>(slot)); break;
     case Parser::cy: *hr = OA(VarCyFromStr)(text, 0x409, 0, static_cast<CY*>(slot)); break;
     case Parser::boolean: *hr = OA(VarBoolFromStr)(text, 0x409, 0, static_cast<VARIANT_BOOL*>(slot)); break;
@@ -52,13 +53,12 @@ int64_t run_parser(Parser p, const char16_t* text, HRESULT* hr) {
 
 // The untouched high bytes stay in place when a narrower output is written.
 int64_t narrow(Parser p, int64_t v) {
-  if (p == Parser::i4) return (kUntouched & ~0xFFFFFFFFll) | (uint32_t)v;
+  if (p == Parser::i4 || p == Parser::r4) return (kUntouched & ~0xFFFFFFFFll) | (uint32_t)v;
   if (p == Parser::boolean) return (kUntouched & ~0xFFFFll) | (uint16_t)v;
   return v;
 }
 
-const HRESULT MISMATCH = DISP_E_TYPEMISMATCH, OVERFLOW = DISP_E_OVERFLOW;
-const int64_t U = kUntouched;
+const HRESULT kMismatch = DISP_E_TYPEMISMATCH, kOverflow = DISP_E_OVERFLOW;
 
 const ParseRow kParseRows[] = {
     {Parser::i4, u"  -42", S_OK, narrow(Parser::i4, -42)},
@@ -68,17 +68,17 @@ const ParseRow kParseRows[] = {
     {Parser::i4, u"$FFFFFFFF", S_OK, narrow(Parser::i4, -1)},
     {Parser::i4, u"-2147483648", S_OK, narrow(Parser::i4, INT32_MIN)},
     {Parser::i4, u"+2147483647", S_OK, narrow(Parser::i4, INT32_MAX)},
-    {Parser::i4, u"42 ", MISMATCH, narrow(Parser::i4, 42)},         // the digits read are stored
-    {Parser::i4, u"-$7F", MISMATCH, narrow(Parser::i4, 0)},
-    {Parser::i4, u"+", MISMATCH, narrow(Parser::i4, 0)},
-    {Parser::i4, u"", MISMATCH, narrow(Parser::i4, 0)},
-    {Parser::i4, nullptr, MISMATCH, narrow(Parser::i4, 0)},
-    {Parser::i4, u"2147483648", OVERFLOW, narrow(Parser::i4, 214748364)},
-    {Parser::i4, u"$100000000", OVERFLOW, narrow(Parser::i4, 0x10000000)},
-    {Parser::i4, u"-2147483649", OVERFLOW, narrow(Parser::i4, -214748364)},
-    {Parser::i4, u"12345678901234567890123", OVERFLOW, narrow(Parser::i4, 1234567890)},
-    {Parser::i4, u"12x4", MISMATCH, narrow(Parser::i4, 12)},
-    {Parser::i4, u"0x", MISMATCH, narrow(Parser::i4, 0)},
+    {Parser::i4, u"42 ", kMismatch, narrow(Parser::i4, 42)},         // the digits read are stored
+    {Parser::i4, u"-$7F", kMismatch, narrow(Parser::i4, 0)},
+    {Parser::i4, u"+", kMismatch, narrow(Parser::i4, 0)},
+    {Parser::i4, u"", kMismatch, narrow(Parser::i4, 0)},
+    {Parser::i4, nullptr, kMismatch, narrow(Parser::i4, 0)},
+    {Parser::i4, u"2147483648", kOverflow, narrow(Parser::i4, 214748364)},
+    {Parser::i4, u"$100000000", kOverflow, narrow(Parser::i4, 0x10000000)},
+    {Parser::i4, u"-2147483649", kOverflow, narrow(Parser::i4, -214748364)},
+    {Parser::i4, u"12345678901234567890123", kOverflow, narrow(Parser::i4, 1234567890)},
+    {Parser::i4, u"12x4", kMismatch, narrow(Parser::i4, 12)},
+    {Parser::i4, u"0x", kMismatch, narrow(Parser::i4, 0)},
     {Parser::r8, u" 1.5e3 ", S_OK, bits(1500)},
     {Parser::r8, u".5", S_OK, bits(0.5)},
     {Parser::r8, u"-.", S_OK, bits(-0.0)},
@@ -90,15 +90,25 @@ const ParseRow kParseRows[] = {
     {Parser::r8, u"2.2250738585072014e-308", S_OK, bits(2.2250738585072014e-308)},
     {Parser::r8, u"4.9e-324", S_OK, bits(4.9406564584124654e-324)},
     {Parser::r8, u"1e-400", S_OK, bits(0)},
-    {Parser::r8, u"1,5", MISMATCH, U},
-    {Parser::r8, u"1.5.2", MISMATCH, U},
-    {Parser::r8, u"INF", MISMATCH, U},
-    {Parser::r8, u"e5", MISMATCH, U},
-    {Parser::r8, u"$1", MISMATCH, U},
-    {Parser::r8, u"", MISMATCH, U},
-    {Parser::r8, u"1e400", DISP_E_OVERFLOW, U},
-    {Parser::r8, u"1.8e308", DISP_E_OVERFLOW, U},
-    {Parser::r8, u"1e5000", MISMATCH, U},  // exponent digits stop at 500: the last "0" is left over
+    {Parser::r8, u"1,5", kMismatch, kUntouched},
+    {Parser::r8, u"1.5.2", kMismatch, kUntouched},
+    {Parser::r8, u"INF", kMismatch, kUntouched},
+    {Parser::r8, u"e5", kMismatch, kUntouched},
+    {Parser::r8, u"$1", kMismatch, kUntouched},
+    {Parser::r8, u"", kMismatch, kUntouched},
+    {Parser::r8, u"1e400", DISP_E_OVERFLOW, kUntouched},
+    {Parser::r8, u"1.8e308", DISP_E_OVERFLOW, kUntouched},
+    {Parser::r8, u"1e5000", kMismatch, kUntouched},  // exponent digits stop at 500: the last "0" is left over
+    {Parser::r4, u" 1.5e3 ", S_OK, narrow(Parser::r4, 0x44BB8000)},
+    {Parser::r4, u"0.1", S_OK, narrow(Parser::r4, 0x3DCCCCCD)},
+    {Parser::r4, u"-.", S_OK, narrow(Parser::r4, 0x80000000)},
+    {Parser::r4, u"16777217", S_OK, narrow(Parser::r4, 0x4B800000)},  // ties to even
+    {Parser::r4, u"1.4e-45", S_OK, narrow(Parser::r4, 1)},  // the smallest float
+    {Parser::r4, u"1e-50", S_OK, narrow(Parser::r4, 0)},
+    {Parser::r4, u"1e39", kOverflow, kUntouched},
+    {Parser::r4, u"1e400", kOverflow, kUntouched},
+    {Parser::r4, u"1,5", kMismatch, kUntouched},
+    {Parser::r4, u"", kMismatch, kUntouched},
     {Parser::cy, u"1.23456", S_OK, 12346},
     {Parser::cy, u"0.00005", S_OK, 0},
     {Parser::cy, u"0.00015", S_OK, 2},
@@ -106,20 +116,20 @@ const ParseRow kParseRows[] = {
     {Parser::cy, u"12.5", S_OK, 125000},
     {Parser::cy, u"922337203685477.5807", S_OK, INT64_MAX},
     {Parser::cy, u"-922337203685477.5808", S_OK, INT64_MIN},
-    {Parser::cy, u"922337203685477.5808", OVERFLOW, INT64_MIN},  // out of range: integer indefinite
-    {Parser::cy, u"1e300", OVERFLOW, INT64_MIN},
-    {Parser::cy, u"12a", MISMATCH, U},
+    {Parser::cy, u"922337203685477.5808", kOverflow, INT64_MIN},  // out of range: integer indefinite
+    {Parser::cy, u"1e300", kOverflow, INT64_MIN},
+    {Parser::cy, u"12a", kMismatch, kUntouched},
     {Parser::boolean, u"true", S_OK, narrow(Parser::boolean, -1)},
     {Parser::boolean, u"FALSE", S_OK, narrow(Parser::boolean, 0)},
     {Parser::boolean, u"0", S_OK, narrow(Parser::boolean, 0)},
     {Parser::boolean, u"-3.5", S_OK, narrow(Parser::boolean, -1)},
     {Parser::boolean, u" 0e7 ", S_OK, narrow(Parser::boolean, 0)},
-    {Parser::boolean, u"yes", MISMATCH, U},
-    {Parser::boolean, u" True", MISMATCH, U},
-    {Parser::boolean, u"True ", MISMATCH, U},
-    {Parser::boolean, u"Tru\u00e9", MISMATCH, U},  // not ASCII: the 8-bit form, compared by the platform
-    {Parser::date, u"13/1/2003", MISMATCH, U},
-    {Parser::date, u"2/29/2003", MISMATCH, U},
+    {Parser::boolean, u"yes", kMismatch, kUntouched},
+    {Parser::boolean, u" True", kMismatch, kUntouched},
+    {Parser::boolean, u"True ", kMismatch, kUntouched},
+    {Parser::boolean, u"Tru\u00e9", kMismatch, kUntouched},  // not ASCII: the 8-bit form, compared by the platform
+    {Parser::date, u"13/1/2003", kMismatch, kUntouched},
+    {Parser::date, u"2/29/2003", kMismatch, kUntouched},
     {Parser::date, u"2/29/2004", S_OK, bits(38046)},
     {Parser::date, u"1/1/100", S_OK, bits(-657434)},
     {Parser::date, u"12/31/9999", S_OK, bits(2958465)},
@@ -133,16 +143,16 @@ const ParseRow kParseRows[] = {
     {Parser::date, u"1/2/2003 4:05:06.5", S_OK, bits(37623 + (4 * 3600000 + 5 * 60000 + 6005) / 86400000.0)},
     {Parser::date, u"1/2/2003 4:05 xyz", S_OK, bits(37623 + 245.0 / 1440)},
     {Parser::date, u"12/29/1899 6:00", S_OK, bits(-1.25)},  // before day 0 the time counts back
-    {Parser::date, u"4:05 xyz", MISMATCH, bits(245.0 / 1440)},  // a time alone, then more text
-    {Parser::date, u"24:00", MISMATCH, U},
-    {Parser::date, u"13:00 pm", MISMATCH, U},
-    {Parser::date, u"0:00 am", MISMATCH, U},
-    {Parser::date, u"4:60", MISMATCH, U},
-    {Parser::date, u"4:", MISMATCH, U},
-    {Parser::date, u"4:05:", MISMATCH, U},
-    {Parser::date, u"1/2/2003 x", MISMATCH, U},
-    {Parser::date, u"", MISMATCH, U},
-    {Parser::date, u"abc", MISMATCH, U},
+    {Parser::date, u"4:05 xyz", kMismatch, bits(245.0 / 1440)},  // a time alone, then more text
+    {Parser::date, u"24:00", kMismatch, kUntouched},
+    {Parser::date, u"13:00 pm", kMismatch, kUntouched},
+    {Parser::date, u"0:00 am", kMismatch, kUntouched},
+    {Parser::date, u"4:60", kMismatch, kUntouched},
+    {Parser::date, u"4:", kMismatch, kUntouched},
+    {Parser::date, u"4:05:", kMismatch, kUntouched},
+    {Parser::date, u"1/2/2003 x", kMismatch, kUntouched},
+    {Parser::date, u"", kMismatch, kUntouched},
+    {Parser::date, u"abc", kMismatch, kUntouched},
 };
 
 TEST_F(TextExports, ParsersAsRows) {
@@ -152,6 +162,33 @@ TEST_F(TextExports, ParsersAsRows) {
     int64_t out = run_parser(r.parser, r.text, &hr);
     EXPECT_EQ(hr, r.hr);
     EXPECT_EQ(out, r.out) << std::hex << out;
+  }
+}
+
+// VarR4FromStr answers as the system module does (the same HRESULT, and the same bits when it
+// succeeds): magnitudes across the range, the edges of VT_R4, numbers no float holds exactly, and
+// texts that are no number. Left out: the kit's own text forms ("1e", "-." and "$1", see above)
+// and magnitudes below the smallest normal float, where the system module's answer depends on the
+// path through its double (1e-44 converts, 1.4e-45 and 1e-320 overflow, 1e-400 gives 0); the kit
+// gives the nearest float there, as for every other value.
+TEST_F(TextExports, R4FromStrAsTheSystemModule) {
+  auto system = SYSTEM_OA(VarR4FromStr);
+  if (!system) GTEST_SKIP() << "no system module here";
+  const char16_t* const kTexts[] = {
+      u"0", u"-0", u"1", u"-1.5", u" 2.5 ", u".5", u"0.1", u"1e10", u"1E-10", u"123456789",
+      u"16777216", u"16777217", u"16777219", u"3.14159265358979", u"-2.5e-3", u"1e38", u"-1e38",
+      u"3.4e38", u"3.402823e38", u"-3.402823e38", u"3.5e38", u"1e39", u"-1e39", u"1e300",
+      u"1e400", u"1.17549435e-38", u"2e-38", u"abc", u"1.5.2", u"e5", u"", u"1,5x",
+      u"99999999999999999999"};
+  for (const char16_t* text : kTexts) {
+    SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+    float kit_value = -7, system_value = -7;
+    HRESULT kit_hr = OA(VarR4FromStr)(text, 0x409, 0, &kit_value);
+    HRESULT system_hr = system(text, 0x409, 0, &system_value);
+    EXPECT_EQ(kit_hr, system_hr);
+    if (kit_hr == S_OK && system_hr == S_OK) {
+      EXPECT_EQ(memcmp(&kit_value, &system_value, 4), 0) << kit_value << " " << system_value;
+    }
   }
 }
 
@@ -184,33 +221,35 @@ std::string narrow_text(BSTR s) {
   return out;
 }
 
+enum class Formatter { cy, date, boolean };
+
 struct FormatRow {
-  enum { cy, date, boolean } kind;
+  Formatter kind;
   int64_t raw;  // currency raw value, the bits of a date, or the boolean
   const char* text;
 };
 
 const FormatRow kFormatRows[] = {
-    {FormatRow::cy, 123450000, "12345"},
-    {FormatRow::cy, -1, "-0.0001"},
-    {FormatRow::cy, 125000, "12.5"},
-    {FormatRow::cy, 0, "0"},
-    {FormatRow::cy, INT64_MIN, "-922337203685477.5808"},
-    {FormatRow::cy, INT64_MAX, "922337203685477.5807"},
-    {FormatRow::date, bits(0.75), "12/30/99 6:00:00 pm"},
-    {FormatRow::date, bits(0), "12/30/99"},
-    {FormatRow::date, bits(37623 + (4 * 3600 + 5 * 60 + 6) / 86400.0), "1/2/03 4:05:06 am"},
-    {FormatRow::date, bits(37623), "1/2/03"},
-    {FormatRow::date, bits(37623.5), "1/2/03 12:00:00 pm"},
-    {FormatRow::date, bits(-1.25), "12/29/99 6:00:00 am"},
-    {FormatRow::date, bits(-657434), "1/1/00"},
-    {FormatRow::date, bits(2958465.9999999), "12/31/99 11:59:59 pm"},
-    {FormatRow::date, bits(2958465.999999999), "12/31/99 11:59:59 pm"},  // not 1 January 10000
-    {FormatRow::date, bits(37623.999999999), "1/3/03"},  // within half a millisecond of midnight
-    {FormatRow::date, bits(1.0 / 3), "12/30/99 8:00:00 am"},
-    {FormatRow::boolean, 1, "-1"},
-    {FormatRow::boolean, -1, "-1"},
-    {FormatRow::boolean, 0, "0"},
+    {Formatter::cy, 123450000, "12345"},
+    {Formatter::cy, -1, "-0.0001"},
+    {Formatter::cy, 125000, "12.5"},
+    {Formatter::cy, 0, "0"},
+    {Formatter::cy, INT64_MIN, "-922337203685477.5808"},
+    {Formatter::cy, INT64_MAX, "922337203685477.5807"},
+    {Formatter::date, bits(0.75), "12/30/99 6:00:00 pm"},
+    {Formatter::date, bits(0), "12/30/99"},
+    {Formatter::date, bits(37623 + (4 * 3600 + 5 * 60 + 6) / 86400.0), "1/2/03 4:05:06 am"},
+    {Formatter::date, bits(37623), "1/2/03"},
+    {Formatter::date, bits(37623.5), "1/2/03 12:00:00 pm"},
+    {Formatter::date, bits(-1.25), "12/29/99 6:00:00 am"},
+    {Formatter::date, bits(-657434), "1/1/00"},
+    {Formatter::date, bits(2958465.9999999), "12/31/99 11:59:59 pm"},
+    {Formatter::date, bits(2958465.999999999), "12/31/99 11:59:59 pm"},  // not 1 January 10000
+    {Formatter::date, bits(37623.999999999), "1/3/03"},  // within half a millisecond of midnight
+    {Formatter::date, bits(1.0 / 3), "12/30/99 8:00:00 am"},
+    {Formatter::boolean, 1, "-1"},
+    {Formatter::boolean, -1, "-1"},
+    {Formatter::boolean, 0, "0"},
 };
 
 TEST_F(TextExports, FormattersAsRows) {
@@ -220,8 +259,8 @@ TEST_F(TextExports, FormattersAsRows) {
     HRESULT hr;
     double date;
     memcpy(&date, &r.raw, 8);
-    if (r.kind == FormatRow::cy) hr = OA(VarBstrFromCy)(CY{r.raw}, 0, 0, &out);
-    else if (r.kind == FormatRow::date) hr = OA(VarBstrFromDate)(date, 0, 0, &out);
+    if (r.kind == Formatter::cy) hr = OA(VarBstrFromCy)(CY{r.raw}, 0, 0, &out);
+    else if (r.kind == Formatter::date) hr = OA(VarBstrFromDate)(date, 0, 0, &out);
     else hr = OA(VarBstrFromBool)((VARIANT_BOOL)r.raw, 0, 0, &out);
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(narrow_text(out), r.text);

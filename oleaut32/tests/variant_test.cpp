@@ -19,7 +19,7 @@ struct Row {
   HRESULT copy;   // VariantCopy into an empty destination
 };
 
-constexpr HRESULT BAD = DISP_E_BADVARTYPE;
+constexpr HRESULT kBadType = DISP_E_BADVARTYPE;
 
 const Row kRows[] = {
     {VT_EMPTY, Holds::nothing, S_OK, S_OK},
@@ -34,22 +34,22 @@ const Row kRows[] = {
     {VT_DISPATCH, Holds::iface, S_OK, S_OK},
     {VT_ERROR, Holds::bytes, S_OK, S_OK},
     {VT_BOOL, Holds::bytes, S_OK, S_OK},
-    {VT_VARIANT, Holds::nothing, BAD, BAD},
+    {VT_VARIANT, Holds::nothing, kBadType, kBadType},
     {VT_UNKNOWN, Holds::iface, S_OK, S_OK},
-    {VT_DECIMAL, Holds::nothing, BAD, BAD},
-    {15, Holds::nothing, BAD, BAD},
+    {VT_DECIMAL, Holds::nothing, kBadType, kBadType},
+    {15, Holds::nothing, kBadType, kBadType},
     {VT_I1, Holds::bytes, S_OK, S_OK},
     {VT_UI1, Holds::bytes, S_OK, S_OK},
     {VT_UI2, Holds::bytes, S_OK, S_OK},
     {VT_UI4, Holds::bytes, S_OK, S_OK},
     {VT_DISPATCH, Holds::nothing, S_OK, S_OK},  // a NULL interface: no Release, no AddRef
     {VT_UNKNOWN, Holds::nothing, S_OK, S_OK},
-    {20, Holds::nothing, BAD, BAD},
-    {0x0FFF, Holds::nothing, BAD, BAD},
+    {20, Holds::nothing, kBadType, kBadType},
+    {0x0FFF, Holds::nothing, kBadType, kBadType},
     // Clearing reads the whole vt, copying its low 12 bits, and the copy keeps the high bits.
-    {0x1003, Holds::bytes, BAD, S_OK},
-    {0x8003, Holds::bytes, BAD, S_OK},
-    {0x1008, Holds::nothing, BAD, S_OK},  // a NULL string as VT_BSTR
+    {0x1003, Holds::bytes, kBadType, S_OK},
+    {0x8003, Holds::bytes, kBadType, S_OK},
+    {0x1008, Holds::nothing, kBadType, S_OK},  // a NULL string as VT_BSTR
     // By reference nothing is owned: clearing releases nothing, copying shares the address.
     {VT_BYREF | VT_I4, Holds::ref, S_OK, S_OK},
     {VT_BYREF | VT_BSTR, Holds::ref, S_OK, S_OK},
@@ -282,7 +282,7 @@ const IndRow kIndRows[] = {
     {VT_R4, 4, S_OK},      {VT_R8, 8, S_OK},      {VT_CY, 8, S_OK},     {VT_DATE, 8, S_OK},
     {VT_ERROR, 4, S_OK},   {VT_BOOL, 2, S_OK},    {VT_I1, 1, S_OK},     {VT_UI1, 1, S_OK},
     {VT_UI2, 2, S_OK},     {VT_UI4, 4, S_OK},     {VT_VARIANT, 0, E_INVALIDARG},
-    {VT_DECIMAL, 0, BAD},  {15, 0, BAD},          {20, 0, BAD},
+    {VT_DECIMAL, 0, kBadType},  {15, 0, kBadType},          {20, 0, kBadType},
 };
 
 TEST_F(Variant, CopyIndReadsTheReferencedBytes) {

@@ -189,6 +189,8 @@ const Row kRows[] = {
     {OA, "SysAllocStringLen", 50, 2, {N, 0}, 0},
     {OA, "SysAllocString", 51, 1, {N}, 0},
     {OA, "SafeArrayGetElemsize", 1, 1, {N}, 0},  // a second name of ordinal 1
+    {OA, "VarIdiv", 33, 3, {S, S, S}, kNotImpl},    // a second name of ordinal 33
+    {OA, "VarR4FromStr", 52, 4, {N, 0, 0, N}, kInvalidArg},
 
     // The object library's start and end, object creation, window classes and random numbers.
     // CoUninitialize without a start does nothing; this thread is not started, so no object.
