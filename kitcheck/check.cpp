@@ -290,7 +290,7 @@ std::string notes(const Report& r) {
   size_t accepted = 0;
   for (const ModuleRow& m : r.file.modules)
     for (const FunctionRow& f : m.functions) accepted += f.binding == Binding::other_function;
-  if (r.accept_ordinals && accepted) n.push_back(count(accepted, "import") + " by ordinal accepted as they bind");
+  if (r.accept_ordinals && accepted) n.push_back(count(accepted, "import") + " by ordinal accepted as bound");
   std::string s;
   for (const std::string& x : n) s += (s.empty() ? " (" : "; ") + x;
   return s.empty() ? s : s + ")";

@@ -64,6 +64,7 @@ const struct {
     {EXCEPTION_NONCONTINUABLE_EXCEPTION, "noncontinuable exception"},
     {EXCEPTION_INVALID_DISPOSITION, "invalid disposition"},
     {0xE06D7363, "C++ exception"},
+    {0x80000100, "call to a function Wine does not implement"},
 };
 
 std::string lower(std::string s) {
@@ -631,8 +632,8 @@ class Session {
       say("  EAX=" + hex(c.Eax) + " EBX=" + hex(c.Ebx) + " ECX=" + hex(c.Ecx) + " EDX=" + hex(c.Edx) + " ESI=" + hex(c.Esi) +
           " EDI=" + hex(c.Edi));
       say("  EBP=" + hex(c.Ebp) + " ESP=" + hex(c.Esp) + " EIP=" + hex(c.Eip) + " EFLAGS=" + hex(c.EFlags));
-      say("  CS=" + hex(c.SegCs, 4) + " SS=" + hex(c.SegSs, 4) + " DS=" + hex(c.SegDs, 4) + " ES=" + hex(c.SegEs, 4) +
-          " FS=" + hex(c.SegFs, 4) + " GS=" + hex(c.SegGs, 4));
+      say("  CS=" + hex(c.SegCs & 0xFFFF, 4) + " SS=" + hex(c.SegSs & 0xFFFF, 4) + " DS=" + hex(c.SegDs & 0xFFFF, 4) + " ES=" + hex(c.SegEs & 0xFFFF, 4) +
+          " FS=" + hex(c.SegFs & 0xFFFF, 4) + " GS=" + hex(c.SegGs & 0xFFFF, 4));
     }
     say("  exit code " + hex(r.ExceptionCode) + "; kitcheck ends with " + std::to_string(kExitCrashed) +
         " (ended by an unhandled exception)");
