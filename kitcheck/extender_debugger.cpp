@@ -184,15 +184,25 @@ class LoadOrder {
       error = "cannot write HKCU\\" + key_;
       return false;
     }
-    // A key left by an earlier run that was cut short carries the marker; any other is the user's.
-    if (disposition == REG_OPENED_EXISTING_KEY &&
-        RegQueryValueExA(key, kMarker, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    // A key left by an earlier run that was cut short carries the marker, and is made anew; any
+    // other is the user's.
+    if (disposition == REG_OPENED_EXISTING_KEY) {
+      bool leftover = RegQueryValueExA(key, kMarker, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
       RegCloseKey(key);
       key = nullptr;
-      created_app_ = false;
-      error = "the prefix has a load order of its own for " + exe + " (HKCU\\" + key_ +
-              "): not changed, and a run would not be faithful";
-      return false;
+      if (!leftover) {
+        created_app_ = false;
+        error = "the prefix has a load order of its own for " + exe + " (HKCU\\" + key_ +
+                "): not changed, and a run would not be faithful";
+        return false;
+      }
+      if (RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()) != ERROR_SUCCESS ||
+          RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+              ERROR_SUCCESS) {
+        key = nullptr;
+        error = "cannot write HKCU\\" + key_;
+        return false;
+      }
     }
     put(kMarker, "set by kitcheck --run for one run");
     std::vector<std::string> done;

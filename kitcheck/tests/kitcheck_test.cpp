@@ -454,11 +454,16 @@ TEST(Kitcheck, RunStartsOnlyWhatLoads) {
       {"deployed_user32", {{"app.exe", "kc_good.exe", nullptr}, {"user32.dll", "user32.dll", nullptr},
                            {"advapi32.dll", "advapi32.dll", nullptr}},
        "--deployed", "", "caption\ntext\n", "", 0},
+      // A deployment folder given as the kit: --run still finds its Windows half, beside kitcheck or
+      // in the build.
+      {"kit_folder", {{"app.exe", "kc_good.exe", nullptr}, {"user32.dll", "user32.dll", nullptr},
+                      {"advapi32.dll", "advapi32.dll", nullptr}},
+       "--kit DIR/", "", "caption\ntext\n", "", 0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string dir = place(std::string("run_") + c.name, c.files);
-    ToolRun r = kitcheck(std::string(c.options) + " --run " + dir + c.files[0].name + " " + c.args, !*c.options);
+    ToolRun r = kitcheck(expand(c.options, dir) + " --run " + dir + c.files[0].name + " " + c.args, !*c.options);
     EXPECT_EQ(r.out, expand(c.out, dir));
     EXPECT_EQ(r.err, expand(c.err, dir));
     EXPECT_EQ(r.code, c.code);
@@ -485,8 +490,12 @@ TEST(Kitcheck, RunKeepsTheProgramsFolderAndTheWorkingDirectory) {
   if (!can_run()) GTEST_SKIP() << "cross build missing";
   std::string dir = place("my folder", {{"where.exe", "kc_where.exe", nullptr}, {"data.txt", nullptr, "beside it"}});
   fs::create_directories(dir + "work");
-  ToolRun r = kitcheck("--run ../where.exe", true, dir + "work");
-  EXPECT_EQ(r.out, expand("program WDIR\\where.exe\nworking directory WDIR\\work\ndata.txt beside it\n", dir));
+  // Arguments reach it as given, through Wine and the debugger: blanks, quotes, a trailing
+  // backslash (literal where the argument needs no quotes).
+  ToolRun r = kitcheck("--run ../where.exe 'a b' 'say \"hi\"' 'end\\' plain", true, dir + "work");
+  EXPECT_EQ(r.out, expand("program WDIR\\where.exe\nworking directory WDIR\\work\ndata.txt beside it\n"
+                          "command line \"WDIR\\where.exe\" \"a b\" \"say \\\"hi\\\"\" end\\ plain\n",
+                          dir));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(exists(dir + "user32.dll"));   // nothing is placed beside it
