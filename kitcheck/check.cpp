@@ -154,20 +154,23 @@ void check_module(const ImportedModule& m, const std::string& importer, bool fol
   row.dll = m.dll;
   row.importer = importer;
   row.followed = followed;
+  // The import as it stands, for a module that is not read: the extender's, or a missing one.
+  auto as_imported = [&](const ImportedFunction& f, Binding binding) {
+    FunctionRow fr;
+    fr.by_ordinal = f.by_ordinal;
+    fr.ordinal = f.ordinal;
+    fr.name = f.name;
+    fr.binding = binding;
+    row.functions.push_back(fr);
+  };
   if (is_extender(m.dll)) {
     row.source = Source::extender;
+    const auto& k = res.options.kernel32;
     for (const ImportedFunction& f : m.functions) {
-      FunctionRow fr;
-      fr.by_ordinal = f.by_ordinal;
-      fr.ordinal = f.ordinal;
-      fr.name = f.name;
-      fr.binding = Binding::unchecked;
-      if (res.options.kernel32_given && !f.by_ordinal) {
-        const auto& k = res.options.kernel32;
-        fr.binding = std::find(k.begin(), k.end(), f.name) != k.end() ? Binding::provided : Binding::missing;
-        if (fr.binding == Binding::missing) report.missing.push_back(m.dll + "!" + f.name);
-      }
-      row.functions.push_back(fr);
+      bool checked = res.options.kernel32_given && !f.by_ordinal;
+      bool listed = std::find(k.begin(), k.end(), f.name) != k.end();
+      as_imported(f, !checked ? Binding::unchecked : listed ? Binding::provided : Binding::missing);
+      if (checked && !listed) report.missing.push_back(m.dll + "!" + f.name);
     }
     report.modules.push_back(row);
     return;
@@ -175,14 +178,7 @@ void check_module(const ImportedModule& m, const std::string& importer, bool fol
   const Module* target = res.find(m.dll, row.source, row.why);
   if (!target) {
     report.missing.push_back(m.dll + (row.source == Source::unreadable ? " (module: unreadable)" : " (module)"));
-    for (const ImportedFunction& f : m.functions) {
-      FunctionRow fr;
-      fr.by_ordinal = f.by_ordinal;
-      fr.ordinal = f.ordinal;
-      fr.name = f.name;
-      fr.binding = Binding::missing;
-      row.functions.push_back(fr);
-    }
+    for (const ImportedFunction& f : m.functions) as_imported(f, Binding::missing);
     report.modules.push_back(row);
     return;
   }

@@ -179,7 +179,7 @@ class LoadOrder {
     }
     created_app_ = disposition == REG_CREATED_NEW_KEY;
     RegCloseKey(app);
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &values_, &disposition) !=
         ERROR_SUCCESS) {
       error = "cannot write HKCU\\" + key_;
       return false;
@@ -187,9 +187,9 @@ class LoadOrder {
     // A key left by an earlier run that was cut short carries the marker, and is made anew; any
     // other is the user's.
     if (disposition == REG_OPENED_EXISTING_KEY) {
-      bool leftover = RegQueryValueExA(key, kMarker, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-      RegCloseKey(key);
-      key = nullptr;
+      bool leftover = RegQueryValueExA(values_, kMarker, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+      RegCloseKey(values_);
+      values_ = nullptr;
       if (!leftover) {
         created_app_ = false;
         error = "the prefix has a load order of its own for " + exe + " (HKCU\\" + key_ +
@@ -197,9 +197,9 @@ class LoadOrder {
         return false;
       }
       if (RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()) != ERROR_SUCCESS ||
-          RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &values_, nullptr) !=
               ERROR_SUCCESS) {
-        key = nullptr;
+        values_ = nullptr;
         error = "cannot write HKCU\\" + key_;
         return false;
       }
@@ -215,8 +215,8 @@ class LoadOrder {
   }
 
   ~LoadOrder() {
-    if (!key) return;
-    RegCloseKey(key);
+    if (!values_) return;
+    RegCloseKey(values_);
     RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
     if (created_app_) RegDeleteKeyA(HKEY_CURRENT_USER, app_key_.c_str());
   }
@@ -230,7 +230,7 @@ class LoadOrder {
   }
 
   void put(const std::string& name, const char* value) {
-    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(lstrlenA(value) + 1));
+    RegSetValueExA(values_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(lstrlenA(value) + 1));
   }
 
   void refuse_system_modules(const std::vector<std::string>& keep) {
@@ -252,7 +252,7 @@ class LoadOrder {
     }
   }
 
-  HKEY key = nullptr;
+  HKEY values_ = nullptr;
   std::string app_key_, key_;
   bool created_app_ = false;
 };
