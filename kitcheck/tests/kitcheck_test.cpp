@@ -103,9 +103,9 @@ std::string expand(std::string s, const std::string& dir) {
       if (c == '/') c = '\\';
     return p;
   };
-  const std::pair<std::string, std::string> names[] = {
+  const std::pair<std::string, std::string> kNames[] = {
       {"WDIR\\", windows(dir)}, {"WKIT", windows(KIT_CROSS_BIN)}, {"DIR/", dir}, {"KIT", KIT_CROSS_BIN}};
-  for (const auto& n : names)
+  for (const auto& n : kNames)
     for (size_t at; (at = s.find(n.first)) != std::string::npos;) s.replace(at, n.first.size(), n.second);
   return s;
 }
@@ -123,7 +123,7 @@ struct Case {
 
 // Each program alone in a folder, so that nothing else lies beside it.
 TEST(Kitcheck, VerdictPerProgram) {
-  const Case cases[] = {
+  const Case kCases[] = {
       {"kc_missing_function.exe", "", 1,
        {"GetWindowTextA              MISSING\n", "; missing:\n  USER32.dll!GetWindowTextA\n"}},
       {"kc_missing_module.exe", "", 1,
@@ -146,7 +146,7 @@ TEST(Kitcheck, VerdictPerProgram) {
         kLoads.c_str()}},
       {"kc_msvcrt.exe", "", 1, {"msvcrt.dll: MISSING: the kit has no such module", "; missing:\n  msvcrt.dll (module)\n"}},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.options);
     if (!built(c.file)) GTEST_SKIP() << "cross build missing: " << bin(c.file);
     std::string dir = place("alone", {{c.file, c.file, nullptr}});
@@ -223,7 +223,7 @@ TEST(Kitcheck, ModulesBesideTheProgramAreFollowed) {
   const Placed by_ordinal{"app.exe", "kc_uses_beside_by_ordinal.exe", nullptr};
   const Placed lib{"kc_beside_lib.dll", "kc_beside_lib.dll", nullptr};
   const Placed good{"app.exe", "kc_good.exe", nullptr};
-  const BesideCase cases[] = {
+  const BesideCase kCases[] = {
       {"ok", "", {program, lib}, 0,
        {"  kc_beside_lib.dll: beside the program (DIR/kc_beside_lib.dll)\n    helper_value                provided, @1\n",
         "  kc_beside_lib.dll (beside the program) imports:\n    USER32.dll: the kit's user32.dll (KIT/user32.dll)\n"
@@ -266,7 +266,7 @@ TEST(Kitcheck, ModulesBesideTheProgramAreFollowed) {
                  "  plugin.dll: does not load under the kit; missing: USER32.dll!GetWindowTextA\n"},
        {}},
   };
-  for (const BesideCase& c : cases) {
+  for (const BesideCase& c : kCases) {
     SCOPED_TRACE(c.folder);
     if (!built("kc_beside_bad.dll")) GTEST_SKIP() << "cross build missing";
     std::string dir = place(c.folder, c.files);
@@ -294,11 +294,11 @@ TEST(Kitcheck, JsonReport) {
       "              f.get('answer_text', ''), f.get('means', ''))\n"
       "print(p['missing'], p['other_functions'], [b['file'] for b in d['beside']])\n";
   std::string script = write_temp("summary.py", summary);
-  struct {
+  const struct {
     const char* file;
     int code;
     const char* expected;
-  } rows[] = {
+  } kRows[] = {
       {"kc_ordinal.exe", 1,
        "calls other functions 1 False 1 program True\n"
        "KERNEL32.dll extender ExitProcess None False not checked works  \n"
@@ -313,7 +313,7 @@ TEST(Kitcheck, JsonReport) {
        "KERNEL32.dll extender ExitProcess None False not checked works  \n"
        "USER32.dll kit MessageBoxA 16 False provided fixed prints caption and text through DOS and answers IDOK \n"},
   };
-  for (const auto& row : rows) {
+  for (const auto& row : kRows) {
     SCOPED_TRACE(row.file);
     ToolRun r = kitcheck("--json " + dir + row.file);
     EXPECT_EQ(r.code, row.code);
@@ -374,14 +374,14 @@ TEST(Kitcheck, OptionsHelpAndVersion) {
   const struct {
     const char* args;
     const char* err;
-  } rows[] = {
+  } kRows[] = {
       {"", ""},
       {"--frobnicate x.exe", "kitcheck: unknown option --frobnicate\n"},
       {"--anyway x.exe", ""},
       {"--json --run x.exe", ""},
       {"a.exe b.exe", ""},
   };
-  for (const auto& row : rows) {
+  for (const auto& row : kRows) {
     SCOPED_TRACE(row.args);
     r = kitcheck(row.args, false);
     EXPECT_EQ(r.code, 2);
@@ -414,7 +414,7 @@ TEST(Kitcheck, RunStartsOnlyWhatLoads) {
       "verdict: loads under the kit but calls other functions than it means (kernel32 not checked: no --kernel32 "
       "list of the extender's); by ordinal:\n  OleAut32.dll ordinal 2: means SysAllocString, gets SafeArrayPtrOfIndex\n"
       "  (--accept-ordinals accepts them)\n";
-  const RunCase cases[] = {
+  const RunCase kCases[] = {
       // The kit's advapi32 answers -1 (Wine's own would say 6, an invalid handle).
       {"emulated", {{"kc_emulated.exe", "kc_emulated.exe", nullptr}}, "", "",
        "dos output\nvideo mode 3, vector 08h read, registry -1\n", "", 3},
@@ -460,7 +460,7 @@ TEST(Kitcheck, RunStartsOnlyWhatLoads) {
                       {"advapi32.dll", "advapi32.dll", nullptr}},
        "--kit DIR/", "", "caption\ntext\n", "", 0},
   };
-  for (const RunCase& c : cases) {
+  for (const RunCase& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string dir = place(std::string("run_") + c.name, c.files);
     ToolRun r = kitcheck(expand(c.options, dir) + " --run " + dir + c.files[0].name + " " + c.args, !*c.options);
@@ -510,14 +510,14 @@ TEST(Kitcheck, RunReportsEveryCrash) {
     const char* arg;
     const char* code;
     const char* what;
-  } rows[] = {
+  } kRows[] = {
       {"null", "C0000005", "access violation\\), writing to 00000000"},
       {"divide", "C0000094", "integer division by zero\\)"},
       {"illegal", "C000001D", "illegal instruction\\)"},
       {"stack", "C00000FD", "stack overflow\\)"},
   };
   const std::string reg = "[0-9A-F]{8}", seg = "[0-9A-F]{4}";
-  for (const auto& row : rows) {
+  for (const auto& row : kRows) {
     SCOPED_TRACE(row.arg);
     ToolRun r = kitcheck("--run " + dir + "kc_crash.exe " + row.arg);
     std::regex expected(std::string("kitcheck: the program ended by an unhandled exception: ") + row.code + " \\(" + row.what +
