@@ -452,7 +452,8 @@ class Session {
     if (!memory_.kit_path(base_name(path)).empty() && lower(memory_.kit_path(base_name(path))) == lower(path))
       return "the kit's " + base_name(path);
     if (lower(folder_of(path)) == program_dir_) return "beside the program";
-    if (beneath_kernel32(path)) return "the extender's";
+    if (module_key(path) == "kernel32.dll") return "the extender's";
+    if (beneath_kernel32(path)) return "not faithful: Wine's own, which Wine needs beneath kernel32 and cannot refuse";
     if (in_system_folder(path)) return "Wine's own, which the extender lacks";
     return "loaded from " + path;
   }

@@ -95,7 +95,11 @@ std::string place(const std::string& folder, const std::vector<Placed>& files) {
   return dir;
 }
 
-// Replaces DIR/ by `dir` and KIT by the kit's folder, and WDIR\ and WKIT by their Windows forms.
+// Where Wine keeps its own modules (Debian's wine32 package).
+const std::string kWineModules = "/usr/lib/i386-linux-gnu/wine/i386-windows";
+
+// Replaces DIR/ by `dir` and KIT by the kit's folder, and WDIR\, WKIT and WINE\ by the Windows
+// forms of those and of Wine's folder.
 std::string expand(std::string s, const std::string& dir) {
   auto windows = [](std::string p) {
     p = "Z:" + p;
@@ -104,7 +108,8 @@ std::string expand(std::string s, const std::string& dir) {
     return p;
   };
   const std::pair<std::string, std::string> kNames[] = {
-      {"WDIR\\", windows(dir)}, {"WKIT", windows(KIT_CROSS_BIN)}, {"DIR/", dir}, {"KIT", KIT_CROSS_BIN}};
+      {"WDIR\\", windows(dir)}, {"WKIT", windows(KIT_CROSS_BIN)}, {"WINE\\", windows(kWineModules) + "\\"},
+      {"DIR/", dir}, {"KIT", KIT_CROSS_BIN}};
   for (const auto& n : kNames)
     for (size_t at; (at = s.find(n.first)) != std::string::npos;) s.replace(at, n.first.size(), n.second);
   return s;
@@ -197,7 +202,7 @@ TEST(Kitcheck, Kernel32IsCheckedAgainstTheExtendersList) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("verdict: does not load under the kit; missing:\n  KERNEL32.dll!GetOEMCP\n"), std::string::npos);
-  const std::string wine_kernel32 = "/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll";
+  const std::string wine_kernel32 = kWineModules + "/kernel32.dll";
   if (exists(wine_kernel32)) {
     EXPECT_EQ(kitcheck("--kernel32 " + wine_kernel32 + " " + dir + "kc_good.exe").code, 0);
   }
@@ -429,14 +434,18 @@ TEST(Kitcheck, RunStartsOnlyWhatLoads) {
       // Run-time loads: Wine's C run-time is refused as under the extender, the library beside the
       // program loads, and so does the kit's OleAut32 by its bare name, from the kit's folder.
       {"loads", {{"kc_loads.exe", "kc_loads.exe", nullptr}, lib}, "", "",
-       "msvcrt.dll: refused\nkc_beside_lib.dll: loaded\nkc_nowhere.dll: refused\nOleAut32.dll: loaded\n",
+       "msvcrt.dll: refused\nkc_beside_lib.dll: loaded\nkc_nowhere.dll: refused\nOleAut32.dll: loaded\n"
+       "kernel32.dll: loaded\nntdll.dll: loaded\n",
        "kitcheck: the program loads msvcrt.dll at run time: refused, as under the extender (neither kernel32, the "
        "kit's nor beside the program)\n"
        "kitcheck: the program loads kc_beside_lib.dll at run time: beside the program (WDIR\\kc_beside_lib.dll)\n"
        "kitcheck: the program loads kc_nowhere.dll at run time: refused, as under the extender (neither kernel32, "
        "the kit's nor beside the program)\n"
-       "kitcheck: the program loads OleAut32.dll at run time: the kit's OleAut32.dll (WKIT\\OleAut32.dll)\n",
-       2},
+       "kitcheck: the program loads OleAut32.dll at run time: the kit's OleAut32.dll (WKIT\\OleAut32.dll)\n"
+       "kitcheck: the program loads kernel32.dll at run time: the extender's (WINE\\kernel32.dll)\n"
+       "kitcheck: the program loads ntdll.dll at run time: not faithful: Wine's own, which Wine needs beneath "
+       "kernel32 and cannot refuse (WINE\\ntdll.dll)\n",
+       4},
       // A deployment folder: the kit's OleAut32 needs cellar.dll beside it.
       {"deployed", {{"app.exe", "kc_two_spellings.exe", nullptr}, {"OleAut32.dll", "OleAut32.dll", nullptr}},
        "--deployed", "", "",
@@ -537,7 +546,7 @@ TEST(Kitcheck, RunReportsEveryCrash) {
 // the tests run) and 7za.exe from the npm package 7zip-bin (fetched by the test set-up when the
 // registry can be reached; skipped otherwise).
 TEST(Kitcheck, ForeignPrograms) {
-  const std::string hostname = "/usr/lib/i386-linux-gnu/wine/i386-windows/hostname.exe";
+  const std::string hostname = kWineModules + "/hostname.exe";
   if (exists(hostname)) {
     // Alone in a folder: in Wine's own folder its C run-time lies beside it and would be followed.
     std::string alone = scratch() + "hostname/";
