@@ -50,7 +50,7 @@ struct Resolver {
   const CheckOptions& options;
   std::string dir;
   std::deque<Module> beside;   // stable addresses: rows keep pointers to them
-  std::map<std::string, PeImage> system;
+  std::map<std::string, std::pair<bool, PeImage>> system;   // is there such a module; its image
 
   // The module for `dll`, or null with `why` set to the reason an existing file could not be read
   // (left empty when there is no such file at all).
@@ -91,16 +91,21 @@ struct Resolver {
     return true;
   }
 
-  // The system module's name for `ordinal` of `dll`; "" when it is not known.
-  std::string system_name(const std::string& dll, unsigned ordinal) {
+  // The system module's name for `ordinal` of `dll` in `name`; false when the system has no module
+  // of that name at all (one of the kit's own, such as cellar.dll: its ordinals are the kit's).
+  // `name` stays empty where the name is not known (no such export, or no system folder here).
+  bool system_name(const std::string& dll, unsigned ordinal, std::string& name) {
     std::string key = module_key(dll);
     auto it = system.find(key);
     if (it == system.end()) {
       PeResult r = load_pe(options.system_dir + "/" + key);
-      it = system.emplace(key, r.error == PeError::none ? r.image : PeImage{}).first;
+      std::error_code ec;
+      bool absent = r.error == PeError::unreadable && fs::is_directory(options.system_dir, ec);
+      it = system.emplace(key, std::make_pair(!absent, r.error == PeError::none ? r.image : PeImage{})).first;
     }
     bool found;
-    return export_at(it->second, ordinal, found);
+    name = export_at(it->second.second, ordinal, found);
+    return it->second.first;
   }
 };
 
@@ -136,9 +141,9 @@ FunctionRow check_function(const ImportedModule& m, const ImportedFunction& f, c
   }
   add_answer(row, target, kit);
   // Built against a library beside it, an import by ordinal means that very export; from the kit it
-  // means what the system module exports at that ordinal.
+  // means what the system module of that name exports at that ordinal, where the system has one.
   if (!kit) return row;
-  row.meant = res.system_name(m.dll, f.ordinal);
+  if (!res.system_name(m.dll, f.ordinal, row.meant)) return row;
   if (!row.meant.empty() && row.meant == row.name) return row;
   row.binding = Binding::other_function;
   if (!res.options.accept_ordinals)

@@ -150,6 +150,8 @@ TEST(Kitcheck, VerdictPerProgram) {
        {"OleAut32.dll: 32-bit library", "cellar.dll: the kit's cellar.dll", "kiv_malloc",
         kLoads.c_str()}},
       {"kc_msvcrt.exe", "", 1, {"msvcrt.dll: MISSING: the kit has no such module", "; missing:\n  msvcrt.dll (module)\n"}},
+      // The system has no cellar.dll: its ordinals are the kit's own.
+      {"kc_cellar_ordinal.exe", "", 0, {"    ordinal 1                   binds to kiv_malloc @1\n", kLoads.c_str()}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.options);
@@ -160,6 +162,17 @@ TEST(Kitcheck, VerdictPerProgram) {
     for (const char* line : c.lines) EXPECT_NE(r.out.find(expand(line, dir)), std::string::npos) << line << "\n---\n" << r.out;
     EXPECT_EQ(r.err, "");
   }
+  // Without the system's modules at hand, what an ordinal means is not known: it fails all the same.
+  std::string dir = place("alone", {{"kc_ordinal.exe", "kc_ordinal.exe", nullptr}});
+  setenv("KITCHECK_SYSTEM_DIR", (scratch() + "no-system").c_str(), 1);
+  ToolRun r = kitcheck(dir + "kc_ordinal.exe");
+  unsetenv("KITCHECK_SYSTEM_DIR");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("binds to SafeArrayPtrOfIndex @2; OTHER FUNCTION: the system module's name for this ordinal is not "
+                       "known here, and the kit's ordinals are not the system module's\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  OleAut32.dll ordinal 2: means (not known), gets SafeArrayPtrOfIndex\n"), std::string::npos);
 }
 
 // The whole report of a program that binds to the kit's answers with fixed values.
