@@ -168,9 +168,13 @@ class LoadOrder {
   // where they lie), and unless `anyway` every other module of Wine's system folder is refused.
   // False with a message when the prefix already has a load order of its own for the program.
   bool set(const std::string& exe, const std::vector<std::string>& native, bool anyway, std::string& error) {
-    app_key_ = "Software\\Wine\\AppDefaults\\" + exe;
+    app_key_ = std::string(kAppDefaults) + "\\" + exe;
     key_ = app_key_ + "\\DllOverrides";
     HKEY app;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_READ, &app) == ERROR_SUCCESS)
+      RegCloseKey(app);
+    else
+      created_defaults_ = true;
     DWORD disposition;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, app_key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &app,
                         &disposition) != ERROR_SUCCESS) {
@@ -219,10 +223,12 @@ class LoadOrder {
     RegCloseKey(values_);
     RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
     if (created_app_) RegDeleteKeyA(HKEY_CURRENT_USER, app_key_.c_str());
+    if (created_defaults_) RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);   // fails while it holds others
   }
 
  private:
   static constexpr const char* kMarker = "*kitcheck";
+  static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults";
 
   static std::string stem(const std::string& name) {
     std::string k = module_key(name);
@@ -254,7 +260,7 @@ class LoadOrder {
 
   HKEY values_ = nullptr;
   std::string app_key_, key_;
-  bool created_app_ = false;
+  bool created_app_ = false, created_defaults_ = false;
 };
 
 // --- the debuggee's memory -------------------------------------------------------------------

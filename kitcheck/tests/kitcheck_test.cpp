@@ -521,6 +521,9 @@ TEST(Kitcheck, RunKeepsTheProgramsFolderAndTheWorkingDirectory) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(exists(dir + "user32.dll"));   // nothing is placed beside it
+  // The program's load order was set for the run alone.
+  int status = std::system("WINEDEBUG=-all wine reg query 'HKCU\\Software\\Wine\\AppDefaults\\where.exe' >/dev/null 2>&1");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 // An exception the program does not handle: its code and name, what it touched, module+offset,
