@@ -10,8 +10,13 @@ import os, shutil, subprocess, sys, tempfile, unittest
 SOURCE = sys.argv[1]
 KIT_SH = os.path.join(SOURCE, "scripts", "kit.sh")
 BANNER = "zekmake  v0.4  by the dosxkit developers\n"
-USAGE = ("usage: bash scripts/kit.sh zekmake|zekpatch|kickoff [ARGUMENT ...]\n"
-         "  e.g. bash scripts/kit.sh zekmake my.zek   (docs/zekmake.md, docs/zekpatch.md, docs/kickoff.md)\n")
+USAGE = ("usage: bash scripts/kit.sh zekmake|zekpatch|kickoff|kitcheck [ARGUMENT ...]\n"
+         "  e.g. bash scripts/kit.sh zekmake my.zek   (docs/zekmake.md, docs/zekpatch.md, docs/kickoff.md)\n"
+         "       bash scripts/kit.sh kitcheck prog.exe   (docs/kitcheck.md)\n")
+KITCHECK_USAGE = ("usage: kitcheck [OPTIONS] PROGRAM.exe|LIBRARY.dll\n"
+                  "       kitcheck [OPTIONS] --run [--anyway] PROGRAM.exe [ARGS...]\n"
+                  "(kitcheck --help lists the options)\n")
+LOADS = "verdict: loads under the kit (kernel32 not checked: no --kernel32 list of the extender's)\n"
 
 
 class KitSh(unittest.TestCase):
@@ -46,6 +51,8 @@ class KitSh(unittest.TestCase):
                    "Executing deltatool...\n"
                    "deltatool: wrote new.cfg\n"
                    "Checking if all destination files exist...\nOKAY\n")
+        # kitcheck on a program of the build, copied here: checked, then run in this folder.
+        shutil.copy(os.path.join(SOURCE, "build", "cross", "bin", "kc_emulated.exe"), self.work)
         rows = [
             # arguments, standard input, standard output, standard error, exit code
             (["zekmake", "show.zek", "a b", "-c", "trail\\"], b"", BANNER + "5|a b|-c|trail\\\n", "", 0),
@@ -62,10 +69,16 @@ class KitSh(unittest.TestCase):
             ([], b"", "", USAGE, 2),
             (["zekmake.exe", "show.zek"], b"", "", USAGE, 2),
             (["extender_debugger"], b"", "", USAGE, 2),
+            (["kitcheck", "--version"], b"", "kitcheck 2.0\n", "", 0),
+            (["kitcheck"], b"", "", KITCHECK_USAGE, 2),
+            (["kitcheck", "--run", "kc_emulated.exe"], b"", "dos output\nvideo mode 3, vector 08h read, registry -1\n", "", 3),
         ]
         for args, stdin, out, err, code in rows:
             with self.subTest(args=args):
                 self.assertEqual(self.kit(*args, stdin=stdin), (out, err, code))
+        out, err, code = self.kit("kitcheck", "kc_emulated.exe")
+        self.assertEqual((out.splitlines()[0], out.splitlines()[-1] + "\n", err, code),
+                         ("kc_emulated.exe: 32-bit program, imports 2 modules", LOADS, "", 0))
         with open(os.path.join(self.work, "new.cfg")) as f:
             self.assertEqual(f.read(), "one+two")
 

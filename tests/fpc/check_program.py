@@ -3,9 +3,11 @@
 
   check_program.py KITCHECK KIT_DIR PROGRAM.exe EXPECTED
 
-1. `kitcheck PROGRAM` must give the verdict "loads under the kit" and exit 0.
-2. `kitcheck --run PROGRAM` (the kit's modules, the extender emulated) must print exactly the
-   expected rows and exit with the expected code.
+1. `kitcheck PROGRAM` must give the verdict "loads under the kit" (with its note that kernel32 is
+   not checked: there is no list of the extender's here) and exit 0.
+2. `kitcheck --run PROGRAM` (the kit's modules, the extender emulated, every other module refused)
+   must print exactly the expected rows, exit with the expected code and say nothing on standard
+   error: no module loaded at run time, no crash.
 3. The program under plain Wine with Wine's own modules (the system modules' answers) must print
    the same rows, except where a row notes that the kit's fixed settings answer otherwise: there the
    note gives the system's row.
@@ -27,6 +29,7 @@ SYSTEM = "; system: "
 # The system modules then run with US English settings, as the kit's fixed ones are.
 ENV = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
 TIMEOUT = 120
+LOADS = "verdict: loads under the kit (kernel32 not checked: no --kernel32 list of the extender's)"
 
 
 def parse(path):
@@ -96,7 +99,7 @@ def main():
     report, err, status = run([kitcheck, "--kit", kit_dir, program], ENV)
     verdict = [r for r in (report or []) if r.startswith("verdict:")]
     failures = 0
-    if status == 0 and verdict == ["verdict: loads under the kit"]:
+    if status == 0 and verdict == [LOADS] and not err:
         print(f"ok   kitcheck {name}: loads under the kit")
     else:
         print(f"FAIL kitcheck {name} (exit code {status}):\n" + "\n".join(report or []) + err)
@@ -104,6 +107,9 @@ def main():
 
     rows, err, status = run([kitcheck, "--kit", kit_dir, "--run", program], ENV)
     failures += compare(f"kitcheck --run {name}", rows, err, status, kit_rows, code)
+    if rows is not None and err:
+        print(f"FAIL kitcheck --run {name}: standard error is not empty:\n" + err.rstrip())
+        failures += 1
 
     if system_rows is None:
         print(f"skip {name} with the system modules: not run (see {os.path.basename(expected)})")
