@@ -188,8 +188,10 @@ TEST(Kitcheck, ReportSaysWhatEachImportGets) {
                           "  USER32.dll: the kit's user32.dll (KIT/user32.dll)\n"
                           "    MessageBoxA                 provided, @16; fixed: prints caption and text through DOS "
                           "and answers IDOK\n"
+                          "  the kit's advapi32.dll imports:\n"
+                          "    KERNEL32.dll: provided by the extender (1 function; not checked without --kernel32)\n"
                           "  the kit's user32.dll imports:\n"
-                          "    KERNEL32.dll: provided by the extender (4 functions; not checked without --kernel32)\n" +
+                          "    KERNEL32.dll: provided by the extender (5 functions; not checked without --kernel32)\n" +
                               kLoads,
                           dir));
   EXPECT_EQ(r.code, 0);
@@ -201,8 +203,8 @@ TEST(Kitcheck, Kernel32IsCheckedAgainstTheExtendersList) {
   if (!built("kc_good.exe")) GTEST_SKIP() << "cross build missing";
   std::string dir = place("kernel32", {{"kc_good.exe", "kc_good.exe", nullptr},
                                        {"full.txt", nullptr, "# the extender's kernel32\nExitProcess\nGetOEMCP \n"
-                                                             "FindResourceA\nWaitForMultipleObjects\nSleep\n"},
-                                       {"short.txt", nullptr, "ExitProcess\nFindResourceA\nSleep\nWaitForMultipleObjects\n"}});
+                                                             "FindResourceA\nWaitForMultipleObjects\nSleep\nSetLastError\n"},
+                                       {"short.txt", nullptr, "ExitProcess\nFindResourceA\nSetLastError\nSleep\nWaitForMultipleObjects\n"}});
   ToolRun r = kitcheck("--kernel32 " + dir + "full.txt " + dir + "kc_good.exe");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("  KERNEL32.dll: provided by the extender (1 function, checked against its list)\n"), std::string::npos)
@@ -210,7 +212,7 @@ TEST(Kitcheck, Kernel32IsCheckedAgainstTheExtendersList) {
   EXPECT_NE(r.out.find("\nverdict: loads under the kit\n"), std::string::npos) << r.out;
   r = kitcheck("--kernel32 " + dir + "short.txt " + dir + "kc_good.exe");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("    KERNEL32.dll: provided by the extender (4 functions, checked against its list)\n"
+  EXPECT_NE(r.out.find("    KERNEL32.dll: provided by the extender (5 functions, checked against its list)\n"
                        "      GetOEMCP                    MISSING\n"),
             std::string::npos)
       << r.out;

@@ -244,18 +244,23 @@ def check_fastlist(c, ctx):
 
 
 def check_esbuild(c, ctx):
-    """Transforms TypeScript into a file, and reports a syntax error."""
-    def prepare(folder):
-        with open(os.path.join(folder, "in.ts"), "w") as f:
-            f.write("let x: number = 1;\nexport const f = (a: string): string => a + x;\n")
-        with open(os.path.join(folder, "bad.ts"), "w") as f:
-            f.write("let x = ;\n")
-    compare_steps(c, ctx, [
-        (["--version"], "0.15.18\n", 0),
-        (["in.ts", "--format=cjs", "--outfile=out.js", "--log-level=warning"], "", 0),
-        (["in.ts", "--minify"], None, 0),
-        (["bad.ts", "--color=false"], "", 1),
-    ], prepare, with_stderr=True)
+    """Go's run-time loads winmm, ws2_32 and powrprof at start, which the extender lacks: under the
+    kit kitcheck refuses them as the extender would and reports it, and the program ends with its
+    run-time's own error; under the system modules it transforms TypeScript into a file."""
+    folders = {side: fresh(os.path.join(ctx.work, side)) for side in ("kit", "system")}
+    with open(os.path.join(folders["system"], "in.ts"), "w") as f:
+        f.write("let x: number = 1;\nexport const f = (a: string): string => a + x;\n")
+    out, err, code = under_kit(ctx, ctx.program, ["--version"], folders["kit"])
+    c.expect(code == 2 and "fatal error: winmm.dll not found" in err,
+             "kit: ends with its run-time's own error (exit code 2)", f"  output {out!r}, exit code {code}\n  {err}")
+    c.expect("kitcheck: the program loads winmm.dll at run time: refused, as under the extender" in err,
+             "kit: kitcheck reports the refused run-time load", err)
+    c.expect("Exception" not in err and "unhandled exception" not in err, "kit: no crash", err)
+    out, err, code = under_system(ctx.program, ["--version"], folders["system"])
+    c.expect(out == "0.15.18\n" and code == 0, "system: --version", f"  output {out!r}, exit code {code}")
+    out, err, code = under_system(ctx.program, ["in.ts", "--format=cjs", "--outfile=out.js"], folders["system"])
+    c.expect(code == 0 and os.path.isfile(os.path.join(folders["system"], "out.js")),
+             "system: transforms in.ts into out.js", f"  exit code {code}\n  {err}")
 
 
 def npm(package, version, member):
@@ -319,7 +324,7 @@ def main():
 
     c = Checks()
     report, code = kitcheck_verdict(kitcheck, kit_dir, program)
-    c.expect(code == 0 and "verdict: loads under the kit\n" in report,
+    c.expect(code == 0 and re.search(r"^verdict: loads under the kit( \(|$)", report, re.M) is not None,
              f"kitcheck {os.path.basename(program)}: loads under the kit", report)
     job(c, Context(kitcheck, kit_dir, program, needs, fresh(os.path.join(cache, "work", name))))
     return 1 if c.failures else 0
