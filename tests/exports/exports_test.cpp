@@ -39,6 +39,7 @@ struct Row {
 #define ADV "kit_advapi32.dll"
 #define OLE "kit_ole32.dll"
 #define OA "kit_oleaut32.dll"
+#define VER "kit_version.dll"
 
 const Row kRows[] = {
     {U32, "CharToOemA", 1, 2, {E, Z}, kTrue},
@@ -187,6 +188,18 @@ const Row kRows[] = {
     {OA, "SysAllocStringLen", 50, 2, {N, 0}, 0},
     {OA, "SysAllocString", 51, 1, {N}, 0},
     {OA, "SafeArrayGetElemsize", 1, 1, {N}, 0},  // a second name of ordinal 1
+
+    // No file name, no block or no buffer: every call fails and writes only the handle word.
+    {VER, "GetFileVersionInfoSizeA", 1, 2, {N, Z}, 0},
+    {VER, "GetFileVersionInfoSizeW", 2, 2, {N, Z}, 0},
+    {VER, "GetFileVersionInfoA", 3, 4, {E, 0, 0, N}, 0},
+    {VER, "GetFileVersionInfoW", 4, 4, {W, 0, 0, N}, 0},
+    {VER, "VerQueryValueA", 5, 4, {N, E, S, S}, 0},
+    {VER, "VerQueryValueW", 6, 4, {N, W, S, S}, 0},
+    {VER, "GetFileVersionInfoSizeExA", 7, 3, {0, N, Z}, 0},
+    {VER, "GetFileVersionInfoSizeExW", 8, 3, {0, N, Z}, 0},
+    {VER, "GetFileVersionInfoExA", 9, 5, {0, E, 0, 0, N}, 0},
+    {VER, "GetFileVersionInfoExW", 10, 5, {0, W, 0, 0, N}, 0},
 };
 
 constexpr unsigned kBlockWords = 64;

@@ -1,0 +1,77 @@
+// block.cpp -- the version-information block: a tree of nodes, each
+//     uint16 length         bytes of the node with its children
+//     uint16 value length   characters for a text value (type 1), bytes for a binary one (type 0)
+//     uint16 type
+//     wide key              zero-terminated
+//     value                 from the next 4-byte boundary after the key (counted from the node)
+//     children              from the next 4-byte boundary after the value
+// and the next sibling begins at the 4-byte boundary after a node. The root's key is
+// "VS_VERSION_INFO" and its value the fixed part; its children are "StringFileInfo" (string
+// tables named by language and code page, "040904B0", holding the strings) and "VarFileInfo"
+// ("Translation": pairs of language and code page).
+#include "block.h"
+
+namespace {
+struct Node {
+  const uint8_t* base;
+  uint16_t length() const { return *reinterpret_cast<const uint16_t*>(base); }
+  uint16_t value_length() const { return *reinterpret_cast<const uint16_t*>(base + 2); }
+  uint16_t type() const { return *reinterpret_cast<const uint16_t*>(base + 4); }
+  const wchar_t* key() const { return reinterpret_cast<const wchar_t*>(base + 6); }
+
+  // Offset from the node of the 4-byte boundary at or after `p`.
+  uint32_t aligned(const void* p) const {
+    return (static_cast<uint32_t>(static_cast<const uint8_t*>(p) - base) + 3) & ~3u;
+  }
+  const uint8_t* value() const {
+    const wchar_t* k = key();
+    while (*k) ++k;
+    return base + aligned(k + 1);
+  }
+  const uint8_t* children() const {
+    const uint8_t* v = value();
+    return base + aligned(v + value_length() * (type() ? 2 : 1));
+  }
+  const uint8_t* end() const { return base + length(); }
+  Node next() const { return Node{base + ((length() + 3u) & ~3u)}; }
+};
+
+wchar_t fold(wchar_t c) { return c >= 'a' && c <= 'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+// True when the node's key is exactly the `n` characters at `name`, ignoring ASCII case.
+bool key_is(const Node& node, const wchar_t* name, unsigned n) {
+  const wchar_t* k = node.key();
+  for (unsigned i = 0; i < n; ++i)
+    if (!k[i] || fold(k[i]) != fold(name[i])) return false;
+  return k[n] == 0;
+}
+
+bool find_child(const Node& parent, const wchar_t* name, unsigned n, Node* out) {
+  for (Node child{parent.children()}; child.base < parent.end(); child = child.next()) {
+    if (key_is(child, name, n)) {
+      *out = child;
+      return true;
+    }
+    if (!child.length()) return false;
+  }
+  return false;
+}
+}  // namespace
+
+bool is_wide_block(const void* block) { return static_cast<const uint8_t*>(block)[4] < ' '; }
+
+bool query_block(const void* block, const wchar_t* path, VersionValue* out) {
+  Node node{static_cast<const uint8_t*>(block)};
+  while (*path) {
+    const wchar_t* end = path;
+    while (*end && *end != '\\') ++end;
+    if (end == path) {
+      ++path;
+      continue;
+    }
+    if (!find_child(node, path, static_cast<unsigned>(end - path), &node)) return false;
+    path = end;
+  }
+  *out = VersionValue{node.value(), node.value_length(), node.type() != 0};
+  return true;
+}
