@@ -40,6 +40,7 @@ struct Row {
 #define OLE "kit_ole32.dll"
 #define OA "kit_oleaut32.dll"
 #define VER "kit_version.dll"
+#define SHL "kit_shlwapi.dll"
 
 const Row kRows[] = {
     {U32, "CharToOemA", 1, 2, {E, Z}, kTrue},
@@ -200,6 +201,60 @@ const Row kRows[] = {
     {VER, "GetFileVersionInfoSizeExW", 8, 3, {0, N, Z}, 0},
     {VER, "GetFileVersionInfoExA", 9, 5, {0, E, 0, 0, N}, 0},
     {VER, "GetFileVersionInfoExW", 10, 5, {0, W, 0, 0, N}, 0},
+
+    // Null pointers everywhere: nothing is read or written; a null path is relative.
+    {SHL, "StrStrIW", 1, 2, {N, N}, 0},
+    {SHL, "PathRemoveFileSpecW", 2, 1, {N}, 0},
+    {SHL, "PathCombineW", 3, 3, {N, N, N}, 0},
+    {SHL, "PathCombineA", 4, 3, {N, N, N}, 0},
+    {SHL, "PathRemoveFileSpecA", 5, 1, {N}, 0},
+    {SHL, "PathCanonicalizeA", 6, 2, {N, N}, 0},
+    {SHL, "PathCanonicalizeW", 7, 2, {N, N}, 0},
+    {SHL, "PathAddBackslashA", 8, 1, {N}, 0},
+    {SHL, "PathAddBackslashW", 9, 1, {N}, 0},
+    {SHL, "PathRemoveBackslashA", 10, 1, {N}, 0},
+    {SHL, "PathRemoveBackslashW", 11, 1, {N}, 0},
+    {SHL, "PathAppendA", 12, 2, {N, N}, 0},
+    {SHL, "PathAppendW", 13, 2, {N, N}, 0},
+    {SHL, "PathFindFileNameA", 14, 1, {N}, 0},
+    {SHL, "PathFindFileNameW", 15, 1, {N}, 0},
+    {SHL, "PathFindExtensionA", 16, 1, {N}, 0},
+    {SHL, "PathFindExtensionW", 17, 1, {N}, 0},
+    {SHL, "PathRemoveExtensionA", 18, 1, {N}, kAny},
+    {SHL, "PathRemoveExtensionW", 19, 1, {N}, kAny},
+    {SHL, "PathRenameExtensionA", 20, 2, {N, N}, 0},
+    {SHL, "PathRenameExtensionW", 21, 2, {N, N}, 0},
+    {SHL, "PathStripPathA", 22, 1, {N}, kAny},
+    {SHL, "PathStripPathW", 23, 1, {N}, kAny},
+    {SHL, "PathStripToRootA", 24, 1, {N}, 0},
+    {SHL, "PathStripToRootW", 25, 1, {N}, 0},
+    {SHL, "PathIsRelativeA", 26, 1, {N}, kTrue},
+    {SHL, "PathIsRelativeW", 27, 1, {N}, kTrue},
+    {SHL, "PathIsRootA", 28, 1, {N}, 0},
+    {SHL, "PathIsRootW", 29, 1, {N}, 0},
+    {SHL, "PathIsUNCA", 30, 1, {N}, 0},
+    {SHL, "PathIsUNCW", 31, 1, {N}, 0},
+    {SHL, "PathFileExistsA", 32, 1, {N}, 0},
+    {SHL, "PathFileExistsW", 33, 1, {N}, 0},
+    {SHL, "PathIsDirectoryA", 34, 1, {N}, 0},
+    {SHL, "PathIsDirectoryW", 35, 1, {N}, 0},
+    {SHL, "PathQuoteSpacesA", 36, 1, {N}, 0},
+    {SHL, "PathQuoteSpacesW", 37, 1, {N}, 0},
+    {SHL, "PathUnquoteSpacesA", 38, 1, {N}, kAny},
+    {SHL, "PathUnquoteSpacesW", 39, 1, {N}, kAny},
+    {SHL, "PathGetArgsA", 40, 1, {N}, 0},
+    {SHL, "PathGetArgsW", 41, 1, {N}, 0},
+    {SHL, "StrStrA", 42, 2, {N, N}, 0},
+    {SHL, "StrStrW", 43, 2, {N, N}, 0},
+    {SHL, "StrStrIA", 44, 2, {N, N}, 0},
+    {SHL, "StrChrA", 45, 2, {N, N}, 0},
+    {SHL, "StrChrW", 46, 2, {N, N}, 0},
+    {SHL, "StrRChrA", 47, 3, {N, N, N}, 0},
+    {SHL, "StrRChrW", 48, 3, {N, N, N}, 0},
+    {SHL, "StrToIntA", 49, 1, {N}, 0},
+    {SHL, "StrToIntW", 50, 1, {N}, 0},
+    {SHL, "StrTrimA", 51, 2, {N, N}, 0},
+    {SHL, "StrTrimW", 52, 2, {N, N}, 0},
 };
 
 constexpr unsigned kBlockWords = 64;
