@@ -7,11 +7,7 @@
 // Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
 // There is no event log either.
 
-#include <stdint.h>
-
-typedef long LONG;
-typedef unsigned long DWORD;
-typedef void* HKEY;
+#include "freestanding/win_types.h"
 
 namespace {
 const LONG ERROR_SUCCESS = 0;
@@ -38,7 +34,7 @@ LONG query_info_key(Char* class_text, DWORD* class_size, DWORD* counts[8], DWORD
 
 extern "C" {
 
-int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
+BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 LONG __stdcall RegOpenKeyExA(HKEY, const char*, DWORD, DWORD, HKEY*) { return ERROR_SUCCESS; }
 LONG __stdcall RegOpenKeyA(HKEY, const char*, HKEY*) { return ERROR_SUCCESS; }
