@@ -1,27 +1,33 @@
 // shlwapi.cpp -- the exports: the path and string helpers of path.h and strings.h in their ANSI
 // and wide forms, and the two that ask the file system (by the file's ANSI name).
-#include "kernel.h"
+#include "freestanding/kernel.h"
 #include "path.h"
 #include "strings.h"
 
-typedef int BOOL;
-typedef unsigned short WORD;
-
 namespace {
-const unsigned long kNoAttributes = 0xFFFFFFFFul, kDirectory = 0x10;
+static_assert(sizeof(wchar_t) == 2, "wide text is UTF-16");
 
-unsigned long attributes(const char* name) { return name ? GetFileAttributesA(name) : kNoAttributes; }
+DWORD attributes(const char* name) { return name ? GetFileAttributesA(name) : INVALID_FILE_ATTRIBUTES; }
 
-unsigned long attributes(const wchar_t* name) {
+DWORD attributes(const wchar_t* name) {
   char ansi[1024];
-  if (!name || WideCharToMultiByte(0, 0, name, -1, ansi, sizeof ansi, nullptr, nullptr) <= 0) return kNoAttributes;
+  if (!name || WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const char16_t*>(name), -1, ansi, sizeof ansi,
+                                   nullptr, nullptr) <= 0)
+    return INVALID_FILE_ATTRIBUTES;
   return GetFileAttributesA(ansi);
+}
+
+// The directory attribute itself (16) for a folder, as the system answers, 0 otherwise.
+template <typename Char>
+BOOL is_directory(const Char* name) {
+  const DWORD a = attributes(name);
+  return a == INVALID_FILE_ATTRIBUTES ? 0 : static_cast<BOOL>(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 }  // namespace
 
 extern "C" {
 
-int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
+BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 // The ANSI forms of these two write only the finished result, with nothing of the work left past
 // its terminator, as the system's (which works on a wide copy) does.
@@ -77,18 +83,10 @@ BOOL __stdcall PathIsRootA(const char* p) { return path::is_root(p); }
 BOOL __stdcall PathIsRootW(const wchar_t* p) { return path::is_root(p); }
 BOOL __stdcall PathIsUNCA(const char* p) { return path::is_unc(p); }
 BOOL __stdcall PathIsUNCW(const wchar_t* p) { return path::is_unc(p); }
-BOOL __stdcall PathFileExistsA(const char* p) { return attributes(p) != kNoAttributes; }
-BOOL __stdcall PathFileExistsW(const wchar_t* p) { return attributes(p) != kNoAttributes; }
-
-// The directory attribute itself (16) for a folder, as the system answers, 0 otherwise.
-BOOL __stdcall PathIsDirectoryA(const char* p) {
-  const unsigned long a = attributes(p);
-  return a == kNoAttributes ? 0 : static_cast<BOOL>(a & kDirectory);
-}
-BOOL __stdcall PathIsDirectoryW(const wchar_t* p) {
-  const unsigned long a = attributes(p);
-  return a == kNoAttributes ? 0 : static_cast<BOOL>(a & kDirectory);
-}
+BOOL __stdcall PathFileExistsA(const char* p) { return attributes(p) != INVALID_FILE_ATTRIBUTES; }
+BOOL __stdcall PathFileExistsW(const wchar_t* p) { return attributes(p) != INVALID_FILE_ATTRIBUTES; }
+BOOL __stdcall PathIsDirectoryA(const char* p) { return is_directory(p); }
+BOOL __stdcall PathIsDirectoryW(const wchar_t* p) { return is_directory(p); }
 
 BOOL __stdcall PathQuoteSpacesA(char* p) { return path::quote_spaces(p); }
 BOOL __stdcall PathQuoteSpacesW(wchar_t* p) { return path::quote_spaces(p); }

@@ -11,12 +11,10 @@
 // of a 16-byte data entry (address and size of the data), relative to the directory's start.
 // The levels are type, name, language.
 #include "resource.h"
-#include "kernel.h"
+#include "freestanding/kernel.h"
 
 namespace {
-const unsigned long kGenericRead = 0x80000000ul, kShareRead = 1, kShareWrite = 2, kOpenExisting = 3;
-const unsigned long kErrorResourceDataNotFound = 1812;
-void* const kInvalidHandle = reinterpret_cast<void*>(-1);
+const DWORD kErrorResourceDataNotFound = 1812;
 const uint32_t kVersionType = 16, kVersionId = 1;
 const uint16_t kEnglishUs = 0x409, kNeutral = 0, kEnglish = 0x009;
 const uint32_t kSubdirectory = 0x80000000u;
@@ -24,8 +22,8 @@ const uint32_t kSubdirectory = 0x80000000u;
 struct Reader {
   void* file;
   bool read(uint32_t offset, void* buffer, uint32_t count) const {
-    unsigned long done = 0;
-    if (SetFilePointer(file, static_cast<long>(offset), nullptr, 0) != offset) return false;
+    DWORD done = 0;
+    if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
     return ReadFile(file, buffer, count, &done, nullptr) && done == count;
   }
   bool u16(uint32_t offset, uint16_t* v) const { return read(offset, v, 2); }
@@ -112,9 +110,9 @@ bool locate(const Reader& r, bool localised, VersionResource* out) {
 }
 }  // namespace
 
-unsigned long find_version_resource(const char* path, bool localised, VersionResource* out) {
-  void* file = CreateFileA(path, kGenericRead, kShareRead | kShareWrite, nullptr, kOpenExisting, 0, nullptr);
-  if (file == kInvalidHandle) return GetLastError();
+DWORD find_version_resource(const char* path, bool localised, VersionResource* out) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == invalid_handle_value()) return GetLastError();
   out->file = file;
   if (locate(Reader{file}, localised, out)) return 0;
   CloseHandle(file);
@@ -122,8 +120,8 @@ unsigned long find_version_resource(const char* path, bool localised, VersionRes
 }
 
 uint32_t read_version_resource(const VersionResource& res, void* buffer, uint32_t count) {
-  unsigned long done = 0;
-  if (SetFilePointer(res.file, static_cast<long>(res.offset), nullptr, 0) != res.offset) return 0;
+  DWORD done = 0;
+  if (SetFilePointer(res.file, static_cast<LONG>(res.offset), nullptr, FILE_BEGIN) != res.offset) return 0;
   if (!ReadFile(res.file, buffer, count, &done, nullptr)) return 0;
   return done;
 }

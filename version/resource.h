@@ -1,9 +1,9 @@
 // resource.h -- where a PE file keeps its version resource, read with plain file calls.
 #pragma once
-#include <stdint.h>
+#include "freestanding/win_types.h"
 
 struct VersionResource {
-  void* file;       // open for reading; the caller closes it (close_version_resource)
+  HANDLE file;     // open for reading; the caller closes it (close_version_resource)
   uint32_t offset;  // file offset of the resource's data
   uint32_t size;    // its size in bytes, as the resource directory gives it
 };
@@ -13,7 +13,7 @@ struct VersionResource {
 // neutral language, then English (US), then English of any country. Returns 0 with `out` filled
 // (the file open), or the error code for the caller's last error: the kernel's for a file that
 // does not open, ERROR_RESOURCE_DATA_NOT_FOUND for a file with no such resource.
-unsigned long find_version_resource(const char* path, bool localised, VersionResource* out);
+DWORD find_version_resource(const char* path, bool localised, VersionResource* out);
 
 // Reads up to `count` bytes of the resource into `buffer`; returns how many were read.
 uint32_t read_version_resource(const VersionResource& res, void* buffer, uint32_t count);

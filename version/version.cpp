@@ -7,31 +7,30 @@
 // the block). Wide file names are opened through their ANSI form, as the extender's file calls
 // take them. Blocks of 16-bit files are not read.
 #include "block.h"
-#include "kernel.h"
+#include "freestanding/kernel.h"
 #include "resource.h"
-
-typedef unsigned long DWORD;
-typedef int BOOL;
 
 namespace {
 const DWORD kGetLocalised = 1;  // FILE_VER_GET_LOCALISED
-const unsigned long kInvalidData = 13, kInvalidParameter = 87, kBadPathname = 161, kNameTooLong = 206,
-                    kResourceTypeNotFound = 1813;
-const unsigned kAnsiCodePage = 0;
+const DWORD kInvalidData = 13, kInvalidParameter = 87, kBadPathname = 161, kNameTooLong = 206,
+            kResourceTypeNotFound = 1813;
 const int kMaxName = 1024;  // bytes of an ANSI file name, and characters of a value's path
 const char kMark[4] = {'F', 'E', '2', 'X'};
+static_assert(sizeof(wchar_t) == 2, "wide text is UTF-16");
+
+const char16_t* as_utf16(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
 // Converts a wide file name to the ANSI one the file calls take; sets the last error and returns
 // false when the name is too long.
 bool ansi_name(const wchar_t* name, char (&out)[kMaxName]) {
-  if (WideCharToMultiByte(kAnsiCodePage, 0, name, -1, out, kMaxName, nullptr, nullptr) > 0) return true;
+  if (WideCharToMultiByte(CP_ACP, 0, as_utf16(name), -1, out, kMaxName, nullptr, nullptr) > 0) return true;
   SetLastError(kNameTooLong);
   return false;
 }
 
 DWORD info_size(const char* name, DWORD flags) {
   VersionResource res;
-  if (const unsigned long error = find_version_resource(name, flags & kGetLocalised, &res)) {
+  if (const DWORD error = find_version_resource(name, flags & kGetLocalised, &res)) {
     SetLastError(error);
     return 0;
   }
@@ -50,7 +49,7 @@ bool name_given(const void* name, bool empty) {
 
 BOOL info(const char* name, DWORD flags, DWORD size, void* data) {
   VersionResource res;
-  if (const unsigned long error = find_version_resource(name, flags & kGetLocalised, &res)) {
+  if (const DWORD error = find_version_resource(name, flags & kGetLocalised, &res)) {
     SetLastError(error);
     return 0;
   }
@@ -82,7 +81,7 @@ BOOL query(const void* block, const wchar_t* path, void** buffer, unsigned* leng
 
 extern "C" {
 
-int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
+BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 DWORD __stdcall GetFileVersionInfoSizeExA(DWORD flags, const char* name, DWORD* handle) {
   if (handle) *handle = 0;
@@ -143,7 +142,7 @@ BOOL __stdcall VerQueryValueA(const void* block, const char* path, void** buffer
   wchar_t wide[kMaxName];
   const wchar_t* wide_path = nullptr;
   if (path && *path) {
-    if (MultiByteToWideChar(kAnsiCodePage, 0, path, -1, wide, kMaxName) <= 0) {
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, reinterpret_cast<char16_t*>(wide), kMaxName) <= 0) {
       SetLastError(kInvalidParameter);
       return 0;
     }
@@ -155,7 +154,7 @@ BOOL __stdcall VerQueryValueA(const void* block, const char* path, void** buffer
   const uint16_t block_length = *static_cast<const uint16_t*>(block);
   const uint32_t pos = static_cast<uint32_t>(static_cast<const char*>(value.data) - static_cast<const char*>(block));
   char* copy = const_cast<char*>(static_cast<const char*>(block)) + block_length + 4 + pos;
-  const int n = WideCharToMultiByte(kAnsiCodePage, 0, static_cast<const wchar_t*>(value.data),
+  const int n = WideCharToMultiByte(CP_ACP, 0, static_cast<const char16_t*>(value.data),
                                     static_cast<int>(value.length), copy, static_cast<int>(block_length - pos),
                                     nullptr, nullptr);
   *buffer = copy;
