@@ -1,5 +1,6 @@
-// exports_test.cpp -- every export of the kit's user32, advapi32, ole32 and OleAut32, called by
-// name and by ordinal through a raw pointer: the stack it leaves and its answer, one row each.
+// exports_test.cpp -- every export of the kit's user32, advapi32, ole32, OleAut32, version,
+// shlwapi and shell32, called by name and by ordinal through a raw pointer: the stack it leaves and
+// its answer, one row each.
 //
 // Argument words are numbers or placeholders: N a null pointer; S a block filled with a pattern
 // that the call must leave as it was; Z a zero-filled block that the call may write; E and W an
@@ -41,6 +42,7 @@ struct Row {
 #define OA "kit_oleaut32.dll"
 #define VER "kit_version.dll"
 #define SHL "kit_shlwapi.dll"
+#define SH32 "kit_shell32.dll"
 
 const Row kRows[] = {
     {U32, "CharToOemA", 1, 2, {E, Z}, kTrue},
@@ -255,6 +257,16 @@ const Row kRows[] = {
     {SHL, "StrToIntW", 50, 1, {N}, 0},
     {SHL, "StrTrimA", 51, 2, {N, N}, 0},
     {SHL, "StrTrimW", 52, 2, {N, N}, 0},
+
+    // No place for the answer: refused, nothing written.
+    {SH32, "SHGetMalloc", 1, 1, {N}, kInvalidArg},
+    {SH32, "SHGetSpecialFolderLocation", 2, 3, {N, 0x1A, N}, kInvalidArg},
+    {SH32, "SHGetPathFromIDListA", 3, 2, {S, N}, 0},
+    {SH32, "SHGetPathFromIDListW", 4, 2, {S, N}, 0},
+    {SH32, "SHGetFolderPathA", 5, 5, {N, 0x1A, N, 0, N}, kInvalidArg},
+    {SH32, "SHGetFolderPathW", 6, 5, {N, 0x1A, N, 0, N}, kInvalidArg},
+    {SH32, "CommandLineToArgvW", 7, 2, {W, N}, 0},
+    {SH32, "ILFree", 8, 1, {N}, kAny},
 };
 
 constexpr unsigned kBlockWords = 64;
