@@ -12,33 +12,37 @@
 #include "block.h"
 
 namespace {
+// A node, read only within `limit` (the end of the node that holds it, or of the root): a node
+// whose key runs past that is malformed and ends the search.
 struct Node {
   const uint8_t* base;
+  const uint8_t* limit;
   uint16_t length() const { return *reinterpret_cast<const uint16_t*>(base); }
   uint16_t value_length() const { return *reinterpret_cast<const uint16_t*>(base + 2); }
   uint16_t type() const { return *reinterpret_cast<const uint16_t*>(base + 4); }
   const wchar_t* key() const { return reinterpret_cast<const wchar_t*>(base + 6); }
+  bool fits() const { return base < limit && limit - base >= 8; }
+  const uint8_t* end() const { return length() < limit - base ? base + length() : limit; }
 
+  // The key's terminator, or null when there is none inside the node.
+  const wchar_t* key_end() const {
+    for (const wchar_t* k = key(); reinterpret_cast<const uint8_t*>(k + 1) <= end(); ++k)
+      if (!*k) return k;
+    return nullptr;
+  }
   // Offset from the node of the 4-byte boundary at or after `p`.
   uint32_t aligned(const void* p) const {
     return (static_cast<uint32_t>(static_cast<const uint8_t*>(p) - base) + 3) & ~3u;
   }
-  const uint8_t* value() const {
-    const wchar_t* k = key();
-    while (*k) ++k;
-    return base + aligned(k + 1);
-  }
-  const uint8_t* children() const {
-    const uint8_t* v = value();
-    return base + aligned(v + value_length() * (type() ? 2 : 1));
-  }
-  const uint8_t* end() const { return base + length(); }
-  Node next() const { return Node{base + ((length() + 3u) & ~3u)}; }
+  const uint8_t* value() const { return base + aligned(key_end() + 1); }
+  const uint8_t* children() const { return base + aligned(value() + value_length() * (type() ? 2 : 1)); }
+  Node next() const { return Node{base + ((length() + 3u) & ~3u), limit}; }
 };
 
 wchar_t fold(wchar_t c) { return c >= 'a' && c <= 'z' ? static_cast<wchar_t>(c - 32) : c; }
 
-// True when the node's key is exactly the `n` characters at `name`, ignoring ASCII case.
+// True when the node's key (terminated inside the node) is exactly the `n` characters at `name`,
+// ignoring ASCII case.
 bool key_is(const Node& node, const wchar_t* name, unsigned n) {
   const wchar_t* k = node.key();
   for (unsigned i = 0; i < n; ++i)
@@ -47,7 +51,9 @@ bool key_is(const Node& node, const wchar_t* name, unsigned n) {
 }
 
 bool find_child(const Node& parent, const wchar_t* name, unsigned n, Node* out) {
-  for (Node child{parent.children()}; child.base < parent.end(); child = child.next()) {
+  const uint8_t* end = parent.end();
+  for (Node child{parent.children(), end}; child.fits(); child = child.next()) {
+    if (!child.key_end()) return false;
     if (key_is(child, name, n)) {
       *out = child;
       return true;
@@ -61,7 +67,9 @@ bool find_child(const Node& parent, const wchar_t* name, unsigned n, Node* out) 
 bool is_wide_block(const void* block) { return static_cast<const uint8_t*>(block)[4] < ' '; }
 
 bool query_block(const void* block, const wchar_t* path, VersionValue* out) {
-  Node node{static_cast<const uint8_t*>(block)};
+  const uint8_t* base = static_cast<const uint8_t*>(block);
+  Node node{base, base + *reinterpret_cast<const uint16_t*>(base)};
+  if (!node.fits() || !node.key_end()) return false;
   while (*path) {
     const wchar_t* end = path;
     while (*end && *end != '\\') ++end;
@@ -72,6 +80,8 @@ bool query_block(const void* block, const wchar_t* path, VersionValue* out) {
     if (!find_child(node, path, static_cast<unsigned>(end - path), &node)) return false;
     path = end;
   }
-  *out = VersionValue{node.value(), node.value_length(), node.type() != 0};
+  const uint8_t* value = node.value();
+  const uint32_t room = value < node.end() ? static_cast<uint32_t>(node.end() - value) : 0;
+  *out = VersionValue{value, node.value_length(), node.type() != 0, room};
   return true;
 }

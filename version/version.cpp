@@ -154,9 +154,9 @@ BOOL __stdcall VerQueryValueA(const void* block, const char* path, void** buffer
   const uint16_t block_length = *static_cast<const uint16_t*>(block);
   const uint32_t pos = static_cast<uint32_t>(static_cast<const char*>(value.data) - static_cast<const char*>(block));
   char* copy = const_cast<char*>(static_cast<const char*>(block)) + block_length + 4 + pos;
-  const int n = WideCharToMultiByte(CP_ACP, 0, static_cast<const char16_t*>(value.data),
-                                    static_cast<int>(value.length), copy, static_cast<int>(block_length - pos),
-                                    nullptr, nullptr);
+  const uint32_t chars = value.length < value.room / 2 ? value.length : value.room / 2;  // inside its node
+  const int n = WideCharToMultiByte(CP_ACP, 0, static_cast<const char16_t*>(value.data), static_cast<int>(chars),
+                                    copy, static_cast<int>(block_length - pos), nullptr, nullptr);
   *buffer = copy;
   if (length) *length = static_cast<unsigned>(n);
   return 1;

@@ -260,6 +260,37 @@ TEST(Version, QueriesMatchTheSystemInBothForms) {
   }
 }
 
+// Malformed blocks placed against a page the process may not read: keys without a terminator,
+// children longer than their parent, a value longer than its node. Each query fails or answers
+// from inside the block, and nothing past the block's length is read.
+TEST(Version, MalformedBlocksAreReadOnlyWithinTheirLength) {
+  char* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old));
+  auto place = [&](const std::vector<uint16_t>& words) {
+    char* block = pages + 4096 - 2 * words.size();
+    std::memcpy(block, words.data(), 2 * words.size());
+    return block;
+  };
+  void* value = nullptr;
+  UINT length = 0;
+  // The root's key fills the block: no terminator.
+  std::vector<uint16_t> unterminated = {16, 0, 0, 'V', 'S', 'V', 'S', 'V'};
+  EXPECT_FALSE(kit().query_w(place(unterminated), L"\\", &value, &length));
+  // A child that claims more than its parent, with a key that runs to the end.
+  std::vector<uint16_t> long_child = {20, 0, 0, 'R', 0, 0, 0xFFFF, 0, 1, 'C', 'C'};
+  EXPECT_FALSE(kit().query_w(place(long_child), L"\\C", &value, &length));
+  EXPECT_FALSE(kit().query_w(place(long_child), L"\\CC", &value, &length));
+  // A child whose text value claims 100 characters: the pointer and length the node gives.
+  std::vector<uint16_t> long_value = {24, 0, 0, 'R', 0, 0, 12, 100, 1, 'T', 0, 0, 'x', 0};
+  char* block = place(long_value);
+  ASSERT_TRUE(kit().query_w(block, L"\\t", &value, &length));
+  EXPECT_EQ(static_cast<char*>(value), block + 24);
+  EXPECT_EQ(length, 100u);
+  EXPECT_TRUE(VirtualFree(pages, 0, MEM_RELEASE));
+}
+
 // What the fixture holds, read through the kit alone: the fixed part, the translations, strings.
 TEST(Version, TheFixtureReadsAsItsResourceSays) {
   const std::string file = bin_dir() + "versioned.dll";
