@@ -106,6 +106,7 @@ bool locate(const Reader& r, bool localised, VersionResource* out) {
   uint32_t data[2];  // address and size of the data
   if (!r.read(root + leaf, data, sizeof data)) return false;
   out->size = data[1];
+  if (out->size > 0x7FFFFFFBu) return false;  // twice it and the mark would not fit the answer
   return sections.offset_of(r, data[0], &out->offset);
 }
 }  // namespace
