@@ -4,6 +4,7 @@
 #include "childproc.h"
 #include "kitdll.h"
 #include "process.h"
+#include "short_texts.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -56,16 +57,8 @@ TEST(Shell32, BothModulesAreLoadedAndDistinct) {
 // Every line of up to six characters from backslash, quote, blank, tab and a letter, alone and
 // after a program name: the same arguments as the system's splitter gives.
 TEST(Shell32, CommandLinesSplitAsTheSystemSplitsThem) {
-  const wchar_t kAlphabet[] = {'\\', '"', ' ', '\t', 'a'};
-  std::vector<std::wstring> lines = {L""};
-  for (size_t begin = 0, length = 1; length <= 6; ++length) {
-    size_t end = lines.size();
-    for (size_t i = begin; i < end; ++i)
-      for (wchar_t c : kAlphabet) lines.push_back(lines[i] + c);
-    begin = end;
-  }
   size_t checked = 0;
-  for (const std::wstring& tail : lines)
+  for (const std::wstring& tail : every_text<wchar_t>(L"\\\" \ta", 6))
     for (const std::wstring& line : {tail, L"prog.exe " + tail, L"\"C:\\a b\\p.exe\"" + tail}) {
       if (line.empty()) continue;
       ASSERT_EQ(split(kit(), line.c_str()), split(sys(), line.c_str())) << std::string(line.begin(), line.end());
@@ -97,15 +90,7 @@ TEST(Shell32, AnEmptyLineGivesTheProgramsPathAndNoCountFails) {
 // The kit's quoting (childproc) read back by the kit's splitter: every text of up to five
 // characters from backslash, quote, blank and a letter comes back unchanged.
 TEST(Shell32, TheKitsQuotingReadsBackUnchanged) {
-  const char kAlphabet[] = {'\\', '"', ' ', 'a'};
-  std::vector<std::string> args = {""};
-  for (size_t begin = 0, length = 1; length <= 5; ++length) {
-    size_t end = args.size();
-    for (size_t i = begin; i < end; ++i)
-      for (char c : kAlphabet) args.push_back(args[i] + c);
-    begin = end;
-  }
-  for (const std::string& arg : args) {
+  for (const std::string& arg : every_text<char>("\\\" a", 5)) {
     std::string quoted(quoted_arg_length(arg.c_str()), '#');
     write_quoted_arg(&quoted[0], arg.c_str());
     const std::wstring line = wide("prog.exe " + quoted + " next");
