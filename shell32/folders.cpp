@@ -6,7 +6,7 @@
 // the mark "KITF" and the folder's wide path, allocated from the task allocator.
 #include "folders.h"
 #include "freestanding/kernel.h"
-#include "malloc.h"
+#include "task_malloc.h"
 
 namespace {
 const HRESULT S_OK = 0, S_FALSE = 1, E_FAIL = static_cast<HRESULT>(0x80004005),

@@ -1,8 +1,8 @@
 // shell32.cpp -- the exports: the task allocator, the folder functions and the command-line
-// splitter (see malloc.cpp, folders.cpp, argv.cpp).
+// splitter (see task_malloc.cpp, folders.cpp, argv.cpp).
 #include "argv.h"
 #include "folders.h"
-#include "malloc.h"
+#include "task_malloc.h"
 
 namespace {
 const HRESULT S_OK = 0, E_INVALIDARG = static_cast<HRESULT>(0x80070057);

@@ -80,6 +80,8 @@ bool remove_file_spec(Char* p) {
   return true;
 }
 
+// NULL when the backslash and the terminator would not fit in MAX_PATH (the system's module
+// writes one character past the buffer for a text of 259).
 template <typename Char>
 Char* add_backslash(Char* p) {
   if (!p) return nullptr;
@@ -88,6 +90,7 @@ Char* add_backslash(Char* p) {
   if (!n) return p;
   p += n;
   if (p[-1] != '\\') {
+    if (n + 2 > kMaxPath) return nullptr;
     *p++ = '\\';
     *p = 0;
   }
@@ -117,7 +120,8 @@ void back_up(Char* out, Char** end) {
   Char* d = *end;
   *d = 0;
   if (d > out + 1 && d[-1] == '\\' && (d[-2] != '\\' || d > out + 2)) {
-    if (d[-2] == ':' && (d > out + 3 || d[-3] == ':')) {
+    // (the system's module reads out[-1] here when only two characters are written)
+    if (d[-2] == ':' && (d > out + 3 || (d > out + 2 && d[-3] == ':'))) {
       d -= 2;
       while (d > out && *d != '\\') --d;
       d = *d == '\\' ? d + 1 : out;

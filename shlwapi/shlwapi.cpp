@@ -1,8 +1,8 @@
-// shlwapi.cpp -- the exports: the path and string helpers of path.h and strings.h in their ANSI
+// shlwapi.cpp -- the exports: the path and string helpers of path.h and string_helpers.h in their ANSI
 // and wide forms, and the two that ask the file system (by the file's ANSI name).
 #include "freestanding/kernel.h"
 #include "path.h"
-#include "strings.h"
+#include "string_helpers.h"
 
 namespace {
 static_assert(sizeof(wchar_t) == 2, "wide text is UTF-16");

@@ -1,6 +1,7 @@
 // text.h -- the few operations on zero-terminated text that the path and string helpers share,
-// for both character widths. Case is ignored for the letters of ASCII and of code page 1252 /
-// Latin-1 (the kit's fixed settings); other characters compare as they are.
+// for both character widths (portable: the native build tests them with char16_t). Case is ignored
+// for the letters of ASCII and of code page 1252 / Latin-1 (the kit's fixed settings); other
+// characters compare as they are.
 #pragma once
 
 namespace text {
@@ -45,21 +46,21 @@ void move(Char* out, const Char* s, unsigned n) {
     for (unsigned i = n; i-- > 0;) out[i] = s[i];
 }
 
-// Upper case of a letter of ASCII or Latin-1 (wide) / code page 1252 (narrow).
-inline unsigned fold(wchar_t c) {
+// Upper case of a letter of ASCII and Latin-1 (wide text) or code page 1252 (narrow text).
+template <typename Char>
+unsigned fold(Char ch) {
+  const unsigned c = sizeof(Char) == 1 ? static_cast<unsigned char>(ch) : static_cast<unsigned>(ch);
   if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20u;
-  return c == 0xFF ? 0x178u : c;
-}
-inline unsigned fold(char ch) {
-  const unsigned char c = static_cast<unsigned char>(ch);
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20u;
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return c - 0x10u;
-  return c == 0xFF ? 0x9Fu : c;
+  if (sizeof(Char) == 1 && (c == 0x9A || c == 0x9C || c == 0x9E)) return c - 0x10u;
+  if (c == 0xFF) return sizeof(Char) == 1 ? 0x9Fu : 0x178u;
+  return c;
 }
 
 // True when the character is `ch`: a whole unit for wide text, the low byte for narrow text.
-inline bool is_char(wchar_t c, unsigned ch) { return c == static_cast<wchar_t>(ch); }
-inline bool is_char(char c, unsigned ch) { return static_cast<unsigned char>(c) == (ch & 0xFF); }
+template <typename Char>
+bool is_char(Char c, unsigned ch) {
+  return sizeof(Char) == 1 ? static_cast<unsigned char>(c) == (ch & 0xFF) : static_cast<unsigned>(c) == (ch & 0xFFFF);
+}
 
 // True when the first n characters of a and b are the same, case ignored or not.
 template <typename Char>

@@ -20,13 +20,13 @@ struct Node {
   uint16_t length() const { return *reinterpret_cast<const uint16_t*>(base); }
   uint16_t value_length() const { return *reinterpret_cast<const uint16_t*>(base + 2); }
   uint16_t type() const { return *reinterpret_cast<const uint16_t*>(base + 4); }
-  const wchar_t* key() const { return reinterpret_cast<const wchar_t*>(base + 6); }
+  const char16_t* key() const { return reinterpret_cast<const char16_t*>(base + 6); }
   bool fits() const { return base < limit && limit - base >= 8; }
   const uint8_t* end() const { return length() < limit - base ? base + length() : limit; }
 
   // The key's terminator, or null when there is none inside the node.
-  const wchar_t* key_end() const {
-    for (const wchar_t* k = key(); reinterpret_cast<const uint8_t*>(k + 1) <= end(); ++k)
+  const char16_t* key_end() const {
+    for (const char16_t* k = key(); reinterpret_cast<const uint8_t*>(k + 1) <= end(); ++k)
       if (!*k) return k;
     return nullptr;
   }
@@ -39,18 +39,18 @@ struct Node {
   Node next() const { return Node{base + ((length() + 3u) & ~3u), limit}; }
 };
 
-wchar_t fold(wchar_t c) { return c >= 'a' && c <= 'z' ? static_cast<wchar_t>(c - 32) : c; }
+char16_t fold(char16_t c) { return c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 32) : c; }
 
 // True when the node's key (terminated inside the node) is exactly the `n` characters at `name`,
 // ignoring ASCII case.
-bool key_is(const Node& node, const wchar_t* name, unsigned n) {
-  const wchar_t* k = node.key();
+bool key_is(const Node& node, const char16_t* name, unsigned n) {
+  const char16_t* k = node.key();
   for (unsigned i = 0; i < n; ++i)
     if (!k[i] || fold(k[i]) != fold(name[i])) return false;
   return k[n] == 0;
 }
 
-bool find_child(const Node& parent, const wchar_t* name, unsigned n, Node* out) {
+bool find_child(const Node& parent, const char16_t* name, unsigned n, Node* out) {
   const uint8_t* end = parent.end();
   for (Node child{parent.children(), end}; child.fits(); child = child.next()) {
     if (!child.key_end()) return false;
@@ -66,12 +66,12 @@ bool find_child(const Node& parent, const wchar_t* name, unsigned n, Node* out) 
 
 bool is_wide_block(const void* block) { return static_cast<const uint8_t*>(block)[4] < ' '; }
 
-bool query_block(const void* block, const wchar_t* path, VersionValue* out) {
+bool query_block(const void* block, const char16_t* path, VersionValue* out) {
   const uint8_t* base = static_cast<const uint8_t*>(block);
   Node node{base, base + *reinterpret_cast<const uint16_t*>(base)};
   if (!node.fits() || !node.key_end()) return false;
   while (*path) {
-    const wchar_t* end = path;
+    const char16_t* end = path;
     while (*end && *end != '\\') ++end;
     if (end == path) {
       ++path;

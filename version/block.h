@@ -1,4 +1,4 @@
-// block.h -- looking a value up in a version-information block.
+// block.h -- looking a value up in a version-information block (portable: the native build tests it).
 #pragma once
 #include <stdint.h>
 
@@ -15,4 +15,4 @@ bool is_wide_block(const void* block);
 // Follows the path (names between backslashes, compared without regard to ASCII case; empty
 // names are skipped, so "\" and "" are the root) from the root of the block. Returns false when a
 // name is not found. Nothing past the root's length is read.
-bool query_block(const void* block, const wchar_t* path, VersionValue* out);
+bool query_block(const void* block, const char16_t* path, VersionValue* out);

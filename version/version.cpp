@@ -68,7 +68,7 @@ BOOL query(const void* block, const wchar_t* path, void** buffer, unsigned* leng
   if (!block || !buffer) return 0;
   static const wchar_t kRoot[] = {'\\', 0};
   if (!path || !*path) path = kRoot;
-  if (!is_wide_block(block) || !query_block(block, path, value)) {
+  if (!is_wide_block(block) || !query_block(block, reinterpret_cast<const char16_t*>(path), value)) {
     if (length) *length = 0;
     SetLastError(kResourceTypeNotFound);
     return 0;

@@ -73,7 +73,8 @@ TEST(Shell32, RowsOfTheRulesSplitAsTheSystemSplitsThem) {
       L"p \"\"\"\"", L"p \"a\"\"\"b", L"p\\\"x y", L"  leading", L"p\ttab\t\targs\t", L"p a\\\\\"b c\" d",
       L"p \\\\server\\share\\ x", L"\"unclosed program name", L"p \"unclosed argument",
   };
-  for (const wchar_t* row : kRows) EXPECT_EQ(split(kit(), row), split(sys(), row)) << std::string(row, row + wcslen(row));
+  for (const wchar_t* row : kRows)
+    EXPECT_EQ(split(kit(), row), split(sys(), row)) << std::string(row, row + wcslen(row));
 }
 
 TEST(Shell32, AnEmptyLineGivesTheProgramsPathAndNoCountFails) {

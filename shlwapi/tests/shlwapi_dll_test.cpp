@@ -59,7 +59,7 @@ const std::string kLong(300, 'x');
 // blanks and quotes, null pointers, and texts at and past the MAX_PATH limit.
 std::vector<Row> rows() {
   static const std::string long_dir = "C:\\" + kLong, near_limit = "C:\\a b\\" + std::string(249, 'y'),
-                           full = std::string(259, 'a'), nearly_full = std::string(255, 'a');
+                           nearly_full = std::string(255, 'a');
   std::vector<Row> r = {
       {"PathCombine", "C:\\dir", "file.txt"}, {"PathCombine", "C:\\dir\\", "file.txt"},
       {"PathCombine", "C:\\dir", "\\file.txt"}, {"PathCombine", "C:\\dir\\sub", "..\\file"},
@@ -84,7 +84,7 @@ std::vector<Row> rows() {
       {"PathCanonicalize", "\\..\\x"}, {"PathCanonicalize", "C:\\a\\b\\..\\..\\..\\c"},
       {"PathAddBackslash", "C:\\dir"}, {"PathAddBackslash", "C:\\dir\\"}, {"PathAddBackslash", ""},
       {"PathAddBackslash", kNull}, {"PathAddBackslash", kLong.c_str()},
-      {"PathAddBackslash", full.c_str()},
+      {"PathAddBackslash", nearly_full.c_str()},
       {"PathRemoveBackslash", "C:\\dir\\"}, {"PathRemoveBackslash", "C:\\"}, {"PathRemoveBackslash", "\\"},
       {"PathRemoveBackslash", "C:\\dir"}, {"PathRemoveBackslash", ""}, {"PathRemoveBackslash", "\\\\server\\"},
       {"PathRemoveBackslash", kNull},
@@ -189,9 +189,10 @@ std::string run(HMODULE m, const Function& fn, const Row& row, const std::string
   const auto inside = [](uintptr_t p, const Char* base, size_t n) {
     return base && p >= reinterpret_cast<uintptr_t>(base) && p <= reinterpret_cast<uintptr_t>(base + n);
   };
-  if (r && inside(r, buf, kRoom)) answer = "buffer+" + std::to_string((r - reinterpret_cast<uintptr_t>(buf)) / sizeof(Char));
-  else if (r && inside(r, pa, a.size())) answer = "a+" + std::to_string((r - reinterpret_cast<uintptr_t>(pa)) / sizeof(Char));
-  else answer = std::to_string(static_cast<int32_t>(r)) + (r > 0xFFFF && r < 0xFFFF0000u ? " (pointer elsewhere)" : "");
+  const auto offset = [&](const Char* base) { return std::to_string((r - reinterpret_cast<uintptr_t>(base)) / sizeof(Char)); };
+  if (r && inside(r, buf, kRoom)) answer = "buffer+" + offset(buf);
+  else if (r && inside(r, pa, a.size())) answer = "a+" + offset(pa);
+  else answer = std::to_string(static_cast<int32_t>(r)) + (r > 0xFFFF && r < 0xFFFF0000u ? " (elsewhere)" : "");
   std::string chars;
   for (Char c : buffer) chars += static_cast<char>(c);
   return answer + " | " + chars;
@@ -243,7 +244,7 @@ TEST(Shlwapi, TheTableCoversEveryExport) {
 
 // Where the system's answer is no answer: it reads past the text ("\" and ".." combined), faults
 // (no extension), leaves EAX undefined (PathQuoteSpaces, documented to answer whether it quoted)
-// or would write past MAX_PATH (a longer path to canonicalize). The kit's answers, in both forms.
+// or writes past MAX_PATH (a backslash after 259 characters, a longer path to canonicalize).
 TEST(Shlwapi, WhereTheSystemHasNoAnswerTheKitAnswersSoundly) {
   HMODULE m = load_kit_dll("kit_shlwapi.dll");
   ASSERT_NE(m, nullptr);
@@ -264,6 +265,13 @@ TEST(Shlwapi, WhereTheSystemHasNoAnswerTheKitAnswersSoundly) {
   EXPECT_STREQ(spaced, "\"C:\\a b\"");
   EXPECT_FALSE(quote(plain));
   EXPECT_FALSE(quote(nullptr));
+  char full[MAX_PATH + 1];  // one more, to see that nothing is written past MAX_PATH
+  std::fill(full, full + MAX_PATH - 1, 'a');
+  full[MAX_PATH - 1] = 0;
+  full[MAX_PATH] = '#';
+  EXPECT_EQ(kit_proc<char*(WINAPI*)(char*)>(m, "PathAddBackslashA")(full), nullptr);
+  EXPECT_EQ(full[MAX_PATH - 1], 0);
+  EXPECT_EQ(full[MAX_PATH], '#');
   const std::string too_long = "C:\\" + std::string(MAX_PATH, 'x');
   std::vector<char> room(2 * MAX_PATH, '#');
   EXPECT_FALSE(kit_proc<BOOL(WINAPI*)(char*, const char*)>(m, "PathCanonicalizeA")(room.data(), too_long.c_str()));

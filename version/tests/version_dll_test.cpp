@@ -179,7 +179,8 @@ TEST(Version, FailuresMatchTheSystem) {
     }
   // No buffer at all.
   const std::string file = bin_dir() + "versioned.dll";
-  for (Form form : kForms) EXPECT_EQ(info_of(kit(), form, file.c_str(), 64, 0).answer, info_of(sys(), form, file.c_str(), 64, 0).answer);
+  for (Form form : kForms)
+    EXPECT_EQ(info_of(kit(), form, file.c_str(), 64, 0).answer, info_of(sys(), form, file.c_str(), 64, 0).answer);
 }
 
 // One query's answer: result, last error on failure, the value's offset in the block, its length.

@@ -1,4 +1,4 @@
-// malloc.h -- the shell's task allocator: an IMalloc over the kit's shared heap (cellar.dll).
+// task_malloc.h -- the shell's task allocator: an IMalloc over the kit's shared heap (cellar.dll).
 #pragma once
 #include "freestanding/win_types.h"
 

@@ -1,8 +1,8 @@
-// malloc.cpp -- the task allocator. Each block is the caller's bytes after an 8-byte header that
+// task_malloc.cpp -- the task allocator. Each block is the caller's bytes after an 8-byte header that
 // holds their count (for GetSize), all taken from cellar.dll's heap. The object is static: AddRef
 // and Release count but never free it. DidAlloc answers -1 ("cannot tell") for any block, since
 // telling would mean reading in front of a pointer that may not be ours.
-#include "malloc.h"
+#include "task_malloc.h"
 
 extern "C" {
 __declspec(dllimport) void* __stdcall kiv_malloc(uint32_t size);

@@ -1,4 +1,4 @@
-// strings.h -- the string helpers, for both character widths (see text.h for how case is read).
+// string_helpers.h -- the string helpers, for both character widths (see text.h for how case is read).
 #pragma once
 #include "text.h"
 
