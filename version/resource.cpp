@@ -19,21 +19,38 @@ const uint32_t kVersionType = 16, kVersionId = 1;
 const uint16_t kEnglishUs = 0x409, kNeutral = 0, kEnglish = 0x009;
 const uint32_t kSubdirectory = 0x80000000u;
 
-struct Reader {
-  void* file;
-  bool read(uint32_t offset, void* buffer, uint32_t count) const {
-    DWORD done = 0;
-    if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return false;
-    return ReadFile(file, buffer, count, &done, nullptr) && done == count;
+// Reads at offsets through a window of the file: the headers and the resource directory usually
+// lie in one or two windows, so a lookup costs a few file calls instead of one per field.
+class Reader {
+ public:
+  explicit Reader(HANDLE file) : file_(file) {}
+  bool read(uint32_t offset, void* buffer, uint32_t count) {
+    if (count > sizeof window_) return false;
+    if (offset < start_ || uint64_t(offset) + count > uint64_t(start_) + filled_) load(offset);
+    if (offset < start_ || uint64_t(offset) + count > uint64_t(start_) + filled_) return false;
+    __builtin_memcpy(buffer, window_ + (offset - start_), count);
+    return true;
   }
-  bool u16(uint32_t offset, uint16_t* v) const { return read(offset, v, 2); }
-  bool u32(uint32_t offset, uint32_t* v) const { return read(offset, v, 4); }
+  bool u16(uint32_t offset, uint16_t* v) { return read(offset, v, 2); }
+  bool u32(uint32_t offset, uint32_t* v) { return read(offset, v, 4); }
+
+ private:
+  void load(uint32_t offset) {
+    DWORD done = 0;
+    start_ = offset;
+    filled_ = 0;
+    if (SetFilePointer(file_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return;
+    if (ReadFile(file_, window_, sizeof window_, &done, nullptr)) filled_ = done;
+  }
+  HANDLE file_;
+  uint32_t start_ = 0, filled_ = 0;
+  uint8_t window_[2048];
 };
 
 // The section that holds `rva`, as the file offset of that address.
 struct Sections {
   uint32_t table, count;
-  bool offset_of(const Reader& r, uint32_t rva, uint32_t* offset) const {
+  bool offset_of(Reader& r, uint32_t rva, uint32_t* offset) const {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t h[4];  // virtual size, virtual address, raw size, raw offset
       if (!r.read(table + 40 * i + 8, h, sizeof h)) return false;
@@ -49,7 +66,7 @@ struct Sections {
 
 // Finds the entry with `id` (or, with `first`, the first entry of all) in the directory at `dir`;
 // gives its target's offset relative to the resource root.
-bool find_entry(const Reader& r, uint32_t root, uint32_t dir, uint32_t id, bool first, uint32_t* target) {
+bool find_entry(Reader& r, uint32_t root, uint32_t dir, uint32_t id, bool first, uint32_t* target) {
   uint16_t named = 0, ids = 0;
   if (!r.u16(root + dir + 12, &named) || !r.u16(root + dir + 14, &ids)) return false;
   const uint32_t start = first ? 0 : named, end = first ? (named + ids ? 1u : 0u) : named + ids;
@@ -64,14 +81,14 @@ bool find_entry(const Reader& r, uint32_t root, uint32_t dir, uint32_t id, bool 
   return false;
 }
 
-bool find_subdirectory(const Reader& r, uint32_t root, uint32_t dir, uint32_t id, uint32_t* sub) {
+bool find_subdirectory(Reader& r, uint32_t root, uint32_t dir, uint32_t id, uint32_t* sub) {
   if (!find_entry(r, root, dir, id, false, sub) || !(*sub & kSubdirectory)) return false;
   *sub &= ~kSubdirectory;
   return true;
 }
 
 // The language entry: the preferred languages in order, else the first entry.
-bool find_language(const Reader& r, uint32_t root, uint32_t dir, bool localised, uint32_t* leaf) {
+bool find_language(Reader& r, uint32_t root, uint32_t dir, bool localised, uint32_t* leaf) {
   static const uint16_t kPlain[] = {kEnglishUs};
   static const uint16_t kLocalised[] = {kNeutral, kEnglishUs, kEnglish};
   const uint16_t* list = localised ? kLocalised : kPlain;
@@ -82,7 +99,7 @@ bool find_language(const Reader& r, uint32_t root, uint32_t dir, bool localised,
 }
 
 // The resource root's file offset and the section table of a PE file.
-bool read_headers(const Reader& r, uint32_t* root, Sections* sections) {
+bool read_headers(Reader& r, uint32_t* root, Sections* sections) {
   uint16_t mz = 0, magic = 0, section_count = 0, optional_size = 0;
   uint32_t pe = 0, signature = 0, dir_count = 0, rva = 0;
   if (!r.u16(0, &mz) || mz != 0x5A4D || !r.u32(0x3C, &pe)) return false;
@@ -96,7 +113,7 @@ bool read_headers(const Reader& r, uint32_t* root, Sections* sections) {
   return sections->offset_of(r, rva, root);
 }
 
-bool locate(const Reader& r, bool localised, VersionResource* out) {
+bool locate(Reader& r, bool localised, VersionResource* out) {
   uint32_t root = 0, type = 0, name = 0, leaf = 0;
   Sections sections{};
   if (!read_headers(r, &root, &sections)) return false;
@@ -115,7 +132,8 @@ DWORD find_version_resource(const char* path, bool localised, VersionResource* o
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == invalid_handle_value()) return GetLastError();
   out->file = file;
-  if (locate(Reader{file}, localised, out)) return 0;
+  Reader reader(file);
+  if (locate(reader, localised, out)) return 0;
   CloseHandle(file);
   return kErrorResourceDataNotFound;
 }
