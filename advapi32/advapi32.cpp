@@ -10,10 +10,10 @@
 #include "freestanding/win_types.h"
 
 namespace {
-const LONG ERROR_SUCCESS = 0;
-const LONG ERROR_ACCESS_DENIED = 5;
-const LONG ERROR_NO_MORE_ITEMS = 259;
-const LONG VALUE_ABSENT = -1;
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+constexpr LONG kValueAbsent = -1;
 
 void put_zero(DWORD* p) {
   if (p) *p = 0;
@@ -38,12 +38,12 @@ BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 LONG __stdcall RegOpenKeyExA(HKEY, const char*, DWORD, DWORD, HKEY*) { return ERROR_SUCCESS; }
 LONG __stdcall RegOpenKeyA(HKEY, const char*, HKEY*) { return ERROR_SUCCESS; }
-LONG __stdcall RegQueryValueExA(HKEY, const char*, DWORD*, DWORD*, unsigned char*, DWORD*) { return VALUE_ABSENT; }
+LONG __stdcall RegQueryValueExA(HKEY, const char*, DWORD*, DWORD*, unsigned char*, DWORD*) { return kValueAbsent; }
 LONG __stdcall RegCloseKey(HKEY) { return ERROR_SUCCESS; }
 
 LONG __stdcall RegOpenKeyExW(HKEY, const wchar_t*, DWORD, DWORD, HKEY*) { return ERROR_SUCCESS; }
 LONG __stdcall RegOpenKeyW(HKEY, const wchar_t*, HKEY*) { return ERROR_SUCCESS; }
-LONG __stdcall RegQueryValueExW(HKEY, const wchar_t*, DWORD*, DWORD*, unsigned char*, DWORD*) { return VALUE_ABSENT; }
+LONG __stdcall RegQueryValueExW(HKEY, const wchar_t*, DWORD*, DWORD*, unsigned char*, DWORD*) { return kValueAbsent; }
 
 // Every key already exists, so creating one opens it.
 LONG __stdcall RegCreateKeyExA(HKEY, const char*, DWORD, char*, DWORD, DWORD, void*, HKEY*, DWORD*) {

@@ -48,7 +48,7 @@ BOOL __stdcall DllMain(void* instance, DWORD reason, void* reserved) {
 
 /* The routine line `line` runs now; NULL for a line outside 0-15. */
 IrqHandler __stdcall GetIRQHandler(uint32_t line) {
-  return line < IRQ_LINES ? IrqHandlerTable[line] : 0;
+  return line < IRQ_LINES ? irq_handler_table[line] : 0;
 }
 
 /* Makes `handler` the routine of line `line` (one aligned 32-bit store, safe while interrupts come
@@ -56,7 +56,7 @@ IrqHandler __stdcall GetIRQHandler(uint32_t line) {
    0) changes nothing and returns NULL. */
 IrqHandler __stdcall SetIRQHandler(uint32_t line, IrqHandler handler) {
   if (line >= IRQ_LINES || !handler) return 0;
-  IrqHandlerTable[line] = handler;
+  irq_handler_table[line] = handler;
   return handler;
 }
 
