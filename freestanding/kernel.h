@@ -43,6 +43,21 @@ __declspec(dllimport) void __stdcall SetLastError(DWORD code);
 
 // Resources of a module.
 __declspec(dllimport) void* __stdcall FindResourceA(void* module, const char* name, const char* type);
+
+// Files by their ANSI names, the last error, the program's own path, and the local memory that
+// CommandLineToArgvW's callers free with LocalFree (version, shlwapi, shell32).
+__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* name, DWORD access, DWORD share, void* security,
+                                                   DWORD disposition, DWORD flags, HANDLE template_file);
+__declspec(dllimport) BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done, void* overlapped);
+__declspec(dllimport) DWORD __stdcall SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
+__declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE handle);
+__declspec(dllimport) DWORD __stdcall GetFileAttributesA(const char* name);
+__declspec(dllimport) DWORD __stdcall GetLastError();
+__declspec(dllimport) void __stdcall SetLastError(DWORD code);
+__declspec(dllimport) DWORD __stdcall GetModuleFileNameA(HMODULE module, char* path, DWORD size);
+__declspec(dllimport) int __stdcall MultiByteToWideChar(UINT code_page, DWORD flags, const char* src, int src_len,
+                                                        char16_t* dst, int dst_len);
+__declspec(dllimport) void* __stdcall LocalAlloc(UINT flags, size_t size);
 }
 
 constexpr DWORD DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1, DLL_THREAD_ATTACH = 2, DLL_THREAD_DETACH = 3;
@@ -56,3 +71,8 @@ constexpr UINT CP_ACP = 0;
 constexpr DWORD NORM_IGNORECASE = 0x00000001;
 constexpr int CSTR_EQUAL = 2;
 constexpr LCID LOCALE_USER_DEFAULT = 0x400;
+
+constexpr DWORD GENERIC_READ = 0x80000000u, FILE_SHARE_READ = 1, FILE_SHARE_WRITE = 2, OPEN_EXISTING = 3;
+constexpr DWORD FILE_BEGIN = 0, INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu, FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr UINT LMEM_FIXED = 0;
+inline HANDLE invalid_handle_value() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }

@@ -42,6 +42,7 @@ TEST(Quote, WhichArgumentsNeedQuotes) {
 }  // namespace
 
 #ifdef _WIN32
+#include "short_texts.h"
 #include <windows.h>
 #include <shellapi.h>
 
@@ -50,15 +51,7 @@ namespace {
 // Every text of up to five characters from backslash, quote, blank and a letter: the system's
 // parser of command lines gives each back unchanged from its quoted form, beside a plain argument.
 TEST(Quote, SystemParserReadsEveryFormBack) {
-  const char kAlphabet[] = {'\\', '"', ' ', 'a'};
-  std::vector<std::string> args = {""};
-  for (size_t begin = 0, length = 1; length <= 5; ++length) {
-    size_t end = args.size();
-    for (size_t i = begin; i < end; ++i)
-      for (char c : kAlphabet) args.push_back(args[i] + c);
-    begin = end;
-  }
-  for (const std::string& arg : args) {
+  for (const std::string& arg : every_text<char>("\\\" a", 5)) {
     std::string line = "prog.exe " + quoted(arg) + " next";
     std::wstring wide(line.begin(), line.end());
     int argc = 0;

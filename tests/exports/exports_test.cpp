@@ -1,5 +1,6 @@
-// exports_test.cpp -- every export of the kit's user32, advapi32, ole32 and OleAut32, called by
-// name and by ordinal through a raw pointer: the stack it leaves and its answer, one row each.
+// exports_test.cpp -- every export of the kit's user32, advapi32, ole32, OleAut32, version,
+// shlwapi and shell32, called by name and by ordinal through a raw pointer: the stack it leaves and
+// its answer, one row each.
 //
 // Argument words are numbers or placeholders: N a null pointer; S a block filled with a pattern
 // that the call must leave as it was; Z a zero-filled block that the call may write; E and W an
@@ -41,8 +42,87 @@ struct Row {
 #define ADV "kit_advapi32.dll"
 #define OLE "kit_ole32.dll"
 #define OA "kit_oleaut32.dll"
+#define VER "kit_version.dll"
+#define SHL "kit_shlwapi.dll"
+#define SH32 "kit_shell32.dll"
 
 const Row kRows[] = {
+    // No file name, no block or no buffer: every call fails and writes only the handle word.
+    {VER, "GetFileVersionInfoSizeA", 1, 2, {N, Z}, 0},
+    {VER, "GetFileVersionInfoSizeW", 2, 2, {N, Z}, 0},
+    {VER, "GetFileVersionInfoA", 3, 4, {E, 0, 0, N}, 0},
+    {VER, "GetFileVersionInfoW", 4, 4, {W, 0, 0, N}, 0},
+    {VER, "VerQueryValueA", 5, 4, {N, E, S, S}, 0},
+    {VER, "VerQueryValueW", 6, 4, {N, W, S, S}, 0},
+    {VER, "GetFileVersionInfoSizeExA", 7, 3, {0, N, Z}, 0},
+    {VER, "GetFileVersionInfoSizeExW", 8, 3, {0, N, Z}, 0},
+    {VER, "GetFileVersionInfoExA", 9, 5, {0, E, 0, 0, N}, 0},
+    {VER, "GetFileVersionInfoExW", 10, 5, {0, W, 0, 0, N}, 0},
+
+    // Null pointers everywhere: nothing is read or written; a null path is relative.
+    {SHL, "StrStrIW", 1, 2, {N, N}, 0},
+    {SHL, "PathRemoveFileSpecW", 2, 1, {N}, 0},
+    {SHL, "PathCombineW", 3, 3, {N, N, N}, 0},
+    {SHL, "PathCombineA", 4, 3, {N, N, N}, 0},
+    {SHL, "PathRemoveFileSpecA", 5, 1, {N}, 0},
+    {SHL, "PathCanonicalizeA", 6, 2, {N, N}, 0},
+    {SHL, "PathCanonicalizeW", 7, 2, {N, N}, 0},
+    {SHL, "PathAddBackslashA", 8, 1, {N}, 0},
+    {SHL, "PathAddBackslashW", 9, 1, {N}, 0},
+    {SHL, "PathRemoveBackslashA", 10, 1, {N}, 0},
+    {SHL, "PathRemoveBackslashW", 11, 1, {N}, 0},
+    {SHL, "PathAppendA", 12, 2, {N, N}, 0},
+    {SHL, "PathAppendW", 13, 2, {N, N}, 0},
+    {SHL, "PathFindFileNameA", 14, 1, {N}, 0},
+    {SHL, "PathFindFileNameW", 15, 1, {N}, 0},
+    {SHL, "PathFindExtensionA", 16, 1, {N}, 0},
+    {SHL, "PathFindExtensionW", 17, 1, {N}, 0},
+    {SHL, "PathRemoveExtensionA", 18, 1, {N}, kAny},
+    {SHL, "PathRemoveExtensionW", 19, 1, {N}, kAny},
+    {SHL, "PathRenameExtensionA", 20, 2, {N, N}, 0},
+    {SHL, "PathRenameExtensionW", 21, 2, {N, N}, 0},
+    {SHL, "PathStripPathA", 22, 1, {N}, kAny},
+    {SHL, "PathStripPathW", 23, 1, {N}, kAny},
+    {SHL, "PathStripToRootA", 24, 1, {N}, 0},
+    {SHL, "PathStripToRootW", 25, 1, {N}, 0},
+    {SHL, "PathIsRelativeA", 26, 1, {N}, kTrue},
+    {SHL, "PathIsRelativeW", 27, 1, {N}, kTrue},
+    {SHL, "PathIsRootA", 28, 1, {N}, 0},
+    {SHL, "PathIsRootW", 29, 1, {N}, 0},
+    {SHL, "PathIsUNCA", 30, 1, {N}, 0},
+    {SHL, "PathIsUNCW", 31, 1, {N}, 0},
+    {SHL, "PathFileExistsA", 32, 1, {N}, 0},
+    {SHL, "PathFileExistsW", 33, 1, {N}, 0},
+    {SHL, "PathIsDirectoryA", 34, 1, {N}, 0},
+    {SHL, "PathIsDirectoryW", 35, 1, {N}, 0},
+    {SHL, "PathQuoteSpacesA", 36, 1, {N}, 0},
+    {SHL, "PathQuoteSpacesW", 37, 1, {N}, 0},
+    {SHL, "PathUnquoteSpacesA", 38, 1, {N}, kAny},
+    {SHL, "PathUnquoteSpacesW", 39, 1, {N}, kAny},
+    {SHL, "PathGetArgsA", 40, 1, {N}, 0},
+    {SHL, "PathGetArgsW", 41, 1, {N}, 0},
+    {SHL, "StrStrA", 42, 2, {N, N}, 0},
+    {SHL, "StrStrW", 43, 2, {N, N}, 0},
+    {SHL, "StrStrIA", 44, 2, {N, N}, 0},
+    {SHL, "StrChrA", 45, 2, {N, N}, 0},
+    {SHL, "StrChrW", 46, 2, {N, N}, 0},
+    {SHL, "StrRChrA", 47, 3, {N, N, N}, 0},
+    {SHL, "StrRChrW", 48, 3, {N, N, N}, 0},
+    {SHL, "StrToIntA", 49, 1, {N}, 0},
+    {SHL, "StrToIntW", 50, 1, {N}, 0},
+    {SHL, "StrTrimA", 51, 2, {N, N}, 0},
+    {SHL, "StrTrimW", 52, 2, {N, N}, 0},
+
+    // No place for the answer: refused, nothing written.
+    {SH32, "SHGetMalloc", 1, 1, {N}, kInvalidArg},
+    {SH32, "SHGetSpecialFolderLocation", 2, 3, {N, 0x1A, N}, kInvalidArg},
+    {SH32, "SHGetPathFromIDListA", 3, 2, {S, N}, 0},
+    {SH32, "SHGetPathFromIDListW", 4, 2, {S, N}, 0},
+    {SH32, "SHGetFolderPathA", 5, 5, {N, 0x1A, N, 0, N}, kInvalidArg},
+    {SH32, "SHGetFolderPathW", 6, 5, {N, 0x1A, N, 0, N}, kInvalidArg},
+    {SH32, "CommandLineToArgvW", 7, 2, {W, N}, 0},
+    {SH32, "ILFree", 8, 1, {N}, kAny},
+
     {U32, "CharToOemA", 1, 2, {E, Z}, kTrue},
     {U32, "CharToOemBuffA", 2, 3, {E, S, 0}, kTrue},
     {U32, "CharToOemW", 3, 2, {W, Z}, kTrue},
