@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memset(&out, 0, sizeof out);
   int ok = eval(text, out);
   if (ok != 0 && ok != 1) abort();
-  if (ok && out.kind == KIND_STRING && !memchr(out.data.s, 0, VALUE_TEXT_SIZE)) abort();
+  if (ok && out.kind == Kind::string && !memchr(out.data.s, 0, kValueTextSize)) abort();
   memcpy(text, data, size);  // eval may cut the text up
   text[size] = 0;
   process_line(text);

@@ -27,24 +27,22 @@
 #include "platform/arcfile.h"
 #include "platform/fsys.h"
 
-enum {
-  BLOCK_SIZE = 1 << 16,  // bytes handed to and taken from minizip at a time on the streaming path
-  NAME_BUFFER_SIZE = PATH_TEXT_MAX + 1,  // entry names read from an archive
-  FILE_BUFFER_SIZE = 1 << 16,  // stdio buffer of the files zip reads: few system calls per file
-};
+constexpr int kBlockSize = 1 << 16;  // bytes handed to and taken from minizip at a time on the streaming path
+constexpr int kNameBufferSize = kPathTextMax + 1;  // entry names read from an archive
+constexpr int kFileBufferSize = 1 << 16;  // stdio buffer of the files zip reads: few system calls per file
 
 // Prints the platform's text for a failed file operation in the run time's perror form.
 static void path_error(const char* path) {
   const char* text = strerror(errno);
-  diag(MSG_PATH_ERROR, path, text);
+  diag(kMsgPathError, path, text);
 }
 
 // Writes prefix, text and a line break to standard output in one piece: an unbuffered stream would
 // otherwise take one system call per character.
 static void print_line(const char* prefix, const char* text) {
-  char line[PATH_TEXT_MAX + 32];
+  char line[kPathTextMax + 32];
   int n = snprintf(line, sizeof line, "%s%s\n", prefix, text);
-  if (n >= (int)sizeof line) {  // cannot happen for paths within PATH_TEXT_MAX; still a whole line
+  if (n >= (int)sizeof line) {  // cannot happen for paths within kPathTextMax; still a whole line
     n = sizeof line - 1;
     line[n - 1] = '\n';
   }
@@ -56,7 +54,7 @@ static void print_line(const char* prefix, const char* text) {
 // Streams the rest of the open file into the entry already opened in the archive. 1 when done; 0
 // when the archive cannot be written; -1 after the file's message when it cannot be read whole.
 static int copy_into_entry(zipFile zf, FILE* in, const char* path) {
-  static char block[BLOCK_SIZE];
+  static char block[kBlockSize];
   size_t got;
   do {  // the last, possibly empty, short block is handed over too
     got = fread(block, 1, sizeof block, in);
@@ -76,7 +74,7 @@ static int open_entry(zipFile zf, const char* name, uint32_t dos_time, int raw, 
   if (zipOpenNewFileInZip2(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
                            raw) == ZIP_OK)
     return 1;
-  diag(MSG_WRITE_ERROR, archive);
+  diag(kMsgWriteError, archive);
   return 0;
 }
 
@@ -85,7 +83,7 @@ static int open_entry(zipFile zf, const char* name, uint32_t dos_time, int raw, 
 static int close_entry(zipFile zf, const PackedEntry* held, const char* archive) {
   int r = held ? zipCloseFileInZipRaw(zf, (uLong)held->length, (uLong)held->crc) : zipCloseFileInZip(zf);
   if (r == ZIP_OK) return 1;
-  diag(MSG_WRITE_ERROR, archive);
+  diag(kMsgWriteError, archive);
   return 0;
 }
 
@@ -94,22 +92,22 @@ static int store_file(zipFile zf, FILE* in, const char* path, const char* name, 
                       const char* archive) {
   PackedEntry held;
   CodecRead read = codec_pack_file(codec, in, &held);
-  if (read == CODEC_READ_ERROR) {
+  if (read == CodecRead::read_error) {
     path_error(path);
     return 0;
   }
-  int whole = read == CODEC_HELD;
+  int whole = read == CodecRead::held;
   if (!open_entry(zf, name, af_file_dos_time(in), whole, archive)) return 0;
   int copied = whole ? zipWriteInFileInZip(zf, held.stream, (unsigned)held.stream_length) == ZIP_OK
                      : copy_into_entry(zf, in, path);
   int closed = close_entry(zf, whole ? &held : NULL, archive);
-  if (copied == 0 && closed) diag(MSG_WRITE_ERROR, archive);  // the archive failed, its close did not tell
+  if (copied == 0 && closed) diag(kMsgWriteError, archive);  // the archive failed, its close did not tell
   return copied == 1 && closed;
 }
 
 // Adds the file at path as one entry. 0 when the file or the archive fails.
 static int add_entry(zipFile zf, const char* path, EntryCodec* codec, const char* archive) {
-  char name[PATH_TEXT_MAX + 1];
+  char name[kPathTextMax + 1];
   size_t len = strlen(path);
   if (len >= sizeof name) {
     errno = ENAMETOOLONG;
@@ -123,7 +121,7 @@ static int add_entry(zipFile zf, const char* path, EntryCodec* codec, const char
     path_error(path);
     return 0;
   }
-  setvbuf(in, NULL, _IOFBF, FILE_BUFFER_SIZE);
+  setvbuf(in, NULL, _IOFBF, kFileBufferSize);
   int ok = store_file(zf, in, path, name, codec, archive);
   fclose(in);
   return ok;
@@ -131,13 +129,13 @@ static int add_entry(zipFile zf, const char* path, EntryCodec* codec, const char
 
 int zip_pack(const char* archive, const char* pattern) {
   fs_erase(archive);
-  file_list list = {};
-  int found = collect_files(pattern, &list, FL_RECURSE);
+  FileList list = {};
+  int found = collect_files(pattern, &list, kCollectRecurse);
   if (found <= 0 || list.count == 0) {  // nothing matched, or memory ran out part-way
     release_file_list(&list);
     return 0;
   }
-  fputs(MSG_ZIP_LISTING, stdout);
+  fputs(kMsgZipListing, stdout);
   for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
 
   zipFile zf = zipOpen(archive, 0);
@@ -150,7 +148,7 @@ int zip_pack(const char* archive, const char* pattern) {
   for (int i = 0; ok && i < list.count; i++) ok = add_entry(zf, list.items[i].path, &codec, archive);
   codec_release(&codec);
   if (zipClose(zf, NULL) != ZIP_OK && ok) {
-    diag(MSG_WRITE_ERROR, archive);
+    diag(kMsgWriteError, archive);
     ok = 0;
   }
   release_file_list(&list);
@@ -173,14 +171,14 @@ static int parent_level(const char* s, const char* end) {
 // 1 when the level [s, end) names a device wherever it stands ("aux", "Com1.txt", "nul .log"):
 // Windows opens the device, not a file in the destination.
 static int device_level(const char* s, const char* end) {
-  static const char* const DEVICES[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$",
                                          "com1", "com2", "com3", "com4", "com5", "com6", "com7",
                                          "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5",
                                          "lpt6", "lpt7", "lpt8", "lpt9"};
   const char* stem = s;
   while (stem < end && *stem != '.' && *stem != ':') stem++;
   while (stem > s && stem[-1] == ' ') stem--;
-  for (const char* device : DEVICES) {
+  for (const char* device : kDevices) {
     size_t len = strlen(device);
     if ((size_t)(stem - s) != len) continue;
     size_t i = 0;
@@ -205,36 +203,36 @@ const char* contained_name(const char* name) {
   }
 }
 
-enum Failure { NO_FAILURE, WRITE_FAILED, DATA_FAILED };
+enum class Failure { none, write, data };
 
 // Streams the open entry's data into out. A stream that is cut off or stops short of its size is
 // damaged (its CRC-32 is checked when the entry is closed).
-static Failure copy_out_of_entry(unzFile uf, af_target* out, const unz_file_info* info) {
-  static char block[BLOCK_SIZE];
+static Failure copy_out_of_entry(unzFile uf, AfTarget* out, const unz_file_info* info) {
+  static char block[kBlockSize];
   int got;
   unsigned long total = 0;
   while ((got = unzReadCurrentFile(uf, block, sizeof block)) > 0) {
-    if (!af_write(out, block, (size_t)got)) return WRITE_FAILED;
+    if (!af_write(out, block, (size_t)got)) return Failure::write;
     total += (unsigned long)got;
   }
-  return got < 0 || total != info->uncompressed_size ? DATA_FAILED : NO_FAILURE;
+  return got < 0 || total != info->uncompressed_size ? Failure::data : Failure::none;
 }
 
 // Reads the entry opened raw into packed (its reserved buffer) straight from the archive's file, at
 // the place minizip found for its data (one read, where minizip copies 16 KB at a time), expands it
 // whole and writes it to out. Damaged when it cannot be read whole or does not expand to its size
 // and CRC-32.
-static Failure write_whole_entry(unzFile uf, FILE* archive_file, af_target* out, EntryCodec* codec,
+static Failure write_whole_entry(unzFile uf, FILE* archive_file, AfTarget* out, EntryCodec* codec,
                                  unsigned char* packed, const unz_file_info* info) {
   ZPOS64_T at = unzGetCurrentFileZStreamPos64(uf);
   size_t length = info->compressed_size;
   if (at > LONG_MAX || fseek(archive_file, (long)at, SEEK_SET) != 0 ||
       fread(packed, 1, length, archive_file) != length)
-    return DATA_FAILED;
+    return Failure::data;
   const unsigned char* data = codec_unpack(codec, (int)info->compression_method, length,
                                            info->uncompressed_size, (uint32_t)info->crc);
-  if (!data) return DATA_FAILED;
-  return af_write(out, data, info->uncompressed_size) ? NO_FAILURE : WRITE_FAILED;
+  if (!data) return Failure::data;
+  return af_write(out, data, info->uncompressed_size) ? Failure::none : Failure::write;
 }
 
 // Writes the current entry's data to target: whole through packed when that is not null, else
@@ -242,7 +240,7 @@ static Failure write_whole_entry(unzFile uf, FILE* archive_file, af_target* out,
 // target is then removed.
 static int extract_data(unzFile uf, FILE* archive_file, const char* target, const unz_file_info* info,
                         EntryCodec* codec, unsigned char* packed) {
-  af_target* out = af_create(target);
+  AfTarget* out = af_create(target);
   if (!out) {
     path_error(target);
     unzCloseCurrentFile(uf);
@@ -250,13 +248,13 @@ static int extract_data(unzFile uf, FILE* archive_file, const char* target, cons
   }
   Failure failure = packed ? write_whole_entry(uf, archive_file, out, codec, packed, info)
                            : copy_out_of_entry(uf, out, info);
-  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == NO_FAILURE) failure = DATA_FAILED;
+  if (unzCloseCurrentFile(uf) == UNZ_CRCERROR && failure == Failure::none) failure = Failure::data;
   // The times are set once everything is written, through the open file: a second open of each
   // file costs as much as its data.
-  if (failure == NO_FAILURE) af_stamp(out, (uint32_t)info->dosDate);
-  if (!af_close(out) && failure == NO_FAILURE) failure = WRITE_FAILED;
-  if (failure != NO_FAILURE) {
-    diag(failure == WRITE_FAILED ? MSG_WRITE_ERROR : MSG_DATA_ERROR, target);
+  if (failure == Failure::none) af_stamp(out, (uint32_t)info->dosDate);
+  if (!af_close(out) && failure == Failure::none) failure = Failure::write;
+  if (failure != Failure::none) {
+    diag(failure == Failure::write ? kMsgWriteError : kMsgDataError, target);
     fs_erase(target);
     return 0;
   }
@@ -269,27 +267,27 @@ static int extract_data(unzFile uf, FILE* archive_file, const char* target, cons
 struct UnpackRun {
   EntryCodec codec;
   FILE* archive_file;  // null: every entry is streamed through minizip
-  char known_dir[PATH_TEXT_MAX + 1];
+  char known_dir[kPathTextMax + 1];
 };
 
 // Makes the directory dir (the destination dest followed by sub) unless it is known or exists.
 static void ensure_dir(UnpackRun* run, const char* dir, const char* dest, const char* sub) {
   if (strcmp(dir, run->known_dir) == 0) return;
   if (!fs_exists(dir)) make_tree(dest, sub);
-  memcpy(run->known_dir, dir, strlen(dir) + 1);  // both are at most PATH_TEXT_MAX long
+  memcpy(run->known_dir, dir, strlen(dir) + 1);  // both are at most kPathTextMax long
 }
 
 // Handles the current entry below dest (which ends with a backslash). 0 at a failure.
 static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const char* archive) {
   unz_file_info info;
-  char raw[NAME_BUFFER_SIZE];
+  char raw[kNameBufferSize];
   if (unzGetCurrentFileInfo(uf, &info, raw, sizeof raw, NULL, 0, NULL, 0) != UNZ_OK) {
-    diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
+    diag(kMsgCannotOpenArchive, archive);
     return 0;
   }
   if (info.size_filename >= sizeof raw) {  // minizip filled the buffer without a terminator
     raw[sizeof raw - 1] = 0;
-    diag(MSG_TARGET_ERROR, dest, raw, strerror(ENAMETOOLONG));
+    diag(kMsgTargetError, dest, raw, strerror(ENAMETOOLONG));
     return 0;
   }
   for (char* p = raw; *p; p++)
@@ -307,12 +305,12 @@ static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const cha
                           : codec_reserve(&run->codec, (int)info.compression_method, info.compressed_size,
                                           info.uncompressed_size);
   if ((packed ? unzOpenCurrentFile2(uf, NULL, NULL, 1) : unzOpenCurrentFile(uf)) != UNZ_OK) {
-    diag(MSG_ENTRY_NOT_OPENED);
+    diag(kMsgEntryNotOpened);
     return 0;
   }
-  char target[PATH_TEXT_MAX + 1];
-  if (dest_len + name_len > PATH_TEXT_MAX) {
-    diag(MSG_TARGET_ERROR, dest, name, strerror(ENAMETOOLONG));
+  char target[kPathTextMax + 1];
+  if (dest_len + name_len > kPathTextMax) {
+    diag(kMsgTargetError, dest, name, strerror(ENAMETOOLONG));
     unzCloseCurrentFile(uf);
     return 0;
   }
@@ -321,13 +319,13 @@ static int extract_entry(unzFile uf, const char* dest, UnpackRun* run, const cha
 
   // The destination and the name's directory part are made when missing (the destination too).
   int dir_len = path_dir_length(name);
-  char dir[PATH_TEXT_MAX + 1], sub[PATH_TEXT_MAX + 1];
+  char dir[kPathTextMax + 1], sub[kPathTextMax + 1];
   memcpy(dir, target, dest_len + dir_len);
   dir[dest_len + dir_len] = 0;
   memcpy(sub, name, dir_len);
   sub[dir_len] = 0;
   ensure_dir(run, dir, dest, sub);
-  print_line(MSG_UNZIP_PREFIX, target);
+  print_line(kMsgUnzipPrefix, target);
   return extract_data(uf, run->archive_file, target, &info, &run->codec, packed);
 }
 
@@ -339,20 +337,20 @@ static int bare_end_record(const char* archive) {
   if (!f) return 0;
   size_t got = fread(record, 1, sizeof record, f);
   fclose(f);
-  static const unsigned char BARE_END[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
-  return got == sizeof record && memcmp(record, BARE_END, sizeof BARE_END) == 0;
+  static const unsigned char kBareEnd[20] = {'P', 'K', 5, 6};  // and no disks, entries or directory
+  return got == sizeof record && memcmp(record, kBareEnd, sizeof kBareEnd) == 0;
 }
 
 int zip_unpack(const char* archive, const char* destination) {
   unzFile uf = unzOpen(archive);
   if (!uf) {
     if (bare_end_record(archive)) return 1;  // nothing to unpack
-    diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
+    diag(kMsgCannotOpenArchive, archive);
     return 0;
   }
-  char dest[PATH_TEXT_MAX + 1];
+  char dest[kPathTextMax + 1];
   size_t len = strlen(destination);
-  if (len + 1 > PATH_TEXT_MAX) len = PATH_TEXT_MAX - 1;  // every target would be too long: reported per entry
+  if (len + 1 > kPathTextMax) len = kPathTextMax - 1;  // every target would be too long: reported per entry
   memcpy(dest, destination, len);
   if (len == 0 || dest[len - 1] != '\\') dest[len++] = '\\';
   dest[len] = 0;
@@ -371,7 +369,7 @@ int zip_unpack(const char* archive, const char* destination) {
   codec_release(&run.codec);
   if (run.archive_file) fclose(run.archive_file);
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
-  if (!ok && step != UNZ_OK) diag(MSG_CANNOT_OPEN_ARCHIVE, archive);
+  if (!ok && step != UNZ_OK) diag(kMsgCannotOpenArchive, archive);
   unzClose(uf);
   return ok;
 }

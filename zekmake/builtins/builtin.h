@@ -38,7 +38,7 @@ struct BuiltinRow {
 };
 
 // State a family keeps between calls: "_init" runs every reset, "_quit" every release, in the
-// order of LIBRARY_STATES (table.cpp): file groups and exclusion list, then the value stack.
+// order of kLibraryStates (table.cpp): file groups and exclusion list, then the value stack.
 struct LibraryState {
   void (*reset)();
   void (*release)();
@@ -49,7 +49,7 @@ struct LibraryState {
 // unknown name (no message), failed tests or a failed handler.
 int call_builtin(const char* name, Value* result, int count, Value* args);
 
-constexpr int BUILTIN_COUNT = 46;
-extern const BuiltinRow BUILTINS[BUILTIN_COUNT];
-constexpr int LIBRARY_STATE_COUNT = 2;
-extern const LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT];
+constexpr int kBuiltinCount = 46;
+extern const BuiltinRow kBuiltins[kBuiltinCount];
+constexpr int kLibraryStateCount = 2;
+extern const LibraryState kLibraryStates[kLibraryStateCount];

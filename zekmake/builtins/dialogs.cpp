@@ -17,19 +17,19 @@ struct StyleName {
   unsigned value;
 };
 
-constexpr StyleName STYLES[] = {
+constexpr StyleName kStyles[] = {
     {"MB_ICONERROR", 0x10},       {"MB_ICONSTOP", 0x10},     {"MB_ICONHAND", 0x10},
     {"MB_ICONWARNING", 0x30},     {"MB_ICONQUESTION", 0x20}, {"MB_ICONINFORMATION", 0x40},
     {"MB_OKCANCEL", 0x1},         {"MB_YESNO", 0x4},         {"MB_YESNOCANCEL", 0x3},
     {"MB_ABORTRETRYIGNORE", 0x2}, {"MB_RETRYCANCEL", 0x5},   {"MB_OK", 0x0},
 };
-static_assert(sizeof STYLES / sizeof STYLES[0] == 12, "twelve message-box style names");
+static_assert(sizeof kStyles / sizeof kStyles[0] == 12, "twelve message-box style names");
 
-constexpr const char* ROOTS[] = {"HKLM", "HKCU", "HKCC", "HKU", "HKCR"};
-static_assert(sizeof ROOTS / sizeof ROOTS[0] == 5, "five registry roots");
+constexpr const char* kRoots[] = {"HKLM", "HKCU", "HKCC", "HKU", "HKCR"};
+static_assert(sizeof kRoots / sizeof kRoots[0] == 5, "five registry roots");
 
 const StyleName* find_style(const char* text) {
-  for (const StyleName& s : STYLES) {
+  for (const StyleName& s : kStyles) {
     if (std::strcmp(text, s.name) == 0) return &s;
   }
   return nullptr;
@@ -43,9 +43,9 @@ size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsign
   for (int i = 0; i < count; i++) {  // style names count even once the text is full
     const Value& v = args[i];
     int n;  // what snprintf would have written
-    if (v.kind == KIND_INT) {
+    if (v.kind == Kind::integer) {
       n = std::snprintf(text + len, size - len, "%d", v.data.i);
-    } else if (v.kind == KIND_FLOAT) {  // as print writes it: the system run time's "%f"
+    } else if (v.kind == Kind::floating) {  // as print writes it: the system run time's "%f"
       n = format_float(text + len, static_cast<int>(size - len), v.data.f);
     } else if (const StyleName* s = find_style(v.data.s)) {
       *style |= s->value;
@@ -59,13 +59,13 @@ size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsign
 }
 
 int bi_msgbox(const BuiltinCall& c) {
-  char* text = static_cast<char*>(std::malloc(VALUE_TEXT_MAX + 1));
+  char* text = static_cast<char*>(std::malloc(kValueTextMax + 1));
   if (!text) {
-    diag(MSG_MSGBOX_NO_MEMORY, line_pos);
+    diag(kMsgMsgboxNoMemory, line_pos);
     return 0;
   }
   unsigned style = 0;
-  msgbox_text(c.args, c.count, text, VALUE_TEXT_MAX + 1, &style);
+  msgbox_text(c.args, c.count, text, kValueTextMax + 1, &style);
   std::fflush(stdout);
   c.ret_int(desk_message_box(text, style));
   std::free(text);
@@ -80,7 +80,7 @@ int bi_menu(const BuiltinCall& c) {
   for (int32_t i = 0; i < c.args[2].data.i; i++) {
     const Value* element = find_element(c.args[1].name, i);
     if (!element) break;
-    if (element->kind != KIND_STRING) continue;
+    if (element->kind != Kind::string) continue;
     if (count == capacity) {
       capacity += 16;
       const char** grown = static_cast<const char**>(std::realloc(items, capacity * sizeof *items));
@@ -96,7 +96,7 @@ int bi_menu(const BuiltinCall& c) {
 }
 
 int bi_input(const BuiltinCall& c) {
-  char text[VALUE_TEXT_MAX + 1];
+  char text[kValueTextMax + 1];
   std::fflush(stdout);
   int confirmed = desk_input(c.args[0].data.s, c.args[1].data.s, text);
   Value* target = confirmed ? ref_target(c.args[2]) : nullptr;
@@ -106,8 +106,8 @@ int bi_input(const BuiltinCall& c) {
 }
 
 int registry_root(const char* text) {
-  for (int i = 0; i < static_cast<int>(sizeof ROOTS / sizeof ROOTS[0]); i++) {
-    if (std::strcmp(text, ROOTS[i]) == 0) return i;
+  for (int i = 0; i < static_cast<int>(sizeof kRoots / sizeof kRoots[0]); i++) {
+    if (std::strcmp(text, kRoots[i]) == 0) return i;
   }
   return -1;
 }
@@ -116,7 +116,7 @@ int bi_readreg(const BuiltinCall& c) {
   int root = registry_root(c.args[0].data.s);
   if (root < 0) return 0;  // fails the call, without a message
   Value* target = ref_target(c.args[3]);
-  char bytes[VALUE_TEXT_MAX + 1];
+  char bytes[kValueTextMax + 1];
   unsigned size = 0;
   int read = target && desk_read_registry(root, c.args[1].data.s, c.args[2].data.s, bytes, &size);
   if (read) set_text_data(*target, bytes, size);

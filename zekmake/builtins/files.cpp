@@ -12,8 +12,8 @@ namespace {
 
 // Deletes what one collection yields, each entry as a file or as a directory, ignoring failures.
 void delete_listed(const char* pattern, int flags, int (*remove)(const char*)) {
-  file_list list{};
-  collect_files(pattern, &list, flags | FL_RECURSE | FL_NO_LINKS);
+  FileList list{};
+  collect_files(pattern, &list, flags | kCollectRecurse | kCollectNoLinks);
   for (int i = 0; i < list.count; i++) remove(list.items[i].path);
   release_file_list(&list);
 }
@@ -23,10 +23,10 @@ const char* text_arg(const BuiltinCall& c, int i) { return c.args[i].data.s; }
 }  // namespace
 
 void make_tree(const char* base, const char* sub) {
-  char path[PATH_TEXT_MAX + 1];
+  char path[kPathTextMax + 1];
   size_t base_len = std::strlen(base), sub_len = std::strlen(sub);
   int sep = base_len == 0 || base[base_len - 1] != '\\';
-  if (base_len + sep + sub_len > PATH_TEXT_MAX) return;
+  if (base_len + sep + sub_len > kPathTextMax) return;
   std::memcpy(path, base, base_len);
   if (sep) path[base_len] = '\\';
   std::memcpy(path + base_len + sep, sub, sub_len + 1);
@@ -42,13 +42,13 @@ void make_tree(const char* base, const char* sub) {
 
 void delete_tree(const char* directory) {
   size_t len = std::strlen(directory);
-  if (len == 0 || len + 4 > VALUE_TEXT_MAX) return;  // "" would name the root of the drive
+  if (len == 0 || len + 4 > kValueTextMax) return;  // "" would name the root of the drive
   if (fs_is_link(directory)) return;  // a link to a tree elsewhere: nothing of it is ours
-  char pattern[VALUE_TEXT_MAX + 1];
+  char pattern[kValueTextMax + 1];
   std::memcpy(pattern, directory, len);
   std::memcpy(pattern + len, "\\*.*", 5);
   delete_listed(pattern, 0, fs_erase);
-  delete_listed(pattern, FL_DIRS, fs_rmdir);  // directories come after their contents
+  delete_listed(pattern, kCollectDirs, fs_rmdir);  // directories come after their contents
   fs_rmdir(directory);
 }
 
@@ -78,11 +78,11 @@ int bi_getenv(const BuiltinCall& c) {
 }
 
 int bi_getdir(const BuiltinCall& c) {
-  char dir[VALUE_TEXT_SIZE];
+  char dir[kValueTextSize];
   fs_getcwd(dir, sizeof dir);
   size_t len = std::strlen(dir);
   if (len == 0 || dir[len - 1] != '\\') {
-    if (len == VALUE_TEXT_MAX) len--;  // cut to keep room for the backslash
+    if (len == kValueTextMax) len--;  // cut to keep room for the backslash
     dir[len++] = '\\';
     dir[len] = 0;
   }
@@ -91,14 +91,14 @@ int bi_getdir(const BuiltinCall& c) {
 }
 
 int bi_fexpand(const BuiltinCall& c) {
-  char full[VALUE_TEXT_SIZE];
+  char full[kValueTextSize];
   fs_fullpath(text_arg(c, 0), full, sizeof full);  // empty when there is no absolute form
   c.ret_text(full);
   return 1;
 }
 
 int bi_fsearch(const BuiltinCall& c) {
-  char found[VALUE_TEXT_SIZE];
+  char found[kValueTextSize];
   fs_search(text_arg(c, 0), found, sizeof found);
   c.ret_text(found);
   return 1;

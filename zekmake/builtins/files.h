@@ -18,13 +18,13 @@ int bi_deltree(const BuiltinCall& c);
 
 // Creates every level of base\sub (only "\" separates levels; an empty base starts at the root of
 // the current drive). Levels that exist or cannot be made are passed over; a joined path longer
-// than PATH_TEXT_MAX creates nothing.
+// than kPathTextMax creates nothing.
 void make_tree(const char* base, const char* sub);
 
 // Deletes the directory with every file and directory below it. Directory links and junctions are
 // left alone, neither searched nor removed (removing one can reach its target on some platforms),
 // so they stay with the directories above them, as hidden and system files and whatever else
 // cannot be deleted do. An empty name (it would mean the root of the drive), a directory that is
-// itself a link and a pattern ("\\*.*" appended) longer than a script string (VALUE_TEXT_MAX) delete
+// itself a link and a pattern ("\\*.*" appended) longer than a script string (kValueTextMax) delete
 // nothing.
 void delete_tree(const char* directory);

@@ -1,5 +1,5 @@
 // flow.cpp -- jmp, call and ret over a call stack of 32 return points, push and pop over the value
-// stack, exit, pause, and _init/_quit over the state of every family (LIBRARY_STATES).
+// stack, exit, pause, and _init/_quit over the state of every family (kLibraryStates).
 #include "builtins/flow.h"
 
 #include <cstdio>
@@ -11,13 +11,13 @@
 
 namespace {
 
-int32_t call_stack[CALL_STACK_SIZE];
+int32_t call_stack[kCallStackSize];
 int call_depth = 0;
 
 // One pushed value: its kind and its whole data area, so a popped value equals the pushed one.
 struct Stacked {
-  uint32_t kind;
-  char data[VALUE_TEXT_SIZE];
+  Kind kind;
+  char data[kValueTextSize];
 };
 static_assert(sizeof(Stacked::data) == sizeof(Value::data), "the whole data area is kept");
 
@@ -43,22 +43,22 @@ void value_stack_release() {
   value_count = value_capacity = 0;
 }
 
-int bi_jmp(const BuiltinCall& c) { return jump(c, MSG_JMP_FAILED); }
+int bi_jmp(const BuiltinCall& c) { return jump(c, kMsgJmpFailed); }
 
 int bi_call(const BuiltinCall& c) {
-  if (call_depth == CALL_STACK_SIZE) {
-    diag(MSG_CALL_TOO_DEEP, CALL_STACK_SIZE, line_pos);
+  if (call_depth == kCallStackSize) {
+    diag(kMsgCallTooDeep, kCallStackSize, line_pos);
     return 0;
   }
   int32_t back = line_pos;
-  if (!jump(c, MSG_CALL_FAILED)) return 0;
+  if (!jump(c, kMsgCallFailed)) return 0;
   call_stack[call_depth++] = back;
   return 1;
 }
 
 int bi_ret(const BuiltinCall&) {
   if (call_depth == 0) {
-    diag(MSG_RET_WITHOUT_CALL, line_pos);
+    diag(kMsgRetWithoutCall, line_pos);
     return 0;
   }
   line_pos = call_stack[--call_depth];
@@ -100,7 +100,7 @@ int bi_pop(const BuiltinCall& c) {
 
 int bi_exit(const BuiltinCall& c) {
   for (int i = 0; i < c.count; ++i) {
-    if (c.args[i].kind != KIND_STRING) continue;
+    if (c.args[i].kind != Kind::string) continue;
     std::fwrite(c.args[i].data.s, 1, text_length(c.args[i]), stdout);
     std::fputc('\n', stdout);
   }
@@ -109,18 +109,18 @@ int bi_exit(const BuiltinCall& c) {
 }
 
 int bi_pause(const BuiltinCall&) {
-  std::fputs(MSG_PAUSE, stdout);
+  std::fputs(kMsgPause, stdout);
   std::fflush(stdout);
   platform_wait_key(script_from_stdin());
   return 1;
 }
 
 int bi_init(const BuiltinCall&) {
-  for (const LibraryState& state : LIBRARY_STATES) state.reset();
+  for (const LibraryState& state : kLibraryStates) state.reset();
   return 1;
 }
 
 int bi_quit(const BuiltinCall&) {
-  for (const LibraryState& state : LIBRARY_STATES) state.release();
+  for (const LibraryState& state : kLibraryStates) state.release();
   return 1;
 }

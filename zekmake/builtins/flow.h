@@ -15,4 +15,4 @@ int bi_pause(const BuiltinCall& c);
 
 void value_stack_reset();     // empty
 void value_stack_release();   // empty, memory returned
-constexpr int CALL_STACK_SIZE = 32;   // nested calls held
+constexpr int kCallStackSize = 32;   // nested calls held

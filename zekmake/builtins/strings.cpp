@@ -19,11 +19,11 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 Value* edit_target(const BuiltinCall& c, Value& work) {
   const Value& t = c.args[0];
   Value* var = nullptr;
-  if (t.kind == KIND_STRING) {
+  if (t.kind == Kind::string) {
     copy_value(work, t);
   } else {
     var = ref_target(t);
-    if (!var || var->kind != KIND_STRING) return nullptr;
+    if (!var || var->kind != Kind::string) return nullptr;
     copy_value(work, *var);
   }
   return var ? var : &c.args[0];
@@ -81,7 +81,7 @@ int bi_addquote(const BuiltinCall& c) {
   char q = c.args[1].data.i == 1 ? '\'' : '"';
   const char* s = c.args[0].data.s;
   size_t n = text_length(c.args[0]);
-  char out[VALUE_TEXT_SIZE + 2];
+  char out[kValueTextSize + 2];
   size_t len = 0;
   if (s[0] != q) out[len++] = q;
   std::memcpy(out + len, s, n);
@@ -95,7 +95,7 @@ int bi_strncmp(const BuiltinCall& c) {
   const unsigned char* a = reinterpret_cast<const unsigned char*>(c.args[0].data.s);
   const unsigned char* b = reinterpret_cast<const unsigned char*>(c.args[1].data.s);
   int32_t n = c.args[2].data.i;
-  bool nocase = c.count >= 4 && c.args[3].kind == KIND_STRING && std::strcmp(c.args[3].data.s, "nocase") == 0;
+  bool nocase = c.count >= 4 && c.args[3].kind == Kind::string && std::strcmp(c.args[3].data.s, "nocase") == 0;
   int result = 0;
   for (int32_t i = 0; n < 0 || i < n; ++i) {
     int x = nocase ? lower(a[i]) : a[i], y = nocase ? lower(b[i]) : b[i];
@@ -120,7 +120,7 @@ int bi_strdel(const BuiltinCall& c) {
 }
 
 int bi_strins(const BuiltinCall& c) {
-  if (c.count >= 4 && c.args[3].kind != KIND_INT) return 0;
+  if (c.count >= 4 && c.args[3].kind != Kind::integer) return 0;
   Value work;
   Value* target = edit_target(c, work);
   if (!target) return 0;
@@ -129,7 +129,7 @@ int bi_strins(const BuiltinCall& c) {
   int64_t n = c.count >= 4 ? clamp(c.args[3].data.i, 0, text_len) : text_len;
   int64_t len = text_length(work);
   int64_t at = clamp(c.args[2].data.i, 0, len);
-  char out[2 * VALUE_TEXT_SIZE];
+  char out[2 * kValueTextSize];
   std::memcpy(out, work.data.s, at);
   std::memcpy(out + at, text.data.s, n);
   std::memcpy(out + at + n, work.data.s + at, len - at);
@@ -158,7 +158,7 @@ int bi_strtoint(const BuiltinCall& c) {
 }
 
 int bi_getc(const BuiltinCall& c) {
-  if (c.args[1].kind != KIND_INT) return 0;
+  if (c.args[1].kind != Kind::integer) return 0;
   int32_t index = c.args[1].data.i;
   int32_t len = static_cast<int32_t>(text_length(c.args[0]));
   if (index < 0 || index >= len) c.ret_text("");
@@ -168,16 +168,16 @@ int bi_getc(const BuiltinCall& c) {
 
 int bi_setc(const BuiltinCall& c) {
   const Value& ch = c.args[2];
-  if (ch.kind == KIND_FLOAT) return 0;
+  if (ch.kind == Kind::floating) return 0;
   Value work;
   Value* target = edit_target(c, work);
   if (!target) return 0;
-  char letter = ch.kind == KIND_INT ? static_cast<char>(ch.data.i & 0xFF) : ch.data.s[0];
+  char letter = ch.kind == Kind::integer ? static_cast<char>(ch.data.i & 0xFF) : ch.data.s[0];
   int32_t index = c.args[1].data.i;
   int32_t len = static_cast<int32_t>(text_length(work));
   if (index >= 0 && index < len) {
     work.data.s[index] = letter;   // the zero character ends the string here
-  } else if (index == len && len < VALUE_TEXT_MAX && letter) {
+  } else if (index == len && len < kValueTextMax && letter) {
     work.data.s[index] = letter;   // at the end: appended
     work.data.s[index + 1] = 0;
   }                                // elsewhere: unchanged

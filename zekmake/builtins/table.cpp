@@ -11,7 +11,7 @@
 #include "builtins/strings.h"
 #include "core/messages.h"
 
-constexpr BuiltinRow BUILTINS[BUILTIN_COUNT] = {
+constexpr BuiltinRow kBuiltins[kBuiltinCount] = {
     {"strlen", bi_strlen, 1, "S"},          // 1
     {"strstr", bi_strstr, 2, "SS"},
     {"strcopy", bi_strcopy, 3, "SII"},
@@ -59,7 +59,7 @@ constexpr BuiltinRow BUILTINS[BUILTIN_COUNT] = {
     {"deltree", bi_deltree, 1, "S"},        // 45
     {"pause", bi_pause, 0, ""},
 };
-static_assert(sizeof BUILTINS / sizeof BUILTINS[0] == 46, "46 built-ins");
+static_assert(sizeof kBuiltins / sizeof kBuiltins[0] == 46, "46 built-ins");
 
 constexpr bool letters_fit(const BuiltinRow* rows, int n) {
   for (int r = 0; r < n; ++r) {
@@ -69,9 +69,9 @@ constexpr bool letters_fit(const BuiltinRow* rows, int n) {
   }
   return true;
 }
-static_assert(letters_fit(BUILTINS, BUILTIN_COUNT), "a row tests more arguments than it requires");
+static_assert(letters_fit(kBuiltins, kBuiltinCount), "a row tests more arguments than it requires");
 
-constexpr LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT] = {
+constexpr LibraryState kLibraryStates[kLibraryStateCount] = {
     {groups_reset, groups_release},             // file groups and the exclusion list
     {value_stack_reset, value_stack_release},   // the value stack
 };
@@ -80,17 +80,17 @@ namespace {
 
 bool letter_accepts(char letter, const Value& v) {
   switch (letter) {
-    case 'I': return v.kind == KIND_INT;
-    case 'F': return v.kind == KIND_FLOAT;
-    case 'S': return v.kind == KIND_STRING;
-    case 'N': return v.kind != KIND_STRING;
+    case 'I': return v.kind == Kind::integer;
+    case 'F': return v.kind == Kind::floating;
+    case 'S': return v.kind == Kind::string;
+    case 'N': return v.kind != Kind::string;
     default: return true;
   }
 }
 
 // The row of name (byte for byte, the first wins), or nullptr.
 const BuiltinRow* find_builtin(const char* name) {
-  for (const BuiltinRow& r : BUILTINS) {
+  for (const BuiltinRow& r : kBuiltins) {
     if (r.name[0] == name[0] && std::strcmp(r.name, name) == 0) return &r;
   }
   return nullptr;
@@ -100,12 +100,12 @@ const BuiltinRow* find_builtin(const char* name) {
 bool arguments_fit(const BuiltinRow& row, const char* name, int count, const Value* args) {
   if (row.argc < 0) return true;
   if (count < row.argc) {
-    diag(MSG_ARGUMENT_COUNT, name, count, row.argc);
+    diag(kMsgArgumentCount, name, count, row.argc);
     return false;
   }
   bool wrong = false;
   for (int i = 0; row.types[i]; ++i) wrong |= !letter_accepts(row.types[i], args[i]);
-  if (wrong) diag(MSG_ARGUMENT_TYPE, name);
+  if (wrong) diag(kMsgArgumentType, name);
   return !wrong;
 }
 

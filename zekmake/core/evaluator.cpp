@@ -1,7 +1,7 @@
 // evaluator.cpp -- the tokenizer, the operator-precedence engine with its operand and operator
 // stacks, argument frames for calls and indexes, and the statement entry eval.
 //
-// The separators are the operators of OPERATORS and the engine's own "(", ")", ",", "[" and "#T",
+// The separators are the operators of kOperators and the engine's own "(", ")", ",", "[" and "#T",
 // compiled once into a table of entries (text, precedence, grouping) indexed by first character;
 // the operator stack holds entry numbers. The stacks, frames and buffers live for the run and are
 // reused, so a statement allocates nothing once they are warm.
@@ -21,7 +21,7 @@ namespace {
 
 // ---- separators ---------------------------------------------------------------------------
 
-constexpr int MAX_NEST = 64;   // calls and indexes inside arguments and indexes
+constexpr int kMaxNest = 64;   // calls and indexes inside arguments and indexes
 
 struct Entry {
   const char* text;
@@ -36,11 +36,11 @@ struct EngineEntry {
   const char* text;
   int prec;
 };
-constexpr EngineEntry ENGINE_ENTRIES[] = {{"(", 1}, {")", 1}, {",", 0}, {"[", -1}, {"#T", 2}, {"", -1}};
+constexpr EngineEntry kEngineEntries[] = {{"(", 1}, {")", 1}, {",", 0}, {"[", -1}, {"#T", 2}, {"", -1}};
 enum : int {
-  LPAREN = OPERATOR_COUNT, RPAREN, COMMA, LBRACKET, TERMINATOR, END, ENTRY_COUNT
+  LPAREN = kOperatorCount, RPAREN, COMMA, LBRACKET, TERMINATOR, END, ENTRY_COUNT
 };
-static_assert(sizeof ENGINE_ENTRIES / sizeof ENGINE_ENTRIES[0] == ENTRY_COUNT - OPERATOR_COUNT, "engine entries");
+static_assert(sizeof kEngineEntries / sizeof kEngineEntries[0] == ENTRY_COUNT - kOperatorCount, "engine entries");
 
 struct Separators {
   Entry entries[ENTRY_COUNT];
@@ -49,8 +49,8 @@ struct Separators {
 };
 
 int operator_entry(const char* text) {
-  for (int i = 0; i < OPERATOR_COUNT; ++i) {
-    if (str_eq(OPERATORS[i].text, text)) return i;
+  for (int i = 0; i < kOperatorCount; ++i) {
+    if (str_eq(kOperators[i].text, text)) return i;
   }
   return -1;
 }
@@ -67,14 +67,14 @@ void list_by_first_byte(Separators& s, int e) {
 void compile(Separators& s) {
   std::memset(s.first, -1, sizeof s.first);
   for (int i = 0; i < ENTRY_COUNT; ++i) {
-    bool engine = i >= OPERATOR_COUNT;
-    const char* text = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].text : OPERATORS[i].text;
+    bool engine = i >= kOperatorCount;
+    const char* text = engine ? kEngineEntries[i - kOperatorCount].text : kOperators[i].text;
     Entry& e = s.entries[i];
     e.text = text;
     e.len = static_cast<int>(str_len(text));
-    e.prec = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].prec : OPERATORS[i].precedence;
-    e.right = !engine && OPERATORS[i].groups_right;
-    e.op = engine ? nullptr : &OPERATORS[i];
+    e.prec = engine ? kEngineEntries[i - kOperatorCount].prec : kOperators[i].precedence;
+    e.right = !engine && kOperators[i].groups_right;
+    e.op = engine ? nullptr : &kOperators[i];
     bool in_script_text = e.len > 0 && (engine || text[0] != '#');   // "#N", "#P" come from the engine
     if (in_script_text) list_by_first_byte(s, i);
   }
@@ -170,7 +170,7 @@ void reset_tokenizer(size_t next_len = 0) {
 
 struct Frame {
   int count;
-  Value slots[FRAME_SLOTS];
+  Value slots[kFrameSlots];
 };
 
 Value* operands = nullptr;      // the current operand when the operator above it was pushed
@@ -232,7 +232,7 @@ void fail(const char* format, ...) {
     error_text.size = n;
     failure = error_text.data;
   } else {
-    failure = WHY_NO_MEMORY;
+    failure = kWhyNoMemory;
   }
   va_end(again);
 }
@@ -241,7 +241,7 @@ void fail(const char* format, ...) {
 struct Level {
   TextBuffer name, args, rest, element;
 };
-Level levels[MAX_NEST + 1];
+Level levels[kMaxNest + 1];
 
 void zero_value(Value& v) {
   std::memset(&v, 0, offsetof(Value, data) + 8);
@@ -281,8 +281,8 @@ bool read_number(const char* t, Value& out) {
 void eval_expr(const char* text, size_t len, const Separators& s, int nest, Value& result, bool preloaded = false);
 
 bool append_to_frame(Frame* f, const Value& v) {
-  if (f->count == FRAME_SLOTS) {
-    fail(WHY_TOO_MANY_ARGUMENTS, FRAME_SLOTS - 1);
+  if (f->count == kFrameSlots) {
+    fail(kWhyTooManyArguments, kFrameSlots - 1);
     return false;
   }
   copy_value(f->slots[f->count++], v);
@@ -292,7 +292,7 @@ bool append_to_frame(Frame* f, const Value& v) {
 // True when resolve_operand found the operand. A memory failure is recorded here; the message for
 // a missing operand is the caller's.
 bool found_operand(Status found) {
-  if (found == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
+  if (found == Status::NO_MEMORY) fail(kWhyNoMemory);
   return found == Status::DONE;
 }
 
@@ -304,14 +304,14 @@ bool read_element(Level& L, const Frame* f, Value& current) {
   char number[16];
   std::snprintf(number, sizeof number, "[%d]", index);
   if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
-    fail(WHY_NO_MEMORY);
+    fail(kWhyNoMemory);
     return false;
   }
   Value v;
   zero_value(v);
   Status found = resolve_operand(L.element.c_str(), v);
   if (!found_operand(found)) {
-    if (found == Status::FAILED) fail(WHY_UNKNOWN_ARRAY, L.name.c_str(), L.element.c_str());
+    if (found == Status::FAILED) fail(kWhyUnknownArray, L.name.c_str(), L.element.c_str());
     return false;
   }
   set_name(v, L.element.c_str());
@@ -327,7 +327,7 @@ const char* closing_bracket(const char* rest, char open, char close) {
     if (*p == open) ++level;
     else if (*p == close && --level == 0) return p;
   }
-  fail(WHY_CLOSE_EXPECTED, close);
+  fail(kWhyCloseExpected, close);
   return nullptr;
 }
 
@@ -335,7 +335,7 @@ const char* closing_bracket(const char* rest, char open, char close) {
 bool fill_frame(Level& L, const Separators& s, int nest) {
   if (L.args.empty()) return true;
   if (!L.args.append(",0", 2)) {
-    fail(WHY_NO_MEMORY);
+    fail(kWhyNoMemory);
     return false;
   }
   reset_tokenizer();
@@ -351,18 +351,18 @@ bool call_or_index(const char* name, bool is_call, Value& current, const Separat
   const char* rest = tok_cursor ? tok_cursor : "";
   const char* close = closing_bracket(rest, is_call ? '(' : '[', is_call ? ')' : ']');
   if (!close) return false;
-  if (nest >= MAX_NEST) {
-    fail(WHY_NESTED_TOO_DEEPLY, MAX_NEST);
+  if (nest >= kMaxNest) {
+    fail(kWhyNestedTooDeeply, kMaxNest);
     return false;
   }
   Level& L = levels[nest];
   if (!L.name.assign(name) || !L.args.assign(rest, close - rest) || !L.rest.assign(close + 1)) {
-    fail(WHY_NO_MEMORY);
+    fail(kWhyNoMemory);
     return false;
   }
   Frame* f = open_frame();
   if (!f) {
-    fail(WHY_NO_MEMORY);
+    fail(kWhyNoMemory);
     return false;
   }
   if (!fill_frame(L, s, nest)) return false;
@@ -376,8 +376,8 @@ bool call_or_index(const char* name, bool is_call, Value& current, const Separat
   --frame_count;
   reset_tokenizer(L.rest.size);
   *text = L.rest.c_str();
-  if (called == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
-  else if (called == Status::FAILED) fail(WHY_FUNCTION_FAILED, L.name.c_str());
+  if (called == Status::NO_MEMORY) fail(kWhyNoMemory);
+  else if (called == Status::FAILED) fail(kWhyFunctionFailed, L.name.c_str());
   return called == Status::DONE;
 }
 
@@ -390,7 +390,7 @@ bool reduce_one(const Separators& s, int op, int at, Value& current) {
   Value& stored = operands[at];
   if (op == COMMA) {
     if (frame_count == 0) {
-      fail(WHY_UNEXPECTED_COMMA);
+      fail(kWhyUnexpectedComma);
       return false;
     }
     Frame* f = frames[frame_count - 1];
@@ -409,8 +409,8 @@ bool reduce_one(const Separators& s, int op, int at, Value& current) {
   }
   zero_value(current);
   Status applied = e.op ? e.op->apply(&stored, current) : Status::FAILED;   // "[" or "#T" stacked: no operator
-  if (applied == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
-  else if (applied == Status::FAILED) fail(WHY_OPERATOR_FAILED, e.text);
+  if (applied == Status::NO_MEMORY) fail(kWhyNoMemory);
+  else if (applied == Status::FAILED) fail(kWhyOperatorFailed, e.text);
   return applied == Status::DONE;
 }
 
@@ -423,11 +423,11 @@ bool balanced(const char* text) {
     else if (*p == ')') --parens;
   }
   if (quotes % 2) {
-    fail(WHY_QUOTES);
+    fail(kWhyQuotes);
     return false;
   }
   if (parens) {
-    fail(WHY_PARENTHESES);
+    fail(kWhyParentheses);
     return false;
   }
   return true;
@@ -445,7 +445,7 @@ bool read_operand(const char* token, Value& current) {
   if (read_number(token, current)) return true;
   Status found = resolve_operand(token, current);
   if (!found_operand(found)) {
-    if (found == Status::FAILED) fail(WHY_NO_OPERAND, token);
+    if (found == Status::FAILED) fail(kWhyNoOperand, token);
     return false;
   }
   set_name(current, token);   // at most 31 of its characters
@@ -477,7 +477,7 @@ bool reduce(const Separators& s, int sep, int base, Value& current, bool* closed
 // the working copy cannot be made.
 bool next_token(const char* text, const Separators& s, int* sep, char** token, size_t* n) {
   Cut cut = cut_token(text, s, sep, token, n);
-  if (cut == Cut::NO_MEMORY) fail(WHY_NO_MEMORY);
+  if (cut == Cut::NO_MEMORY) fail(kWhyNoMemory);
   if (cut != Cut::TOKEN) return false;
   while (*n > 0 && is_space((*token)[*n - 1])) (*token)[--*n] = 0;
   while (is_space(**token)) ++*token, --*n;
@@ -493,11 +493,11 @@ bool take_separator(const Separators& s, int sep, int base, Value& current, bool
   if (closed) return true;
   if (sep == RPAREN) {
     if (depth > base) return true;
-    fail(WHY_UNEXPECTED_CLOSE);
+    fail(kWhyUnexpectedClose);
     return false;
   }
   if (!push(sep, current)) {
-    fail(WHY_NO_MEMORY);
+    fail(kWhyNoMemory);
     return false;
   }
   *seen = false;
@@ -525,7 +525,7 @@ void eval_expr(const char* text, size_t len, const Separators& s, int nest, Valu
       continue;
     }
     if (n && seen) {
-      fail(WHY_UNEXPECTED_VALUE, token);
+      fail(kWhyUnexpectedValue, token);
       ok = false;
     } else if (n) {
       ok = read_operand(token, current);
@@ -545,10 +545,10 @@ void eval_expr(const char* text, size_t len, const Separators& s, int nest, Valu
 }  // namespace
 
 void unquote(const char* token, Value& out) {
-  char text[VALUE_TEXT_SIZE];
+  char text[kValueTextSize];
   size_t n = 0;
   if (std::strcmp(token, "''") != 0) {
-    for (const char* p = token; *p && n < VALUE_TEXT_MAX; ++p) {
+    for (const char* p = token; *p && n < kValueTextMax; ++p) {
       if (*p != '\'') text[n++] = *p;
       else if (p[1] == '\'') text[n++] = *p++;
     }
@@ -560,7 +560,7 @@ int eval(const char* text, Value& out) {
   // The statement and its terminator go straight into the tokenizer's working copy.
   size_t n = str_len(text);
   if (!working.reserve(n + 2) || !working.assign(text, n) || !working.append("#T", 2)) {
-    diag(MSG_EVAL_FAILED, WHY_NO_MEMORY);
+    diag(kMsgEvalFailed, kWhyNoMemory);
     return 0;
   }
   tok_cursor = working.data;
@@ -568,7 +568,7 @@ int eval(const char* text, Value& out) {
   zero_value(out);
   eval_expr(working.data, n + 2, separators(), 0, out, true);
   if (failure) {
-    diag(MSG_EVAL_FAILED, failure);
+    diag(kMsgEvalFailed, failure);
     return 0;
   }
   return 1;

@@ -2,7 +2,7 @@
 #pragma once
 #include "core/values.h"
 
-constexpr int FRAME_SLOTS = 32;   // values of one argument frame: 31 arguments and the trailing 0
+constexpr int kFrameSlots = 32;   // values of one argument frame: 31 arguments and the trailing 0
 
 void unquote(const char* token, Value& out);   // the string value of a quoted token, cut at 511
 

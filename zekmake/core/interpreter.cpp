@@ -30,13 +30,13 @@ FILE* open_script(int argc, char** argv) {
     if (argv[i][0] != '-') path = argv[i];
   }
   if (!path) {
-    std::fputs(MSG_STDIN_NOTICE, stdout);
-    if (platform_stdin_is_console()) std::fputs(MSG_USAGE_HINT, stdout);
+    std::fputs(kMsgStdinNotice, stdout);
+    if (platform_stdin_is_console()) std::fputs(kMsgUsageHint, stdout);
     from_stdin = true;
     return stdin;
   }
   FILE* source = std::fopen(path, "r");
-  if (!source) diag(MSG_CANNOT_OPEN_SCRIPT, path, std::strerror(errno));
+  if (!source) diag(kMsgCannotOpenScript, path, std::strerror(errno));
   return source;
 }
 
@@ -49,7 +49,7 @@ bool create_startup_variables(int argc, char** argv) {
   set_int(v, argc);
   ok = ok && add_var("argc", v) >= 0;
   for (int i = 0; ok && i < argc; ++i) {
-    char name[VALUE_NAME_SIZE];
+    char name[kValueNameSize];
     std::snprintf(name, sizeof name, "argv[%d]", i);
     set_text(v, argv[i]);
     ok = add_var(name, v) >= 0;
@@ -77,7 +77,7 @@ bool script_from_stdin() { return from_stdin; }
 int zekmake_main(int argc, char** argv) {
   saved_argc = argc;
   saved_argv = argv;
-  std::fputs(MSG_BANNER, stdout);
+  std::fputs(kMsgBanner, stdout);
   FILE* source = open_script(argc, argv);
   if (!source) return 1;
   open_source(source);

@@ -19,7 +19,7 @@ struct Label {
   int32_t line;   // index of the line after the label line
 };
 
-constexpr size_t LABEL_MAX = 255;
+constexpr size_t kLabelMax = 255;
 
 Label* labels = nullptr;
 int32_t label_count = 0;
@@ -43,15 +43,15 @@ int no_memory(const char* message) {
 
 bool process_label(const char* text) {
   const char* name = text + 1;
-  char cut[LABEL_MAX + 1];
-  if (std::strlen(name) > LABEL_MAX) {
-    diag(MSG_LABEL_TOO_LONG, line_pos);
-    std::memcpy(cut, name, LABEL_MAX);
-    cut[LABEL_MAX] = 0;
+  char cut[kLabelMax + 1];
+  if (std::strlen(name) > kLabelMax) {
+    diag(kMsgLabelTooLong, line_pos);
+    std::memcpy(cut, name, kLabelMax);
+    cut[kLabelMax] = 0;
     name = cut;
   }
   if (!*name) {
-    diag(MSG_LABEL_EMPTY, line_pos);
+    diag(kMsgLabelEmpty, line_pos);
     return true;
   }
   return add_label(name, line_pos) != 0;
@@ -64,16 +64,16 @@ int add_label(const char* name, int32_t line) {
   if (label_count == label_capacity) {
     size_t capacity = next_capacity(label_capacity, 32);
     void* grown = std::realloc(labels, capacity * sizeof *labels);
-    if (!grown) return no_memory(MSG_ADD_LABEL_TABLE);
+    if (!grown) return no_memory(kMsgAddLabelTable);
     labels = static_cast<Label*>(grown);
     label_capacity = static_cast<int32_t>(capacity);
   }
   char* copy = static_cast<char*>(std::malloc(n + 1));
-  if (!copy) return no_memory(MSG_ADD_LABEL_COPY);
+  if (!copy) return no_memory(kMsgAddLabelCopy);
   std::memcpy(copy, name, n + 1);
   if (!label_index.insert(h, label_count)) {
     std::free(copy);
-    return no_memory(MSG_ADD_LABEL_TABLE);
+    return no_memory(kMsgAddLabelTable);
   }
   labels[label_count++] = Label{copy, line};
   return 1;

@@ -17,8 +17,8 @@ namespace {
 
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-bool both_numbers(const Value& a, const Value& b) { return a.kind != KIND_STRING && b.kind != KIND_STRING; }
-bool any_float(const Value& a, const Value& b) { return a.kind == KIND_FLOAT || b.kind == KIND_FLOAT; }
+bool both_numbers(const Value& a, const Value& b) { return a.kind != Kind::string && b.kind != Kind::string; }
+bool any_float(const Value& a, const Value& b) { return a.kind == Kind::floating || b.kind == Kind::floating; }
 Status done_if(bool ok) { return ok ? Status::DONE : Status::FAILED; }
 
 // + - * / on two numbers; false for a string operand or a zero divisor.
@@ -50,7 +50,7 @@ bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
 
 // Three-way comparison: -1, 0 or 1, 2 for unordered (a NaN); false when a string meets a number.
 bool compare(const Value& l, const Value& r, int& order) {
-  if (l.kind == KIND_STRING || r.kind == KIND_STRING) {
+  if (l.kind == Kind::string || r.kind == Kind::string) {
     if (l.kind != r.kind) return false;
     int c = std::strcmp(l.data.s, r.data.s);   // strcmp compares as unsigned characters
     order = c < 0 ? -1 : c > 0;
@@ -86,10 +86,10 @@ Status arithmetic_operator(const Value* args, Value& result) { return done_if(ar
 Status add(const Value* args, Value& result) {
   const Value& l = args[0];
   const Value& r = args[1];
-  if (l.kind != KIND_STRING || r.kind != KIND_STRING) return done_if(arithmetic('+', l, r, result));
-  char joined[VALUE_TEXT_SIZE];
+  if (l.kind != Kind::string || r.kind != Kind::string) return done_if(arithmetic('+', l, r, result));
+  char joined[kValueTextSize];
   size_t a = text_length(l), b = text_length(r);
-  if (b > VALUE_TEXT_MAX - a) b = VALUE_TEXT_MAX - a;
+  if (b > kValueTextMax - a) b = kValueTextMax - a;
   std::memcpy(joined, l.data.s, a);
   std::memcpy(joined + a, r.data.s, b);
   set_text(result, joined, a + b);
@@ -114,8 +114,8 @@ Status logical(const Value* args, Value& result) {
 
 Status negate(const Value* args, Value& result) {
   const Value& l = args[0];
-  if (l.kind == KIND_STRING) return Status::FAILED;
-  if (l.kind == KIND_FLOAT) set_float(result, -l.data.f);
+  if (l.kind == Kind::string) return Status::FAILED;
+  if (l.kind == Kind::floating) set_float(result, -l.data.f);
   else set_int(result, wrap(-static_cast<int64_t>(l.data.i)));
   return Status::DONE;
 }
@@ -126,7 +126,7 @@ Status keep_sign(const Value* args, Value& result) {
 }
 
 Status logical_not(const Value* args, Value& result) {
-  if (args[0].kind == KIND_STRING) return Status::FAILED;
+  if (args[0].kind == Kind::string) return Status::FAILED;
   set_int(result, to_int(args[0]) == 0);
   return Status::DONE;
 }
@@ -134,7 +134,7 @@ Status logical_not(const Value* args, Value& result) {
 // "=": the left operand is the target's name as a string. A refused name fails; a table that
 // cannot grow is a memory failure, which the caller must see as one.
 Status assign(const Value* args, Value& result) {
-  if (args[0].kind != KIND_STRING || !args[0].data.s[0]) return Status::FAILED;   // no variable
+  if (args[0].kind != Kind::string || !args[0].data.s[0]) return Status::FAILED;   // no variable
   int stored = add_var(args[0].data.s, args[1]);
   if (stored == ADD_VAR_NO_MEMORY) return Status::NO_MEMORY;
   if (stored < 0) return Status::FAILED;
@@ -150,7 +150,7 @@ void print_values(int count, const Value* args, Value& result) {
   for (int i = 0; i < count; ++i) {
     const Value& v = args[i];
     int n;
-    if (v.kind == KIND_STRING) {
+    if (v.kind == Kind::string) {
       if (std::strcmp(v.data.s, "\\n") == 0) {
         std::fputc('\n', stdout);
         continue;
@@ -158,7 +158,7 @@ void print_values(int count, const Value* args, Value& result) {
       n = static_cast<int>(text_length(v));
       std::fwrite(v.data.s, 1, n, stdout);
     } else {
-      n = v.kind == KIND_INT ? std::snprintf(number, sizeof number, "%d", v.data.i)
+      n = v.kind == Kind::integer ? std::snprintf(number, sizeof number, "%d", v.data.i)
                              : format_float(number, sizeof number, v.data.f);
       std::fwrite(number, 1, n, stdout);
     }
@@ -169,7 +169,7 @@ void print_values(int count, const Value* args, Value& result) {
 
 // smc(offset, text): replaces the stored line offset lines before the one after the running line.
 bool self_modify(int count, const Value* args, Value& result) {
-  if (count < 2 || args[0].kind != KIND_INT || args[1].kind != KIND_STRING || args[0].data.i >= 0) return false;
+  if (count < 2 || args[0].kind != Kind::integer || args[1].kind != Kind::string || args[0].data.i >= 0) return false;
   int64_t index = static_cast<int64_t>(line_pos) + args[0].data.i - 1;
   if (index < 0 || index >= stored_line_count()) return false;
   set_int(result, 0);
@@ -177,7 +177,7 @@ bool self_modify(int count, const Value* args, Value& result) {
 }
 
 const Operator* find_operator(const char* name) {
-  for (const Operator& op : OPERATORS) {
+  for (const Operator& op : kOperators) {
     if (str_eq(op.text, name)) return &op;
   }
   return nullptr;
@@ -185,7 +185,7 @@ const Operator* find_operator(const char* name) {
 
 }  // namespace
 
-constexpr Operator OPERATORS[OPERATOR_COUNT] = {
+constexpr Operator kOperators[kOperatorCount] = {
     {"+", 10, false, 2, add},
     {"-", 10, false, 2, arithmetic_operator<'-'>},
     {"*", 20, false, 2, arithmetic_operator<'*'>},
@@ -204,7 +204,7 @@ constexpr Operator OPERATORS[OPERATOR_COUNT] = {
     {"!", 50, true, 1, logical_not},
     {"=", 7, false, 2, assign},
 };
-static_assert(sizeof OPERATORS / sizeof OPERATORS[0] == 17, "17 operators");
+static_assert(sizeof kOperators / sizeof kOperators[0] == 17, "17 operators");
 
 int format_float(char* out, int size, double value) {
 #ifdef _WIN32
@@ -220,7 +220,7 @@ int format_float(char* out, int size, double value) {
 }
 
 Status apply_operator(const char* name, Value& result, int count, Value* args) {
-  result.kind = KIND_INT;
+  result.kind = Kind::integer;
   if (const Operator* op = find_operator(name)) {
     return count < op->arity ? Status::FAILED : op->apply(args, result);
   }

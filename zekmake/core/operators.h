@@ -14,8 +14,8 @@ struct Operator {
   Status (*apply)(const Value* args, Value& result);   // FAILED: the operands do not fit
 };
 
-constexpr int OPERATOR_COUNT = 17;
-extern const Operator OPERATORS[OPERATOR_COUNT];
+constexpr int kOperatorCount = 17;
+extern const Operator kOperators[kOperatorCount];
 
 // apply_operator: sets result's kind to integer, then applies name to the count arguments: an
 // operator of the table, a core function, or else a built-in through call_builtin. FAILED writes

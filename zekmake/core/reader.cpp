@@ -79,9 +79,9 @@ Read read_source_line(char** buffer, size_t* capacity) {
 // Editors often begin a UTF-8 file with the byte-order mark EF BB BF: the script's first line drops
 // it. Nowhere else is it special.
 void drop_byte_order_mark(char* first_line) {
-  const char MARK[] = "\xEF\xBB\xBF";
-  size_t n = sizeof MARK - 1;
-  if (std::strncmp(first_line, MARK, n) == 0) {
+  const char kMark[] = "\xEF\xBB\xBF";
+  size_t n = sizeof kMark - 1;
+  if (std::strncmp(first_line, kMark, n) == 0) {
     std::memmove(first_line, first_line + n, std::strlen(first_line + n) + 1);
   }
 }
@@ -136,20 +136,20 @@ void open_source(FILE* stream) { source = stream; }
 Read readln(char** buffer, size_t* capacity) {
   if (line_pos >= 0 && line_pos < line_count) {
     uint32_t n = lengths[line_pos];
-    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
+    if (!grow_buffer(buffer, capacity, n + 1)) return fail_read(buffer, capacity, kMsgReadlnBuffer);
     copy_bytes(*buffer, lines[line_pos], n + 1);
     ++line_pos;
     return Read::LINE;
   }
   if (line_pos != line_count || !source) return Read::END;
   Read got = read_source_line(buffer, capacity);
-  if (got == Read::NO_MEMORY) return fail_read(buffer, capacity, MSG_READLN_BUFFER);
+  if (got == Read::NO_MEMORY) return fail_read(buffer, capacity, kMsgReadlnBuffer);
   if (got == Read::END) return got;
   if (line_count == 0) drop_byte_order_mark(*buffer);
-  if (!grow_store()) return fail_read(buffer, capacity, MSG_READLN_STORE);
+  if (!grow_store()) return fail_read(buffer, capacity, kMsgReadlnStore);
   size_t len = clean_line(*buffer);
   char* copy = static_cast<char*>(std::malloc(len + 1));
-  if (!copy) return fail_read(buffer, capacity, MSG_READLN_COPY);
+  if (!copy) return fail_read(buffer, capacity, kMsgReadlnCopy);
   std::memcpy(copy, *buffer, len + 1);
   lines[line_count] = copy;
   lengths[line_count] = static_cast<uint32_t>(len);

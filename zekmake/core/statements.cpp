@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t WORD_MAX = 255;
+constexpr size_t kWordMax = 255;
 
 bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -30,15 +30,15 @@ Status done_if(bool ok) { return ok ? Status::DONE : Status::FAILED; }
 
 struct Declaration {
   const char* word;
-  uint32_t kind;
+  Kind kind;
   bool array;
 };
 
-constexpr Declaration DECLARATIONS[] = {
-    {"defint", KIND_INT, false},    {"deffloat", KIND_FLOAT, false},   {"defstr", KIND_STRING, false},
-    {"definta", KIND_INT, true},    {"deffloata", KIND_FLOAT, true},   {"defstra", KIND_STRING, true},
+constexpr Declaration kDeclarations[] = {
+    {"defint", Kind::integer, false},    {"deffloat", Kind::floating, false},   {"defstr", Kind::string, false},
+    {"definta", Kind::integer, true},    {"deffloata", Kind::floating, true},   {"defstra", Kind::string, true},
 };
-static_assert(sizeof DECLARATIONS / sizeof DECLARATIONS[0] == 6, "six declaration statements");
+static_assert(sizeof kDeclarations / sizeof kDeclarations[0] == 6, "six declaration statements");
 
 // The next name of a declaration list at *cursor, cut out in place; nullptr when the list ends.
 // Names are divided by single blanks (two in a row enclose an empty name). A quoted run belongs to
@@ -69,9 +69,9 @@ char* next_name(char** cursor) {
 
 // Declares one name with the cleared value fresh, as element 0 of an array when array is set.
 Status declare(const char* name, const Value& fresh, bool array) {
-  char element[VALUE_NAME_SIZE];
+  char element[kValueNameSize];
   if (array && !element0_name(name, std::strlen(name), element)) {   // refused, as add_var refuses
-    diag(MSG_NAME_TOO_LONG, name, "[0]", VALUE_NAME_MAX, line_pos);
+    diag(kMsgNameTooLong, name, "[0]", kValueNameMax, line_pos);
     return Status::FAILED;
   }
   int stored = add_var(array ? element : name, fresh);
@@ -81,7 +81,7 @@ Status declare(const char* name, const Value& fresh, bool array) {
 
 // A declaration statement: every name of text (which it cuts up) is declared with kind and a
 // cleared value. A refused name fails the statement once the others are declared; memory ends it.
-Status declare_list(char* text, uint32_t kind, bool array) {
+Status declare_list(char* text, Kind kind, bool array) {
   Value fresh;
   std::memset(&fresh, 0, sizeof fresh);
   fresh.kind = kind;
@@ -99,15 +99,15 @@ Status declare_list(char* text, uint32_t kind, bool array) {
 
 // A goto, a declaration or an expression.
 Status process_statement(char* text) {
-  char word[WORD_MAX + 1];
+  char word[kWordMax + 1];
   size_t n = get_word(word, text);
   char* operand = skip_space(text + n);
   if (str_eq(word, "goto")) {
     Jump jump = jump_to_label(operand);
-    if (jump == Jump::NOT_FOUND) diag(MSG_LABEL_NOT_FOUND, operand);
+    if (jump == Jump::NOT_FOUND) diag(kMsgLabelNotFound, operand);
     return jump == Jump::FOUND ? Status::DONE : jump == Jump::NO_MEMORY ? Status::NO_MEMORY : Status::FAILED;
   }
-  for (const Declaration& d : DECLARATIONS) {
+  for (const Declaration& d : kDeclarations) {
     if (word[0] == 'd' && str_eq(word, d.word)) return declare_list(operand, d.kind, d.array);
   }
   Value ignored;
@@ -119,7 +119,7 @@ Status process_statement(char* text) {
 char* cut_condition(char** p) {
   char* q = skip_space(*p);
   if (*q != '(') {
-    diag(MSG_MISSING_OPEN, line_pos);
+    diag(kMsgMissingOpen, line_pos);
     return nullptr;
   }
   *p = ++q;
@@ -128,7 +128,7 @@ char* cut_condition(char** p) {
     else if (*q == ')' && --level == 0) break;
   }
   if (!*q) {
-    diag(MSG_MISSING_CLOSE, line_pos);
+    diag(kMsgMissingClose, line_pos);
     return nullptr;
   }
   *q = 0;
@@ -139,11 +139,11 @@ char* cut_condition(char** p) {
 bool test_condition(const char* condition, int32_t* yes) {
   Value value;
   if (!eval(condition, value)) return false;
-  if (value.kind == KIND_STRING) {
-    diag(MSG_BAD_CONDITION, line_pos);
+  if (value.kind == Kind::string) {
+    diag(kMsgBadCondition, line_pos);
     return false;
   }
-  *yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
+  *yes = value.kind == Kind::floating ? truncate_to_int(value.data.f) : value.data.i;
   return true;
 }
 
@@ -153,7 +153,7 @@ Status process_if(char* p) {
   if (!after) return Status::FAILED;
   char* command = skip_space(after);
   if (!*command) {
-    diag(MSG_MISSING_IF_COMMAND, line_pos);
+    diag(kMsgMissingIfCommand, line_pos);
     return Status::FAILED;
   }
   int32_t yes;
@@ -164,7 +164,7 @@ Status process_if(char* p) {
     *otherwise = 0;
     otherwise = skip_space(otherwise + 6);
     if (!*otherwise) {
-      diag(MSG_MISSING_ELSE_COMMAND, line_pos);
+      diag(kMsgMissingElseCommand, line_pos);
       return Status::FAILED;
     }
   }
@@ -174,7 +174,7 @@ Status process_if(char* p) {
 
 Status run_line(char* text) {
   if (text[0] == ':') return process_label(text) ? Status::DONE : Status::NO_MEMORY;
-  char word[WORD_MAX + 1];
+  char word[kWordMax + 1];
   size_t n = get_word(word, text);
   return str_eq(word, "if") ? process_if(text + n) : process_statement(text);
 }
@@ -184,8 +184,8 @@ Status run_line(char* text) {
 size_t get_word(char* dest, const char* text) {
   size_t n = 0;
   while (is_word_char(text[n])) {
-    if (n == WORD_MAX) {
-      diag(MSG_WORD_TOO_LONG, line_pos);
+    if (n == kWordMax) {
+      diag(kMsgWordTooLong, line_pos);
       break;
     }
     dest[n] = text[n];
@@ -200,7 +200,7 @@ int process_line(char* text) {
   Status ran = run_line(text);
   if (ran == Status::FAILED) return 0;
   if (ran == Status::NO_MEMORY || fatal_flag) {
-    diag(MSG_LINE_NO_MEMORY, line_pos);
+    diag(kMsgLineNoMemory, line_pos);
     return 0;
   }
   return 1;

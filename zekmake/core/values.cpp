@@ -25,14 +25,14 @@ NameIndex var_index;
 
 // A reference is this base plus the record's index: small integers designate nothing, and the
 // record stays designated while the table grows.
-constexpr int32_t REF_BASE = 0x40000000;
+constexpr int32_t kRefBase = 0x40000000;
 
 int32_t lookup(const char* name, size_t n) {
   return var_index.find(name, n, name_hash(name, n), [](int32_t pos) { return vars[pos].name; });
 }
 
 int no_memory() {
-  diag(MSG_ADD_VAR_TABLE, line_pos);
+  diag(kMsgAddVarTable, line_pos);
   fatal_flag = 1;
   return ADD_VAR_NO_MEMORY;
 }
@@ -40,7 +40,7 @@ int no_memory() {
 // The first record named name[0..n) or name followed by "[0]", or -1.
 int32_t existing_target(const char* name, size_t n) {
   int32_t target = lookup(name, n);
-  char elem[VALUE_NAME_SIZE];
+  char elem[kValueNameSize];
   if (element0_name(name, n, elem)) {
     int32_t e = lookup(elem, n + 3);
     if (e >= 0 && (target < 0 || e < target)) target = e;
@@ -68,7 +68,7 @@ int append_var(const char* name, size_t n, const Value& value) {
 Value make_reference(int index) {
   Value v;
   std::memset(&v, 0, sizeof v);
-  set_int(v, REF_BASE + index);
+  set_int(v, kRefBase + index);
   return v;
 }
 
@@ -77,7 +77,7 @@ Value make_reference(int index) {
 Status find_or_make(const char* name, bool create, Value** found) {
   int32_t exact = lookup(name, str_len(name));
   if (exact >= 0) return *found = &vars[exact], Status::DONE;
-  char elem[VALUE_NAME_SIZE];
+  char elem[kValueNameSize];
   int32_t e = element0_name(name, std::strcspn(name, "["), elem) ? lookup(elem, str_len(elem)) : -1;
   if (e < 0) return Status::FAILED;
   if (!std::strchr(name, '[')) return *found = &vars[e], Status::DONE;
@@ -94,32 +94,32 @@ Status find_or_make(const char* name, bool create, Value** found) {
 
 }  // namespace
 
-bool element0_name(const char* base, size_t n, char (&out)[VALUE_NAME_SIZE]) {
-  if (n + 3 > VALUE_NAME_MAX) return false;
+bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]) {
+  if (n + 3 > kValueNameMax) return false;
   std::memcpy(out, base, n);
   std::memcpy(out + n, "[0]", 4);
   return true;
 }
 
 void set_int(Value& v, int32_t i) {
-  v.kind = KIND_INT;
+  v.kind = Kind::integer;
   std::memset(&v.data, 0, 8);
   v.data.i = i;
 }
 
 void set_float(Value& v, double f) {
-  v.kind = KIND_FLOAT;
+  v.kind = Kind::floating;
   v.data.f = f;
 }
 
 void set_text_data(Value& v, const char* s, size_t n) {
-  if (n > VALUE_TEXT_MAX) n = VALUE_TEXT_MAX;
+  if (n > kValueTextMax) n = kValueTextMax;
   std::memmove(v.data.s, s, n);
   v.data.s[n] = 0;
 }
 
 void set_text(Value& v, const char* s, size_t n) {
-  v.kind = KIND_STRING;
+  v.kind = Kind::string;
   set_text_data(v, s, n);
 }
 
@@ -127,31 +127,31 @@ void set_text(Value& v, const char* s) { set_text(v, s, str_len(s)); }
 
 void set_name(Value& v, const char* name) {
   size_t n = 0;
-  while (n < VALUE_NAME_MAX && name[n]) ++n;
+  while (n < kValueNameMax && name[n]) ++n;
   if (name != v.name) copy_bytes(v.name, name, n);
   v.name[n] = 0;
 }
 
 size_t text_length(const Value& v) {
-  const void* end = std::memchr(v.data.s, 0, VALUE_TEXT_MAX);
-  return end ? static_cast<const char*>(end) - v.data.s : VALUE_TEXT_MAX;
+  const void* end = std::memchr(v.data.s, 0, kValueTextMax);
+  return end ? static_cast<const char*>(end) - v.data.s : kValueTextMax;
 }
 
 void clear_value(Value& v) { std::memset(&v.data, 0, 8); }
 
 int add_var(const char* name, const Value& value) {
   size_t n = str_len(name);
-  if (n > VALUE_NAME_MAX) {   // refused, not cut: cutting would make it another variable
-    diag(MSG_NAME_TOO_LONG, name, "", VALUE_NAME_MAX, line_pos);
+  if (n > kValueNameMax) {   // refused, not cut: cutting would make it another variable
+    diag(kMsgNameTooLong, name, "", kValueNameMax, line_pos);
     return ADD_VAR_REFUSED;
   }
   int32_t target = existing_target(name, n);
   if (target < 0) return append_var(name, n, value);
   Value& v = vars[target];
-  char keep[VALUE_NAME_SIZE];
-  std::memcpy(keep, v.name, VALUE_NAME_SIZE);   // the form that matched
+  char keep[kValueNameSize];
+  std::memcpy(keep, v.name, kValueNameSize);   // the form that matched
   copy_value(v, value);
-  std::memcpy(v.name, keep, VALUE_NAME_SIZE);
+  std::memcpy(v.name, keep, kValueNameSize);
   return target;
 }
 
@@ -164,14 +164,14 @@ Value* find_element(const char* name, int32_t index) {
   char elem[64];
   int n = std::snprintf(elem, sizeof elem, "%.*s[%d]", static_cast<int>(std::strcspn(name, "[")),
                         name, index);
-  if (n < 0 || n > VALUE_NAME_MAX) return nullptr;
+  if (n < 0 || n > kValueNameMax) return nullptr;
   int32_t pos = lookup(elem, n);
   return pos >= 0 ? &vars[pos] : nullptr;
 }
 
 Value* ref_target(const Value& v) {
-  if (v.kind != KIND_INT || v.data.i < REF_BASE || v.data.i - REF_BASE >= var_count) return nullptr;
-  return &vars[v.data.i - REF_BASE];
+  if (v.kind != Kind::integer || v.data.i < kRefBase || v.data.i - kRefBase >= var_count) return nullptr;
+  return &vars[v.data.i - kRefBase];
 }
 
 Status resolve_operand(const char* text, Value& out) {
@@ -195,13 +195,13 @@ int32_t truncate_to_int(double d) {
 }
 
 int32_t to_int(const Value& v) {
-  if (v.kind == KIND_INT) return v.data.i;
-  return v.kind == KIND_FLOAT ? truncate_to_int(v.data.f) : 0;
+  if (v.kind == Kind::integer) return v.data.i;
+  return v.kind == Kind::floating ? truncate_to_int(v.data.f) : 0;
 }
 
 double to_float(const Value& v) {
-  if (v.kind == KIND_INT) return v.data.i;
-  return v.kind == KIND_FLOAT ? v.data.f : 0.0;
+  if (v.kind == Kind::integer) return v.data.i;
+  return v.kind == Kind::floating ? v.data.f : 0.0;
 }
 
 void release_vars() {

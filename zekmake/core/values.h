@@ -10,20 +10,20 @@
 #include "core/limits.h"
 #include "core/status.h"
 
-enum : uint32_t {
-  KIND_INT = 0,     // data.i, 32-bit two's complement
-  KIND_FLOAT = 1,   // data.f, IEEE double
-  KIND_STRING = 2,  // data.s, at most 511 characters and a zero byte
+enum class Kind : uint32_t {
+  integer = 0,    // data.i, 32-bit two's complement
+  floating = 1,   // data.f, IEEE double
+  string = 2,     // data.s, at most 511 characters and a zero byte
 };
 
 struct Value {
-  uint32_t kind;
+  Kind kind;
   union {
     int32_t i;
     double f;
-    char s[VALUE_TEXT_SIZE];
+    char s[kValueTextSize];
   } data;
-  char name[VALUE_NAME_SIZE];
+  char name[kValueNameSize];
 };
 
 // Setters for results and variables. Text longer than 511 characters is cut to its first 511
@@ -57,7 +57,7 @@ Value* find_element(const char* name, int32_t index);
 
 // The name of element 0 of the array named by base[0..n): the base followed by "[0]". False when
 // that is longer than a name can be (no such variable can exist).
-bool element0_name(const char* base, size_t n, char (&out)[VALUE_NAME_SIZE]);
+bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]);
 
 // References: "&name" makes an integer Value that designates a variable's record. ref_target
 // gives that record, or nullptr when v is no reference to a variable (then write nothing).
@@ -78,7 +78,7 @@ void release_vars();                  // shutdown: the table is empty afterwards
 inline void copy_value(Value& to, const Value& from) {
   if (&to == &from) return;
   to.kind = from.kind;
-  if (from.kind == KIND_STRING) {
+  if (from.kind == Kind::string) {
     size_t n = text_length(from);
     __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
     to.data.s[n] = 0;
@@ -86,6 +86,6 @@ inline void copy_value(Value& to, const Value& from) {
     __builtin_memcpy(&to.data, &from.data, 8);
   }
   int i = 0;   // names are short: up to the zero, byte by byte
-  while (i < VALUE_NAME_MAX && (to.name[i] = from.name[i]) != 0) ++i;
-  to.name[VALUE_NAME_MAX] = 0;
+  while (i < kValueNameMax && (to.name[i] = from.name[i]) != 0) ++i;
+  to.name[kValueNameMax] = 0;
 }

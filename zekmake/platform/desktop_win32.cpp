@@ -15,10 +15,10 @@ int dialog_outcome;
 
 int desk_message_box(const char* text, unsigned style) {
   // Button identifiers (IDOK 1 ... IDNO 7) to what the script sees; Cancel and failure give 0.
-  static const int BUTTON_RESULTS[8] = {0, 1, 0, 4, 5, 6, 2, 3};
+  static const int kButtonResults[8] = {0, 1, 0, 4, 5, 6, 2, 3};
   int button = MessageBoxExA(GetFocus(), text, "zekmake", style | MB_SETFOREGROUND,
                              MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL));
-  return button >= 0 && button < 8 ? BUTTON_RESULTS[button] : 0;
+  return button >= 0 && button < 8 ? kButtonResults[button] : 0;
 }
 
 namespace {
@@ -99,7 +99,7 @@ INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
       if (LOWORD(wparam) == IDOK) {
         const InputRequest* request = (const InputRequest*)GetWindowLongPtrA(dialog, DWLP_USER);
         request->out[0] = 0;
-        GetDlgItemTextA(dialog, IDC_TEXT, request->out, VALUE_TEXT_MAX + 1);
+        GetDlgItemTextA(dialog, IDC_TEXT, request->out, kValueTextMax + 1);
         dialog_outcome = 1;
         EndDialog(dialog, IDOK);
       }
@@ -110,7 +110,7 @@ INT_PTR CALLBACK input_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-int desk_input(const char* caption, const char* initial, char out[VALUE_TEXT_MAX + 1]) {
+int desk_input(const char* caption, const char* initial, char out[kValueTextMax + 1]) {
   InputRequest request = {caption, initial, out};
   dialog_outcome = 0;
   DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_INPUT), NULL, input_proc,
@@ -118,19 +118,19 @@ int desk_input(const char* caption, const char* initial, char out[VALUE_TEXT_MAX
   return dialog_outcome;
 }
 
-int desk_read_registry(int root, const char* key, const char* value, char out[VALUE_TEXT_MAX + 1],
+int desk_read_registry(int root, const char* key, const char* value, char out[kValueTextMax + 1],
                        unsigned* size) {
-  static const HKEY ROOT_KEYS[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG,
+  static const HKEY kRootKeys[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CURRENT_CONFIG,
                                 HKEY_USERS, HKEY_CLASSES_ROOT};
   HKEY opened;
-  if (root < 0 || root >= 5 || RegOpenKeyExA(ROOT_KEYS[root], key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+  if (root < 0 || root >= 5 || RegOpenKeyExA(kRootKeys[root], key, 0, KEY_READ, &opened) != ERROR_SUCCESS)
     return 0;
   // Read into a buffer of our own: after a failure (a value too long) its contents are undefined.
-  char bytes[VALUE_TEXT_MAX + 1];
-  DWORD got = VALUE_TEXT_MAX;
+  char bytes[kValueTextMax + 1];
+  DWORD got = kValueTextMax;
   LONG status = RegQueryValueExA(opened, value, NULL, NULL, (BYTE*)bytes, &got);
   RegCloseKey(opened);
-  if (status != ERROR_SUCCESS || got > VALUE_TEXT_MAX) return 0;
+  if (status != ERROR_SUCCESS || got > kValueTextMax) return 0;
   memcpy(out, bytes, got);
   out[got] = 0;
   *size = got;

@@ -2,12 +2,10 @@
 // or POSIX directories in the native build).
 #pragma once
 
-enum {
-  DS_DIR = 1,     // a directory
-  DS_HIDDEN = 2,  // hidden attribute (natively: a name beginning with ".")
-  DS_SYSTEM = 4,  // system attribute
-  DS_LINK = 8,    // a reparse point: symbolic link or junction
-};
+constexpr unsigned kEntryDir = 1;     // a directory
+constexpr unsigned kEntryHidden = 2;  // hidden attribute (natively: a name beginning with ".")
+constexpr unsigned kEntrySystem = 4;  // system attribute
+constexpr unsigned kEntryLink = 8;    // a reparse point: symbolic link or junction
 
 struct DirScan;
 

@@ -26,7 +26,7 @@ int yield(DirScan* scan, const char** name, unsigned* attrs) {
     int is_dir = is_link ? stat(scan->path, &target) == 0 && S_ISDIR(target.st_mode) : S_ISDIR(link.st_mode);
     int dots = strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0;
     *name = scan->path + scan->dir_len;
-    *attrs = (is_dir ? DS_DIR : 0) | (is_link ? DS_LINK : 0) | (d->d_name[0] == '.' && !dots ? DS_HIDDEN : 0);
+    *attrs = (is_dir ? kEntryDir : 0) | (is_link ? kEntryLink : 0) | (d->d_name[0] == '.' && !dots ? kEntryHidden : 0);
     return 1;
   }
   return 0;

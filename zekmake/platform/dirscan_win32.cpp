@@ -13,8 +13,8 @@ namespace {
 void yield(DirScan* scan, const char** name, unsigned* attrs) {
   DWORD a = scan->data.dwFileAttributes;
   *name = scan->data.cFileName;
-  *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? DS_DIR : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? DS_HIDDEN : 0) |
-           (a & FILE_ATTRIBUTE_SYSTEM ? DS_SYSTEM : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? DS_LINK : 0);
+  *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? kEntryDir : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? kEntryHidden : 0) |
+           (a & FILE_ATTRIBUTE_SYSTEM ? kEntrySystem : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? kEntryLink : 0);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
     Value v{};
     ASSERT_EQ(eval(r.expression, v), 1) << r.expression;
     if (r.text) {
-      EXPECT_EQ(v.kind, KIND_STRING) << r.expression;
+      EXPECT_EQ(v.kind, Kind::string) << r.expression;
       EXPECT_STREQ(v.data.s, r.text) << r.expression;
     } else {
-      EXPECT_EQ(v.kind, KIND_INT) << r.expression;
+      EXPECT_EQ(v.kind, Kind::integer) << r.expression;
       EXPECT_EQ(v.data.i, r.int_result) << r.expression;
     }
   }
@@ -43,7 +43,7 @@ TEST(Tokenizer, Unquote) {
   for (const Row& r : rows) {
     Value v{};
     unquote(r.token, v);
-    EXPECT_EQ(v.kind, KIND_STRING);
+    EXPECT_EQ(v.kind, Kind::string);
     EXPECT_STREQ(v.data.s, r.text) << r.token;
   }
 }
@@ -51,32 +51,32 @@ TEST(Tokenizer, Unquote) {
 TEST(Engine, ResultsAndKinds) {
   struct Row {
     const char* expression;
-    uint32_t kind;
+    Kind kind;
     int32_t i;
     double f;
     const char* s;
   };
   const Row rows[] = {
-      {"1+2*3", KIND_INT, 7, 0, ""},
-      {"(1+2)*3", KIND_INT, 9, 0, ""},
-      {"7-2-1", KIND_INT, 4, 0, ""},
-      {"2*-3", KIND_INT, -6, 0, ""},
-      {"!0", KIND_INT, 1, 0, ""},
-      {"- -4", KIND_INT, 4, 0, ""},
-      {"1.5e3", KIND_FLOAT, 0, 1500.0, ""},
-      {"7.0/2", KIND_FLOAT, 0, 3.5, ""},
-      {"'ab'+'cd'", KIND_STRING, 0, 0, "abcd"},
-      {"strlen('a,b')", KIND_INT, 3, 0, ""},
-      {"", KIND_INT, 0, 0, ""},
-      {"1,2", KIND_INT, 1, 0, ""},   // a comma outside any call is never reduced
+      {"1+2*3", Kind::integer, 7, 0, ""},
+      {"(1+2)*3", Kind::integer, 9, 0, ""},
+      {"7-2-1", Kind::integer, 4, 0, ""},
+      {"2*-3", Kind::integer, -6, 0, ""},
+      {"!0", Kind::integer, 1, 0, ""},
+      {"- -4", Kind::integer, 4, 0, ""},
+      {"1.5e3", Kind::floating, 0, 1500.0, ""},
+      {"7.0/2", Kind::floating, 0, 3.5, ""},
+      {"'ab'+'cd'", Kind::string, 0, 0, "abcd"},
+      {"strlen('a,b')", Kind::integer, 3, 0, ""},
+      {"", Kind::integer, 0, 0, ""},
+      {"1,2", Kind::integer, 1, 0, ""},   // a comma outside any call is never reduced
   };
   for (const Row& r : rows) {
     Value v{};
     ASSERT_EQ(eval(r.expression, v), 1) << r.expression;
     EXPECT_EQ(v.kind, r.kind) << r.expression;
-    if (r.kind == KIND_INT) {
+    if (r.kind == Kind::integer) {
       EXPECT_EQ(v.data.i, r.i) << r.expression;
-    } else if (r.kind == KIND_FLOAT) {
+    } else if (r.kind == Kind::floating) {
       EXPECT_EQ(v.data.f, r.f) << r.expression;
     } else {
       EXPECT_STREQ(v.data.s, r.s) << r.expression;

@@ -12,7 +12,7 @@ using namespace tree;
 struct ExpandRow {
   const char* command;
   const char* path;
-  const char* line;  // nullptr: longer than COMMAND_MAX
+  const char* line;  // nullptr: longer than kCommandMax
 };
 
 TEST(ExpandCommand, ReplacesEveryPlaceholderAndNothingElse) {
@@ -26,16 +26,16 @@ TEST(ExpandCommand, ReplacesEveryPlaceholderAndNothingElse) {
       {at_limit.c_str(), "abcde", nullptr},
   };
   for (const ExpandRow& r : rows) {
-    char out[COMMAND_MAX + 1];
+    char out[kCommandMax + 1];
     int ok = expand_command(r.command, r.path, out);
     EXPECT_EQ(ok, r.line != nullptr) << r.command;
     if (ok && r.line) {
       EXPECT_STREQ(out, r.line);
     }
   }
-  char out[COMMAND_MAX + 1];
-  EXPECT_EQ(expand_command(at_limit.c_str(), "abcd", out), 1);  // exactly COMMAND_MAX characters
-  EXPECT_EQ(strlen(out), static_cast<size_t>(COMMAND_MAX));
+  char out[kCommandMax + 1];
+  EXPECT_EQ(expand_command(at_limit.c_str(), "abcd", out), 1);  // exactly kCommandMax characters
+  EXPECT_EQ(strlen(out), static_cast<size_t>(kCommandMax));
 }
 
 // ---- File groups ----------------------------------------------------------------------------------
@@ -53,7 +53,7 @@ class Groups : public TempTree {
   }
   // "name:skip" for every entry of a group, sorted (the order within a directory is the platform's).
   static std::string marks(int group) {
-    const file_list* g = groups_get(group);
+    const FileList* g = groups_get(group);
     std::vector<std::string> rows;
     for (int i = 0; i < g->count; i++) rows.push_back(g->items[i].path + std::string(":") + std::to_string(g->items[i].skip));
     std::sort(rows.begin(), rows.end());

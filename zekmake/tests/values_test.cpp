@@ -30,7 +30,7 @@ TEST(Values, AddVarOverwritesTheFirstOfNameOrElementZero) {
   EXPECT_EQ(add_var("u_a", text_value("x")), a);   // overwritten: kind and data
   Value* v = find_var("u_a", false);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->kind, KIND_STRING);
+  EXPECT_EQ(v->kind, Kind::string);
   EXPECT_STREQ(v->data.s, "x");
   EXPECT_STREQ(v->name, "u_a");
 
@@ -48,7 +48,7 @@ TEST(Values, ArrayElementsAreMadeOnLookupWithCreate) {
   EXPECT_EQ(find_element("u_s", 3), nullptr);
   Value* made = find_var("u_s[3]", true);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->kind, KIND_STRING);
+  EXPECT_EQ(made->kind, Kind::string);
   EXPECT_STREQ(made->data.s, "");
   EXPECT_EQ(find_element("u_s", 3), find_var("u_s[3]", false));
   EXPECT_EQ(find_element("u_s[7]", 0), find_var("u_s[0]", false));   // the base name ends at "["
@@ -59,7 +59,7 @@ TEST(Values, ArrayElementsAreMadeOnLookupWithCreate) {
   add_var("u_s", int_value(5));
   Value* later = find_var("u_s[4]", true);
   ASSERT_NE(later, nullptr);
-  EXPECT_EQ(later->kind, KIND_INT);
+  EXPECT_EQ(later->kind, Kind::integer);
   EXPECT_EQ(later->data.i, 0);
 }
 
@@ -67,7 +67,7 @@ TEST(Values, ReferencesSurviveTableGrowth) {
   ASSERT_GE(add_var("u_ref", int_value(1)), 0);
   Value ref{};
   ASSERT_EQ(resolve_operand("&u_ref", ref), Status::DONE);
-  EXPECT_EQ(ref.kind, KIND_INT);
+  EXPECT_EQ(ref.kind, Kind::integer);
   for (int i = 0; i < 100; ++i) add_var(("u_grow" + std::to_string(i)).c_str(), int_value(i));
   Value* target = ref_target(ref);
   ASSERT_NE(target, nullptr);
@@ -87,7 +87,7 @@ TEST(Values, DeclareListAndLimits) {
   for (const char* name : {"u_d1", "u_d2", "u_d3"}) {
     Value* v = find_var(name, false);
     ASSERT_NE(v, nullptr) << name;
-    EXPECT_EQ(v->kind, KIND_FLOAT);
+    EXPECT_EQ(v->kind, Kind::floating);
   }
   char arrays[] = "defstra u_da";
   EXPECT_EQ(process_line(arrays), 1);
