@@ -25,6 +25,7 @@ int put(const char* text, char* out, size_t size) {
 
 void platform_wait_key(bool) {}
 bool platform_stdin_is_console() { return false; }
+void platform_setup_output() {}
 
 int fs_exists(const char*) { return 0; }
 int fs_is_link(const char*) { return 0; }

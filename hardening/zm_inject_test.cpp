@@ -20,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "core/interpreter.h"
+#include "entry.h"
 
 extern "C" void* __real_malloc(size_t n);
 extern "C" void* __real_realloc(void* p, size_t n);
@@ -181,6 +181,7 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
       size_t start = 0;
       for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = r.err.substr(start, end - start);
+        if (line.compare(0, 5, "  at ") == 0) continue;   // where the line before happened
         bool memory = std::regex_match(line, kMemoryLine);
         EXPECT_TRUE(memory || (start > 0 && std::regex_match(line, kConsequence))) << at << line;
         seen.insert(std::regex_replace(line, std::regex(" \\d+\\)?$"), ""));

@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/operators.h"
+#include "core/text.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr StyleName kStyles[] = {
     {"MB_ABORTRETRYIGNORE", 0x2}, {"MB_RETRYCANCEL", 0x5},   {"MB_OK", 0x0},
 };
 static_assert(sizeof kStyles / sizeof kStyles[0] == 12, "twelve message-box style names");
+
+constexpr size_t kMenuStep = 16;   // list entries
 
 constexpr const char* kRoots[] = {"HKLM", "HKCU", "HKCC", "HKU", "HKCR"};
 static_assert(sizeof kRoots / sizeof kRoots[0] == 5, "five registry roots");
@@ -58,51 +61,55 @@ size_t msgbox_text(const Value* args, int count, char* text, size_t size, unsign
   return len;
 }
 
-int bi_msgbox(const BuiltinCall& c) {
+Status bi_msgbox(const BuiltinCall& c) {
   char* text = static_cast<char*>(std::malloc(kValueTextMax + 1));
   if (!text) {
-    diag(kMsgMsgboxNoMemory, line_pos);
-    return 0;
+    diag_numbered(c.cx, kMsgMsgboxNoMemory, c.cx.line_pos);
+    return Status::failed;
   }
   unsigned style = 0;
   msgbox_text(c.args, c.count, text, kValueTextMax + 1, &style);
   std::fflush(stdout);
   c.ret_int(desk_message_box(text, style));
   std::free(text);
-  return 1;
+  return Status::done;
 }
 
-int bi_menu(const BuiltinCall& c) {
+Status bi_menu(const BuiltinCall& c) {
   // The strings of the array named by the second argument, up to the first missing element. The
-  // elements exist already, so the list ends at the size of the variable table.
-  int count = 0, capacity = 0;
+  // elements exist already, so the list ends at the size of the variable table. A list that cannot
+  // be held whole is not shown shortened: the line fails for memory.
+  size_t count = 0, capacity = 0;
   const char** items = nullptr;
   for (int32_t i = 0; i < c.args[2].data.i; i++) {
-    const Value* element = find_element(c.args[1].name, i);
+    const Value* element = find_element(c.cx, c.args[1].name, i);
     if (!element) break;
     if (element->kind != Kind::string) continue;
     if (count == capacity) {
-      capacity += 16;
+      capacity = next_capacity(capacity, kMenuStep);
       const char** grown = static_cast<const char**>(std::realloc(items, capacity * sizeof *items));
-      if (!grown) break;  // shows what could be listed
+      if (!grown) {
+        std::free(items);
+        return Status::no_memory;
+      }
       items = grown;
     }
     items[count++] = element->data.s;
   }
   std::fflush(stdout);
-  c.ret_int(desk_menu(c.args[0].data.s, items, count));
+  c.ret_int(desk_menu(c.args[0].data.s, items, static_cast<int>(count)));
   std::free(items);
-  return 1;
+  return Status::done;
 }
 
-int bi_input(const BuiltinCall& c) {
+Status bi_input(const BuiltinCall& c) {
   char text[kValueTextMax + 1];
   std::fflush(stdout);
   int confirmed = desk_input(c.args[0].data.s, c.args[1].data.s, text);
-  Value* target = confirmed ? ref_target(c.args[2]) : nullptr;
+  Value* target = confirmed ? ref_target(c.cx, c.args[2]) : nullptr;
   if (target) set_text_data(*target, text, std::strlen(text));
   c.ret_int(confirmed);
-  return 1;
+  return Status::done;
 }
 
 int registry_root(const char* text) {
@@ -112,16 +119,16 @@ int registry_root(const char* text) {
   return -1;
 }
 
-int bi_readreg(const BuiltinCall& c) {
+Status bi_readreg(const BuiltinCall& c) {
   int root = registry_root(c.args[0].data.s);
-  if (root < 0) return 0;  // fails the call, without a message
-  Value* target = ref_target(c.args[3]);
+  if (root < 0) return Status::failed;  // fails the call, without a message
+  Value* target = ref_target(c.cx, c.args[3]);
   char bytes[kValueTextMax + 1];
   unsigned size = 0;
   int read = target && desk_read_registry(root, c.args[1].data.s, c.args[2].data.s, bytes, &size);
   if (read) set_text_data(*target, bytes, size);
   c.ret_int(read);
-  return 1;
+  return Status::done;
 }
 
 int has_arg(int argc, char* const* argv, const char* name) {
@@ -143,12 +150,12 @@ const char* arg_option(int argc, char* const* argv, const char* name) {
   return "";
 }
 
-int bi_hasarg(const BuiltinCall& c) {
-  c.ret_int(has_arg(program_argc(), program_argv(), c.args[0].data.s));
-  return 1;
+Status bi_hasarg(const BuiltinCall& c) {
+  c.ret_int(has_arg(c.cx.argc, c.cx.argv, c.args[0].data.s));
+  return Status::done;
 }
 
-int bi_argopt(const BuiltinCall& c) {
-  c.ret_text(arg_option(program_argc(), program_argv(), c.args[0].data.s));  // cut at 511
-  return 1;
+Status bi_argopt(const BuiltinCall& c) {
+  c.ret_text(arg_option(c.cx.argc, c.cx.argv, c.args[0].data.s));  // cut at 511
+  return Status::done;
 }

@@ -10,6 +10,8 @@ constexpr char kMsgStdinNotice[] = "no filename specified, using stdin, press Ct
 constexpr char kMsgUsageHint[] =
     "usage: zekmake [-OPTION ...] SCRIPT [ARGUMENT ...], or zekmake < SCRIPT (all arguments reach the script)\n";
 constexpr char kMsgCannotOpenScript[] = "cannot open %s: %s\n";
+// Follows a diagnostic that does not name its line: the script, the line's number and its text.
+constexpr char kMsgLocation[] = "  at %s:%d: %s\n";
 constexpr char kMsgReadlnBuffer[] = "readln: realloc() failed\n";
 constexpr char kMsgReadlnStore[] = "readln: realloc(fbuf) failed\n";
 constexpr char kMsgReadlnCopy[] = "readln: strdup() failed\n";
@@ -75,6 +77,9 @@ constexpr char kMsgDataError[] = "data error in %s\n";
 constexpr char kMsgCannotOpenArchive[] = "cannot open file: %s\n";
 constexpr char kMsgEntryNotOpened[] = "something is wrong with unzOpenCurrentFile\n";
 constexpr char kMsgPathError[] = "%s: %s\n";              // path, the system's text (perror's form)
+constexpr char kMsgEntrySkipped[] = "unzip: entry %s skipped: %s\n";   // the name as stored, the reason
+constexpr char kWhyParentLevel[] = "a level of its name is .., which leads outside the destination";
+constexpr char kWhyDeviceName[] = "a level of its name is a device name";
 constexpr char kMsgTargetError[] = "%s%s: %s\n";          // destination, entry name, the system's text
 
 // ---- dialogs -----------------------------------------------------------------------------------

@@ -4,13 +4,9 @@
 
 #include <cstring>
 
-#include "core/evaluator.h"
-#include "core/labels.h"
+#include "core/context.h"
 #include "core/messages.h"
-#include "core/reader.h"
-#include "core/status.h"
 #include "core/text.h"
-#include "core/values.h"
 
 namespace {
 
@@ -23,8 +19,6 @@ char* skip_space(char* p) {
   while (is_space(*p)) ++p;
   return p;
 }
-
-Status done_if(bool ok) { return ok ? Status::DONE : Status::FAILED; }
 
 // ---- declarations ------------------------------------------------------------------------------
 
@@ -68,58 +62,62 @@ char* next_name(char** cursor) {
 }
 
 // Declares one name with the cleared value fresh, as element 0 of an array when array is set.
-Status declare(const char* name, const Value& fresh, bool array) {
+Status declare(Context& cx, const char* name, const Value& fresh, bool array) {
   char element[kValueNameSize];
   if (array && !element0_name(name, std::strlen(name), element)) {   // refused, as add_var refuses
-    diag(kMsgNameTooLong, name, "[0]", kValueNameMax, line_pos);
-    return Status::FAILED;
+    diag_numbered(cx, kMsgNameTooLong, name, "[0]", kValueNameMax, cx.line_pos);
+    return Status::failed;
   }
-  int stored = add_var(array ? element : name, fresh);
-  if (stored == ADD_VAR_NO_MEMORY) return Status::NO_MEMORY;
-  return done_if(stored >= 0);
+  return add_var(cx, array ? element : name, fresh);
 }
 
 // A declaration statement: every name of text (which it cuts up) is declared with kind and a
 // cleared value. A refused name fails the statement once the others are declared; memory ends it.
-Status declare_list(char* text, Kind kind, bool array) {
+Status declare_list(Context& cx, char* text, Kind kind, bool array) {
   Value fresh;
   std::memset(&fresh, 0, sizeof fresh);
   fresh.kind = kind;
-  Status outcome = Status::DONE;
+  Status outcome = Status::done;
   for (char* name = next_name(&text); name; name = next_name(&text)) {
     if (!*name) continue;
-    Status declared = declare(name, fresh, array);
-    if (declared == Status::NO_MEMORY) return declared;
-    if (declared == Status::FAILED) outcome = declared;
+    Status declared = declare(cx, name, fresh, array);
+    if (declared == Status::no_memory) return declared;
+    if (declared == Status::failed) outcome = declared;
   }
   return outcome;
 }
 
 // ---- statements --------------------------------------------------------------------------------
 
-// A goto, a declaration or an expression.
-Status process_statement(char* text) {
-  char word[kWordMax + 1];
-  size_t n = get_word(word, text);
-  char* operand = skip_space(text + n);
-  if (str_eq(word, "goto")) {
-    Jump jump = jump_to_label(operand);
-    if (jump == Jump::NOT_FOUND) diag(kMsgLabelNotFound, operand);
-    return jump == Jump::FOUND ? Status::DONE : jump == Jump::NO_MEMORY ? Status::NO_MEMORY : Status::FAILED;
+// A goto, a declaration or an expression; word is the statement's first word, n its length.
+Status process_statement(Context& cx, char* text, const char* word, size_t n) {
+  if (word[0] == 'g' && str_eq(word, "goto")) {
+    char* operand = skip_space(text + n);
+    Status jump = jump_to_label(cx, operand);
+    if (jump == Status::failed) diag(cx, kMsgLabelNotFound, operand);
+    return jump;
   }
-  for (const Declaration& d : kDeclarations) {
-    if (word[0] == 'd' && str_eq(word, d.word)) return declare_list(operand, d.kind, d.array);
+  if (word[0] == 'd') {
+    for (const Declaration& d : kDeclarations) {
+      if (str_eq(word, d.word)) return declare_list(cx, skip_space(text + n), d.kind, d.array);
+    }
   }
   Value ignored;
-  return done_if(eval(text, ignored) != 0);
+  return eval_line(cx, text, ignored);
+}
+
+Status process_statement(Context& cx, char* text) {
+  char word[kWordMax + 1];
+  size_t n = get_word(cx, word, text);
+  return process_statement(cx, text, word, n);
 }
 
 // Cuts the condition of an "if" out of the text after the word: p becomes the condition, the
 // result is the text after its ")". nullptr after the message when the parentheses are missing.
-char* cut_condition(char** p) {
+char* cut_condition(Context& cx, char** p) {
   char* q = skip_space(*p);
   if (*q != '(') {
-    diag(kMsgMissingOpen, line_pos);
+    diag_numbered(cx, kMsgMissingOpen, cx.line_pos);
     return nullptr;
   }
   *p = ++q;
@@ -128,7 +126,7 @@ char* cut_condition(char** p) {
     else if (*q == ')' && --level == 0) break;
   }
   if (!*q) {
-    diag(kMsgMissingClose, line_pos);
+    diag_numbered(cx, kMsgMissingClose, cx.line_pos);
     return nullptr;
   }
   *q = 0;
@@ -136,11 +134,11 @@ char* cut_condition(char** p) {
 }
 
 // The condition's value as a truth: false after the message when it fails or is a string.
-bool test_condition(const char* condition, int32_t* yes) {
+bool test_condition(Context& cx, char* condition, int32_t* yes) {
   Value value;
-  if (!eval(condition, value)) return false;
+  if (eval_line(cx, condition, value) != Status::done) return false;
   if (value.kind == Kind::string) {
-    diag(kMsgBadCondition, line_pos);
+    diag_numbered(cx, kMsgBadCondition, cx.line_pos);
     return false;
   }
   *yes = value.kind == Kind::floating ? truncate_to_int(value.data.f) : value.data.i;
@@ -148,44 +146,44 @@ bool test_condition(const char* condition, int32_t* yes) {
 }
 
 // The conditional: "if" (condition) command [" else " command]. p is just after the word "if".
-Status process_if(char* p) {
-  char* after = cut_condition(&p);   // the text after the ")", where " else " is looked for
-  if (!after) return Status::FAILED;
+Status process_if(Context& cx, char* p) {
+  char* after = cut_condition(cx, &p);   // the text after the ")", where " else " is looked for
+  if (!after) return Status::failed;
   char* command = skip_space(after);
   if (!*command) {
-    diag(kMsgMissingIfCommand, line_pos);
-    return Status::FAILED;
+    diag_numbered(cx, kMsgMissingIfCommand, cx.line_pos);
+    return Status::failed;
   }
   int32_t yes;
-  if (!test_condition(p, &yes)) return Status::FAILED;
+  if (!test_condition(cx, p, &yes)) return Status::failed;
   char* otherwise = find_last(after, " else ");
   if (otherwise) {
     if (otherwise < command) command = otherwise;   // " else " right after the ")": no first command
     *otherwise = 0;
     otherwise = skip_space(otherwise + 6);
     if (!*otherwise) {
-      diag(kMsgMissingElseCommand, line_pos);
-      return Status::FAILED;
+      diag_numbered(cx, kMsgMissingElseCommand, cx.line_pos);
+      return Status::failed;
     }
   }
-  if (yes) return process_statement(command);
-  return otherwise ? process_statement(otherwise) : Status::DONE;
+  if (yes) return process_statement(cx, command);
+  return otherwise ? process_statement(cx, otherwise) : Status::done;
 }
 
-Status run_line(char* text) {
-  if (text[0] == ':') return process_label(text) ? Status::DONE : Status::NO_MEMORY;
+Status run_line(Context& cx, char* text) {
+  if (text[0] == ':') return process_label(cx, text);
   char word[kWordMax + 1];
-  size_t n = get_word(word, text);
-  return str_eq(word, "if") ? process_if(text + n) : process_statement(text);
+  size_t n = get_word(cx, word, text);
+  return word[0] == 'i' && str_eq(word, "if") ? process_if(cx, text + n) : process_statement(cx, text, word, n);
 }
 
 }  // namespace
 
-size_t get_word(char* dest, const char* text) {
+size_t get_word(Context& cx, char* dest, const char* text) {
   size_t n = 0;
   while (is_word_char(text[n])) {
     if (n == kWordMax) {
-      diag(kMsgWordTooLong, line_pos);
+      diag_numbered(cx, kMsgWordTooLong, cx.line_pos);
       break;
     }
     dest[n] = text[n];
@@ -195,13 +193,12 @@ size_t get_word(char* dest, const char* text) {
   return n;
 }
 
-int process_line(char* text) {
-  if (!*text) return 1;
-  Status ran = run_line(text);
-  if (ran == Status::FAILED) return 0;
-  if (ran == Status::NO_MEMORY || fatal_flag) {
-    diag(kMsgLineNoMemory, line_pos);
-    return 0;
+Status process_line(Context& cx, char* text) {
+  if (!*text) return Status::done;
+  Status ran = run_line(cx, text);
+  if (ran == Status::no_memory) {
+    diag_numbered(cx, kMsgLineNoMemory, cx.line_pos);
+    return Status::failed;
   }
-  return 1;
+  return ran;
 }

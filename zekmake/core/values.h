@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #include "core/limits.h"
+#include "core/name_index.h"
 #include "core/status.h"
+
+struct Context;
 
 enum class Kind : uint32_t {
   integer = 0,    // data.i, 32-bit two's complement
@@ -36,24 +39,29 @@ void set_text_data(Value& v, const char* s, size_t n);  // string data only: kin
 void set_name(Value& v, const char* name);
 size_t text_length(const Value& v);                   // length of data.s, never past 511
 inline void copy_value(Value& to, const Value& from);   // kind, data and name
-void clear_value(Value& v);                           // 0, 0.0 or the empty text; kind stays
 
-// add_var's answers other than an index.
-constexpr int ADD_VAR_REFUSED = -1;     // a name longer than 31 characters (reported)
-constexpr int ADD_VAR_NO_MEMORY = -2;   // the table cannot grow (reported, fatal_flag set)
+// The variable table: one ordered list, first match wins, names compared byte for byte; a hash
+// index from name to position answers every lookup as the linear search would.
+struct VarTable {
+  Value* vars = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  int32_t element0_count = 0;   // records named "...[0]": while there are none, no name is an array's
+  NameIndex index;
+};
 
-// Variable table (one ordered list, first match wins, names compared byte for byte).
 // add_var: stores value under name, creating or overwriting (the bare name of an array stores into
-//   its element 0); returns the record's index, or one of the answers above after its message.
+//   its element 0); done with the record's index in *index (when given); failed for a name longer
+//   than 31 characters, no_memory when the table cannot grow, each after its message.
 // find_var: the record of a variable or array element, or nullptr; with create, a missing element
 //   of an existing array is made with the kind of element 0 and a cleared value (nullptr also when
 //   that runs out of memory).
 // find_element: element index of the array whose base name is name up to its first "[", never
 //   created; used to walk an array.
 // Record pointers are valid only until the next add_var (the table may move); keep references.
-int add_var(const char* name, const Value& value);
-Value* find_var(const char* name, bool create);
-Value* find_element(const char* name, int32_t index);
+Status add_var(Context& cx, const char* name, const Value& value, int32_t* index = nullptr);
+Value* find_var(Context& cx, const char* name, bool create);
+Value* find_element(Context& cx, const char* name, int32_t index);
 
 // The name of element 0 of the array named by base[0..n): the base followed by "[0]". False when
 // that is longer than a name can be (no such variable can exist).
@@ -61,18 +69,19 @@ bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]);
 
 // References: "&name" makes an integer Value that designates a variable's record. ref_target
 // gives that record, or nullptr when v is no reference to a variable (then write nothing).
-Value* ref_target(const Value& v);
+Value* ref_target(Context& cx, const Value& v);
 
 // The evaluator's operand that is neither a number nor a quoted string: a reference ("&" and a
-// variable name) or a copy of the variable, name included. FAILED when there is no such variable.
-Status resolve_operand(const char* text, Value& out);
+// variable name) or a copy of the variable, name included. failed when there is no such variable,
+// no_memory (after the message) when an array element made on reading cannot be stored.
+Status resolve_operand(Context& cx, const char* text, Value& out);
 
 // Conversions of numbers for the operators (a string gives 0 or 0.0; the operators test kinds first).
 int32_t to_int(const Value& v);       // floats truncate toward zero, saturating, NaN gives 0
 double to_float(const Value& v);
 int32_t truncate_to_int(double d);    // the one float-to-integer rule of the interpreter
 
-void release_vars();                  // shutdown: the table is empty afterwards
+void release_vars(VarTable& table);   // shutdown: the table is empty afterwards
 
 // Copies only what a value holds: 8 data bytes for a number, the text and its zero for a string.
 inline void copy_value(Value& to, const Value& from) {

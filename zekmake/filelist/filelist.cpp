@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text.h"
 #include "platform/dirscan.h"
 
 namespace {
@@ -29,39 +30,18 @@ char* join(const char* a, size_t a_len, const char* b, const char* c, const char
 }
 
 // ---- Duplicate index ------------------------------------------------------------------------------
-// The kCollectUnique test compares a new path with every path of the list, ignoring case. The index answers
-// the same question in constant time: a hash of the lower-cased path chooses a slot, colliding paths
-// take the following slots. It is built lazily, so entries that were appended without kCollectUnique are
+// The kCollectUnique test compares a new path with every path of the list, ignoring case. The index
+// (core/name_index.h) answers the same question in constant time over a hash of the lower-cased
+// path. It is built lazily, so entries that were appended without kCollectUnique are
 // taken in before the next test, and it is dropped and rebuilt when the list shrank under it.
 
-uint32_t path_hash(const char* p) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (; *p; p++) h = (h ^ static_cast<unsigned char>(lower(*p))) * 16777619u;
-  return h;
-}
-
-void index_insert(FileList* list, int entry) {
-  uint32_t mask = list->slot_count - 1;
-  uint32_t i = path_hash(list->items[entry].path) & mask;
-  while (list->slots[i]) i = (i + 1) & mask;
-  list->slots[i] = static_cast<uint32_t>(entry) + 1;
-}
-
-// Brings the index up to date with every entry; 0 when there is no memory for it.
+// Brings the index up to date with every entry; 0 when there is no memory for it (the entries
+// indexed so far stay indexed).
 int index_update(FileList* list) {
-  if (list->indexed > list->count) list->indexed = 0, list->slot_count = 0;
-  uint64_t need = 2 * (static_cast<uint64_t>(list->count) + 1);
-  if (list->slot_count < need) {
-    uint32_t size = 64;
-    while (size < need) size *= 2;
-    uint32_t* slots = static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t)));
-    if (!slots) return 0;
-    std::free(list->slots);
-    list->slots = slots;
-    list->slot_count = size;
-    list->indexed = 0;
+  if (list->indexed > list->count) list->index.clear(), list->indexed = 0;
+  for (; list->indexed < list->count; list->indexed++) {
+    if (!list->index.insert(name_hash_folded(list->items[list->indexed].path), list->indexed)) return 0;
   }
-  for (; list->indexed < list->count; list->indexed++) index_insert(list, list->indexed);
   return 1;
 }
 
@@ -73,10 +53,7 @@ int file_list_holds(FileList* list, const char* path) {
       if (same_path(list->items[i].path, path)) return 1;
     return 0;
   }
-  uint32_t mask = list->slot_count - 1;
-  for (uint32_t i = path_hash(path) & mask; list->slots[i]; i = (i + 1) & mask)
-    if (same_path(list->items[list->slots[i] - 1].path, path)) return 1;
-  return 0;
+  return list->index.find(name_hash_folded(path), [&](int32_t pos) { return same_path(list->items[pos].path, path); }) >= 0;
 }
 
 // ---- The list -------------------------------------------------------------------------------------
@@ -85,7 +62,7 @@ namespace {
 
 int make_room(FileList* list) {
   if (list->count < list->capacity) return 1;
-  size_t cap = static_cast<size_t>(list->capacity) + 16;
+  size_t cap = next_capacity(static_cast<size_t>(list->capacity), 16);
   void* items = std::realloc(list->items, cap * sizeof(FileEntry));
   if (!items) return 0;
   list->items = static_cast<FileEntry*>(items);
@@ -109,8 +86,8 @@ int file_list_append(FileList* list, const char* path) {
 void release_file_list(FileList* list) {
   for (int i = 0; i < list->count; i++) std::free(list->items[i].path);
   std::free(list->items);
-  std::free(list->slots);
-  std::memset(list, 0, sizeof *list);
+  list->index.release();
+  *list = FileList{};
 }
 
 int path_dir_length(const char* path) {

@@ -1,12 +1,13 @@
 // filelist.h -- file lists: collecting the files that match a path pattern, and wildcard matching.
 //
 // A FileList is an ordered array of entries (an owned path and a skip mark). It starts all zero,
-// grows by 16 entries at a time, and holds a case-blind hash index of its paths that collect_files
+// grows by next_capacity, and holds a case-blind hash index of its paths that collect_files
 // builds on demand for the kCollectUnique test; release_file_list frees everything and leaves it zero.
 #pragma once
 #include <cstdint>
 
 #include "core/limits.h"
+#include "core/name_index.h"
 
 struct FileEntry {
   char* path;  // directory part of the pattern, subdirectories walked through, the entry's name
@@ -17,10 +18,8 @@ struct FileList {
   int count;
   int capacity;
   FileEntry* items;
-  // Duplicate index for kCollectUnique: open addressing over entry numbers + 1 (0 = free slot).
-  uint32_t* slots;
-  uint32_t slot_count;  // a power of two, or 0 while there is no index
-  int indexed;          // entries [0, indexed) are in the index
+  NameIndex index;  // duplicate index for kCollectUnique: case-blind hashes of the paths
+  int indexed;      // entries [0, indexed) are in the index
 };
 
 constexpr int kCollectRecurse = 1;  // descend into subdirectories

@@ -4,6 +4,7 @@
 // path. Runs in both builds (natively under the sanitizers); the Python driver archive_interop.py
 // covers the shipped program's interoperability with other zip tools.
 #include "builtins/archive.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 #include <errno.h>
@@ -44,7 +45,9 @@ const NameRow kNames[] = {
 
 TEST(ContainedName, Table) {
   for (const NameRow& r : kNames) {
-    const char* got = contained_name(r.name);
+    const char* why = nullptr;
+    const char* got = contained_name(r.name, &why);
+    EXPECT_EQ(got == nullptr, why != nullptr) << r.name;   // a skip always has its reason
     if (!r.written) EXPECT_EQ(got, nullptr) << r.name;
     else EXPECT_STREQ(got ? got : "(nothing)", r.written) << r.name;
   }
@@ -114,9 +117,10 @@ class Unzip : public tree::TempTree {
 
   // Runs zip_unpack into "out"; returns its result and what it wrote to standard error.
   static int unpack(const char* archive, std::string* err) {
+    TestContext cx;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    int r = zip_unpack(archive, "out");
+    int r = zip_unpack(cx, archive, "out");
     testing::internal::GetCapturedStdout();
     *err = testing::internal::GetCapturedStderr();
     return r;
@@ -265,7 +269,12 @@ TEST_F(Unzip, PackAndUnpack) {
   spill("text.txt", text);
   spill("other.dat", "not collected");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(zip_pack("p.zip", "*.txt"), 1);
+  {
+    TestContext cx;
+    int written = 0;
+    EXPECT_EQ(zip_pack(cx, "p.zip", "*.txt", &written), Status::done);
+    EXPECT_EQ(written, 1);
+  }
   std::string listed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(listed.compare(0, 36, "zip: archiving the following files:\n"), 0) << listed;
   std::string err;
@@ -347,7 +356,12 @@ TEST_F(Unzip, PackWritesTheseEntries) {
   const std::string header = "zip: archiving the following files:\n";
   for_each_memory([&](const MemoryRow&) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
+    {
+      TestContext cx;
+      int written = 0;
+      ASSERT_EQ(zip_pack(cx, "p.zip", "src\\*.*", &written), Status::done);
+      ASSERT_EQ(written, 1);
+    }
     std::string listed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
     std::string made = slurp("p.zip");

@@ -3,9 +3,11 @@
 
 #include "core/evaluator.h"
 #include "core/values.h"
+#include "test_context.h"
 
 // The tokenizer as eval meets it: the longest operator wins, quotes keep separators in.
 TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
+  TestContext cx;
   struct Row {
     const char* expression;
     const char* text;   // the string result, or nullptr for the integer int_result
@@ -21,7 +23,7 @@ TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
   };
   for (const Row& r : rows) {
     Value v{};
-    ASSERT_EQ(eval(r.expression, v), 1) << r.expression;
+    ASSERT_EQ(eval(cx, r.expression, v), Status::done) << r.expression;
     if (r.text) {
       EXPECT_EQ(v.kind, Kind::string) << r.expression;
       EXPECT_STREQ(v.data.s, r.text) << r.expression;
@@ -31,10 +33,11 @@ TEST(Tokenizer, LongestSeparatorQuotesAndEnd) {
     }
   }
   Value v{};
-  EXPECT_EQ(eval("'ab", v), 0);   // an unclosed quote fails the expression
+  EXPECT_EQ(eval(cx, "'ab", v), Status::failed);   // an unclosed quote fails the expression
 }
 
 TEST(Tokenizer, Unquote) {
+  TestContext cx;
   struct Row {
     const char* token;
     const char* text;
@@ -49,6 +52,7 @@ TEST(Tokenizer, Unquote) {
 }
 
 TEST(Engine, ResultsAndKinds) {
+  TestContext cx;
   struct Row {
     const char* expression;
     Kind kind;
@@ -72,7 +76,7 @@ TEST(Engine, ResultsAndKinds) {
   };
   for (const Row& r : rows) {
     Value v{};
-    ASSERT_EQ(eval(r.expression, v), 1) << r.expression;
+    ASSERT_EQ(eval(cx, r.expression, v), Status::done) << r.expression;
     EXPECT_EQ(v.kind, r.kind) << r.expression;
     if (r.kind == Kind::integer) {
       EXPECT_EQ(v.data.i, r.i) << r.expression;
@@ -85,36 +89,38 @@ TEST(Engine, ResultsAndKinds) {
 }
 
 TEST(Engine, VariablesNamesAndAssignment) {
+  TestContext cx;
   Value zero{};
   set_int(zero, 0);
-  ASSERT_GE(add_var("e_x", zero), 0);
+  ASSERT_EQ(add_var(cx, "e_x", zero), Status::done);
   Value v{};
-  ASSERT_EQ(eval("e_x = 5 < 2", v), 1);   // (e_x = 5) < 2
-  EXPECT_EQ(find_var("e_x", false)->data.i, 5);
-  ASSERT_EQ(eval("e_x", v), 1);
+  ASSERT_EQ(eval(cx, "e_x = 5 < 2", v), Status::done);   // (e_x = 5) < 2
+  EXPECT_EQ(find_var(cx, "e_x", false)->data.i, 5);
+  ASSERT_EQ(eval(cx, "e_x", v), Status::done);
   EXPECT_STREQ(v.name, "e_x");             // an operand read from a variable carries its name
-  ASSERT_EQ(eval("e_x + 1", v), 1);
+  ASSERT_EQ(eval(cx, "e_x + 1", v), Status::done);
   EXPECT_STREQ(v.name, "");
 
   Value elem{};
   set_text(elem, "");
-  ASSERT_GE(add_var("e_arr[0]", elem), 0);
-  ASSERT_EQ(eval("e_arr[e_x - 3] = 'two'", v), 1);
-  EXPECT_STREQ(find_var("e_arr[2]", false)->data.s, "two");
-  ASSERT_EQ(eval("e_arr[2]", v), 1);
+  ASSERT_EQ(add_var(cx, "e_arr[0]", elem), Status::done);
+  ASSERT_EQ(eval(cx, "e_arr[e_x - 3] = 'two'", v), Status::done);
+  EXPECT_STREQ(find_var(cx, "e_arr[2]", false)->data.s, "two");
+  ASSERT_EQ(eval(cx, "e_arr[2]", v), Status::done);
   EXPECT_STREQ(v.name, "e_arr[2]");
-  EXPECT_EQ(eval("e_nothing[1]", v), 0);
-  EXPECT_EQ(eval("1 2", v), 0);
+  EXPECT_EQ(eval(cx, "e_nothing[1]", v), Status::failed);
+  EXPECT_EQ(eval(cx, "1 2", v), Status::failed);
 }
 
 TEST(Engine, NestingLeavesTheStacksBalanced) {
+  TestContext cx;
   // Many evaluations, failing and succeeding, nested and flat: each leaves the engine as it found it.
   for (int round = 0; round < 50; ++round) {
     Value v{};
-    EXPECT_EQ(eval("strlen(inttostr(strlen(inttostr(12345)) * 1000))", v), 1);
+    EXPECT_EQ(eval(cx, "strlen(inttostr(strlen(inttostr(12345)) * 1000))", v), Status::done);
     EXPECT_EQ(v.data.i, 4);
-    EXPECT_EQ(eval("strlen(inttostr(1/0))", v), 0);
-    EXPECT_EQ(eval("((((1+(2*(3-(4)))))))", v), 1);
+    EXPECT_EQ(eval(cx, "strlen(inttostr(1/0))", v), Status::failed);
+    EXPECT_EQ(eval(cx, "((((1+(2*(3-(4)))))))", v), Status::done);
     EXPECT_EQ(v.data.i, -1);
   }
 }
