@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ extern "C" void* __wrap_realloc(void* p, size_t n) {
   return __real_realloc(p, n);
 }
 
+// The host build has no dialog: menu's stand-in answers how many strings it was given, so a list
+// shortened for memory shows in the output (linked with --wrap=desk_menu).
+extern "C" int __wrap__Z9desk_menuPKcPKS0_i(const char*, const char* const*, int count) { return count; }
+
 namespace {
 
 struct Outcome {
@@ -68,13 +73,25 @@ std::string slurp(const std::string& path) {
   return s;
 }
 
-Outcome run(const std::string& script, unsigned k) {
+// A few files for the rows that collect, pack or delete them: four text files, two in a subtree.
+void make_tree(const std::string& base) {
+  mkdir((base + "/d").c_str(), 0700);
+  mkdir((base + "/d/e").c_str(), 0700);
+  for (const char* name : {"a.txt", "b.txt", "d/x.txt", "d/e/y.txt"}) {
+    FILE* f = fopen((base + "/" + name).c_str(), "wb");
+    fputs(name, f);
+    fclose(f);
+  }
+}
+
+Outcome run(const std::string& script, unsigned k, bool tree = false) {
   char dir[] = "/tmp/zminjectXXXXXX";
   if (!mkdtemp(dir)) abort();
   std::string base = dir, path = base + "/script.zek", out = base + "/out", err = base + "/err";
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(script.data(), 1, script.size(), f);
   fclose(f);
+  if (tree) make_tree(base);
   static unsigned* shared = static_cast<unsigned*>(
       mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   *shared = 0;
@@ -83,6 +100,7 @@ Outcome run(const std::string& script, unsigned k) {
   if (child == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (chdir(dir) != 0) _exit(99);
     char program[] = "zekmake";
     char* argv[] = {program, &path[0], nullptr};
     fail_at = k;
@@ -99,7 +117,7 @@ Outcome run(const std::string& script, unsigned k) {
   r.out.erase(0, r.out.find('\n') + 1);
   r.err = slurp(err);
   r.points = *shared;
-  remove(path.c_str()), remove(out.c_str()), remove(err.c_str()), rmdir(dir);
+  if (std::system(("rm -rf '" + base + "'").c_str()) != 0) abort();
   return r;
 }
 
@@ -107,7 +125,8 @@ Outcome run(const std::string& script, unsigned k) {
 const std::regex kMemoryLine(
     "readln: realloc\\(\\) failed|readln: realloc\\(fbuf\\) failed|readln: strdup\\(\\) failed|"
     "add_label: realloc\\(\\) failed|add_label: strdup\\(\\) failed|add_var: realloc\\(\\) failed at line \\d+|"
-    "eval\\(\\) failed: out of memory|process_line: memory allocation error \\(at line \\d+\\)");
+    "eval\\(\\) failed: out of memory|process_line: memory allocation error \\(at line \\d+\\)|"
+    "msgbox\\(\\): not enough memory \\(at line \\d+\\)");
 // What the failing statement adds after the first memory message: a jump whose read-ahead met the
 // reader's failure fails, and so does the call around it.
 const std::regex kConsequence(
@@ -133,6 +152,7 @@ struct Row {
   std::set<std::string> messages;  // must each appear at least once over the sweep
   std::set<std::string> never;     // must appear in no run: a memory failure taken for another one
   bool numbered = false;           // the script is numbered(): a line that ran out of memory wrote nothing
+  bool tree = false;               // the run's folder holds a.txt, b.txt, d/x.txt and d/e/y.txt
 };
 
 TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
@@ -166,15 +186,31 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
            ":far\nwriteln('far')\nret()\n",
        {"readln: realloc(fbuf) failed", "process_line: memory allocation error (at line"},
        {"label end not found", "call(): jump to label `far' failed"}, false},
+      // The built-ins that allocate. Each fails the line for memory, where it used to answer as if
+      // nothing had happened: push lost the value, menu showed a shortened list, F, zip and deltree
+      // took a cut list of files for the whole, smc failed as a function.
+      {"push keeps every value or fails",
+       "defint i s v\n:loop\npush(i, i + 1, i + 2)\ni = i + 1\nif (i < 40) goto loop\n"
+       ":back\npop(&v)\ns = s + v\ni = i - 1\nif (i > -80) goto back\nwriteln(s)\n",
+       {"eval() failed: out of memory"}, {}},
+      {"menu lists every string or fails",
+       "definta n\ndefstra f\n:fill\nf[n] = inttostr(n)\nn = n + 1\nif (n < 40) goto fill\nwriteln(menu('m', f, 40))\n",
+       {"eval() failed: out of memory"}, {}},
+      {"F collects every file or fails", "F(1, '*.txt', 'd\\*.txt')\nF(2, '*.txt')\nexec(2, 'true $<')\nwriteln('done')\n",
+       {"eval() failed: out of memory"}, {}, false, true},
+      {"deltree lists the whole tree or fails", "deltree('d')\nwriteln(fexists('d'), fexists('a.txt'))\n",
+       {"eval() failed: out of memory"}, {}, false, true},
+      {"smc", "defint i\n:top\nwriteln(i)\nsmc(-1, 'writeln(i + 100)')\ni = i + 1\nif (i < 3) goto top\n",
+       {"eval() failed: out of memory"}, {}},
   };
   for (const Row& row : rows) {
-    Outcome clean = run(row.script, 0);
+    Outcome clean = run(row.script, 0, row.tree);
     ASSERT_EQ(clean.code, 0) << row.what << ": " << clean.err;
     ASSERT_EQ(clean.err, "") << row.what;
     ASSERT_GT(clean.points, 0u) << row.what;
     std::set<std::string> seen;
     for (unsigned k = 1; k <= clean.points; ++k) {
-      Outcome r = run(row.script, k);
+      Outcome r = run(row.script, k, row.tree);
       std::string at = std::string(row.what) + ", allocation " + std::to_string(k) + ": ";
       EXPECT_TRUE(r.code == 0 || r.code == 1) << at << "exit " << r.code << "\n" << r.err;
       EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;

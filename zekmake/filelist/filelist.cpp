@@ -1,6 +1,7 @@
 // filelist.cpp -- collect_files, match_wildcard and the FileList with its duplicate index.
 #include "filelist/filelist.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -139,7 +140,12 @@ int collect_files(const char* pattern, FileList* list, int flags) {
   if (!prefix) return -1;
   const char* name;
   unsigned attrs;
+  errno = 0;
   DirScan* scan = dir_open(prefix, &name, &attrs);
+  if (!scan && errno == ENOMEM) {  // out of memory is no empty directory
+    std::free(prefix);
+    return -1;
+  }
   prefix[prefix_len] = 0;
   int added = 0;
   for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs)) {

@@ -10,7 +10,8 @@ constexpr unsigned kEntryLink = 8;    // a reparse point: symbolic link or junct
 struct DirScan;
 
 // Starts enumerating the search pattern (a directory prefix followed by "*.*") and yields the first
-// entry; returns none when the enumeration cannot start. The name stays valid until the next call.
+// entry; returns none when the enumeration cannot start, with errno ENOMEM when memory ran out. The
+// name stays valid until the next call.
 DirScan* dir_open(const char* search, const char** name, unsigned* attrs);
 
 // Yields the next entry; 0 at the end.

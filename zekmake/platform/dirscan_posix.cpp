@@ -1,6 +1,7 @@
 // dirscan_posix.cpp -- directory enumeration for the native build: POSIX directories, "\" read as
 // "/", names beginning with "." taken as hidden, symbolic links reported as links.
 #include "platform/dirscan.h"
+#include <errno.h>
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,7 +39,7 @@ DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
   size_t len = strlen(search);
   if (len < 3 || strcmp(search + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(DirScan::path)) return nullptr;
   DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
-  if (!scan) return nullptr;
+  if (!scan) return errno = ENOMEM, nullptr;
   scan->dir_len = len - 3;
   memcpy(scan->path, search, scan->dir_len);
   scan->path[scan->dir_len] = 0;

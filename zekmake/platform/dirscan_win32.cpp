@@ -1,5 +1,6 @@
 // dirscan_win32.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
 #include "platform/dirscan.h"
+#include <errno.h>
 #include <windows.h>
 #include <stdlib.h>
 
@@ -21,7 +22,7 @@ void yield(DirScan* scan, const char** name, unsigned* attrs) {
 
 DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
   DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
-  if (!scan) return nullptr;
+  if (!scan) return errno = ENOMEM, nullptr;
   scan->handle = FindFirstFileA(search, &scan->data);
   if (scan->handle == INVALID_HANDLE_VALUE) {
     free(scan);
