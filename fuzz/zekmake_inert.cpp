@@ -48,7 +48,6 @@ FILE* af_open(const char*, const char*) {
   errno = ENOENT;
   return nullptr;
 }
-uint32_t af_dos_time(const char*) { return 0; }
 uint32_t af_file_dos_time(FILE*) { return 0; }
 AfTarget* af_create(const char*) {
   errno = ENOENT;

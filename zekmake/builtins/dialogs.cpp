@@ -65,7 +65,7 @@ Status bi_msgbox(const BuiltinCall& c) {
   char* text = static_cast<char*>(std::malloc(kValueTextMax + 1));
   if (!text) {
     diag_numbered(c.cx, kMsgMsgboxNoMemory, c.cx.line_pos);
-    return Status::failed;
+    return Status::no_memory;
   }
   unsigned style = 0;
   msgbox_text(c.args, c.count, text, kValueTextMax + 1, &style);

@@ -189,6 +189,7 @@ void fail(EvalState& ev, const char* format, ...) {
 void zero_value(Value& v) {
   std::memset(&v, 0, offsetof(Value, data) + 8);
   v.name[0] = 0;
+  v.record = 0;
 }
 
 // Reads a literal number: only digits is an integer (saturating), a token with "." and the
@@ -360,6 +361,7 @@ bool reduce_one(Context& cx, int op, int at, Value& current) {
 bool balanced(EvalState& ev, const char* text) {
   int quotes = 0, parens = 0;
   for (const char* p = text; *p; ++p) {
+    if (*p > ')' || *p < '\'') continue;   // most characters are none of the three
     if (*p == '\'') ++quotes;
     else if (*p == '(') ++parens;
     else if (*p == ')') --parens;

@@ -134,7 +134,7 @@ Status logical_not(Context&, const Value* args, Value& result) {
 // cannot grow is a memory failure, which the caller must see as one.
 Status assign(Context& cx, const Value* args, Value& result) {
   if (args[0].kind != Kind::string || !args[0].data.s[0]) return Status::failed;   // no variable
-  Status stored = add_var(cx, args[0].data.s, args[1]);
+  Status stored = assign_var(cx, args[0].data.s, args[0].record, args[1]);
   if (stored != Status::done) return stored;
   copy_value(result, args[1]);
   return Status::done;

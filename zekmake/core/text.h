@@ -23,11 +23,9 @@ inline bool str_eq_n(const char* a, size_t n, const char* b) {
 }
 
 // White space of the script language: blank, tab, LF, VT, FF and CR.
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-inline void copy_bytes(char* to, const char* from, size_t n) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
-}
+inline void copy_bytes(char* to, const char* from, size_t n) { __builtin_memcpy(to, from, n); }
 
 // The last occurrence of word (not empty) in text, or nullptr.
 inline char* find_last(char* text, const char* word) {

@@ -33,15 +33,11 @@ Status no_memory(Context& cx) {
   return Status::no_memory;
 }
 
-bool names_element0(const char* name, size_t n) {
-  return n >= 3 && name[n - 3] == '[' && name[n - 2] == '0' && name[n - 1] == ']';
-}
-
 // The first record named name[0..n) or name followed by "[0]", or -1.
 int32_t existing_target(const VarTable& t, const char* name, size_t n) {
   int32_t target = lookup(t, name, n);
   char elem[kValueNameSize];
-  if (t.element0_count > 0 && element0_name(name, n, elem)) {
+  if (element0_name(name, n, elem)) {
     int32_t e = lookup(t, elem, n + 3);
     if (e >= 0 && (target < 0 || e < target)) target = e;
   }
@@ -61,9 +57,8 @@ Status append_var(Context& cx, const char* name, size_t n, const Value& value, i
   if (!t.index.insert(name_hash(name, n), t.count)) return no_memory(cx);
   Value& v = t.vars[t.count];
   std::memset(&v, 0, sizeof v);
-  copy_value(v, value);
+  copy_data(v, value);
   std::memcpy(v.name, name, n + 1);
-  if (names_element0(name, n)) ++t.element0_count;
   if (index) *index = t.count;
   ++t.count;
   return Status::done;
@@ -82,7 +77,6 @@ Status find_or_make(Context& cx, const char* name, bool create, Value** found) {
   VarTable& t = cx.vars;
   int32_t exact = lookup(t, name, str_len(name));
   if (exact >= 0) return *found = &t.vars[exact], Status::done;
-  if (t.element0_count == 0) return Status::failed;
   char elem[kValueNameSize];
   int32_t e = element0_name(name, std::strcspn(name, "["), elem) ? lookup(t, elem, str_len(elem)) : -1;
   if (e < 0) return Status::failed;
@@ -151,13 +145,20 @@ Status add_var(Context& cx, const char* name, const Value& value, int32_t* index
   }
   int32_t target = existing_target(cx.vars, name, n);
   if (target < 0) return append_var(cx, name, n, value, index);
-  Value& v = cx.vars.vars[target];
-  char keep[kValueNameSize];
-  std::memcpy(keep, v.name, kValueNameSize);   // the form that matched
-  copy_value(v, value);
-  std::memcpy(v.name, keep, kValueNameSize);
+  copy_data(cx.vars.vars[target], value);   // the name stays in the form that matched
   if (index) *index = target;
   return Status::done;
+}
+
+Status assign_var(Context& cx, const char* name, int32_t record, const Value& value) {
+  VarTable& t = cx.vars;
+  // A record of exactly this name is always add_var's target: a record "X" is only ever made while
+  // no "X[0]" exists (add_var would store into that one), so an "X[0]" made later comes after it.
+  if (record > 0 && record <= t.count && str_eq(t.vars[record - 1].name, name)) {
+    copy_data(t.vars[record - 1], value);
+    return Status::done;
+  }
+  return add_var(cx, name, value);
 }
 
 Value* find_var(Context& cx, const char* name, bool create) {
@@ -186,9 +187,11 @@ Status resolve_operand(Context& cx, const char* text, Value& out) {
   Status found = find_or_make(cx, text + reference, true, &v);
   if (found != Status::done) return found;
   if (reference) {
-    copy_value(out, make_reference(static_cast<int>(v - cx.vars.vars)));
+    copy_data(out, make_reference(static_cast<int>(v - cx.vars.vars)));
+    out.record = 0;
   } else {
-    copy_value(out, *v);
+    copy_data(out, *v);
+    out.record = static_cast<int32_t>(v - cx.vars.vars) + 1;
   }
   return Status::done;
 }

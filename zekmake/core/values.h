@@ -27,6 +27,7 @@ struct Value {
     char s[kValueTextSize];
   } data;
   char name[kValueNameSize];
+  int32_t record;   // the variable's record + 1 when the value was read from one, else 0
 };
 
 // Setters for results and variables. Text longer than 511 characters is cut to its first 511
@@ -38,7 +39,8 @@ void set_text(Value& v, const char* s, size_t n);     // kind string, the first 
 void set_text_data(Value& v, const char* s, size_t n);  // string data only: kind and name stay
 void set_name(Value& v, const char* name);
 size_t text_length(const Value& v);                   // length of data.s, never past 511
-inline void copy_value(Value& to, const Value& from);   // kind, data and name
+inline void copy_value(Value& to, const Value& from);   // kind, data, name and record
+inline void copy_data(Value& to, const Value& from);    // kind and data only
 
 // The variable table: one ordered list, first match wins, names compared byte for byte; a hash
 // index from name to position answers every lookup as the linear search would.
@@ -46,11 +48,10 @@ struct VarTable {
   Value* vars = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
-  int32_t element0_count = 0;   // records named "...[0]": while there are none, no name is an array's
   NameIndex index;
 };
 
-// add_var: stores value under name, creating or overwriting (the bare name of an array stores into
+// add_var: stores value's kind and data under name, creating or overwriting (the bare name of an array stores into
 //   its element 0); done with the record's index in *index (when given); failed for a name longer
 //   than 31 characters, no_memory when the table cannot grow, each after its message.
 // find_var: the record of a variable or array element, or nullptr; with create, a missing element
@@ -60,6 +61,9 @@ struct VarTable {
 //   created; used to walk an array.
 // Record pointers are valid only until the next add_var (the table may move); keep references.
 Status add_var(Context& cx, const char* name, const Value& value, int32_t* index = nullptr);
+// The same for a target read from record + 1 (Value::record, 0: unknown): stored into directly when
+// that record bears the name, since add_var would choose it.
+Status assign_var(Context& cx, const char* name, int32_t record, const Value& value);
 Value* find_var(Context& cx, const char* name, bool create);
 Value* find_element(Context& cx, const char* name, int32_t index);
 
@@ -72,7 +76,8 @@ bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]);
 Value* ref_target(Context& cx, const Value& v);
 
 // The evaluator's operand that is neither a number nor a quoted string: a reference ("&" and a
-// variable name) or a copy of the variable, name included. failed when there is no such variable,
+// variable name) or a copy of the variable's kind and data, with its record; out's name is the
+// caller's to set. failed when there is no such variable,
 // no_memory (after the message) when an array element made on reading cannot be stored.
 Status resolve_operand(Context& cx, const char* text, Value& out);
 
@@ -97,4 +102,17 @@ inline void copy_value(Value& to, const Value& from) {
   int i = 0;   // names are short: up to the zero, byte by byte
   while (i < kValueNameMax && (to.name[i] = from.name[i]) != 0) ++i;
   to.name[kValueNameMax] = 0;
+  to.record = from.record;
+}
+
+inline void copy_data(Value& to, const Value& from) {
+  if (&to == &from) return;
+  to.kind = from.kind;
+  if (from.kind == Kind::string) {
+    size_t n = text_length(from);
+    __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
+    to.data.s[n] = 0;
+  } else {
+    __builtin_memcpy(&to.data, &from.data, 8);
+  }
 }

@@ -9,11 +9,8 @@
 // Opens a file in binary mode ("rb" or "wb"); null on failure, with errno set.
 FILE* af_open(const char* path, const char* mode);
 
-// Last-write time of the file that path finds, in local time as a DOS date (high 16 bits) and time
-// (low 16 bits); 0 when the file cannot be looked up.
-uint32_t af_dos_time(const char* path);
-
-// The same for the file open for reading: one query of the open file instead of a directory search.
+// Last-write time of the file open for reading, in local time as a DOS date (high 16 bits) and time
+// (low 16 bits); 0 when it cannot be had.
 uint32_t af_file_dos_time(FILE* file);
 
 // A file that unzip writes: created (replacing a file of that name), written, given its time and

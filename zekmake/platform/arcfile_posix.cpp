@@ -26,11 +26,6 @@ static uint32_t dos_time_of(const struct stat& st) {
   return date << 16 | time;
 }
 
-uint32_t af_dos_time(const char* path) {
-  struct stat st;
-  return stat(host_path(path).c_str(), &st) == 0 ? dos_time_of(st) : 0;
-}
-
 uint32_t af_file_dos_time(FILE* file) {
   struct stat st;
   return fstat(fileno(file), &st) == 0 ? dos_time_of(st) : 0;

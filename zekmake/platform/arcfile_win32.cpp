@@ -17,14 +17,6 @@ static uint32_t dos_time_of(const FILETIME* written) {
   return (uint32_t)date << 16 | time;
 }
 
-uint32_t af_dos_time(const char* path) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(path, &found);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  FindClose(find);
-  return dos_time_of(&found.ftLastWriteTime);
-}
-
 uint32_t af_file_dos_time(FILE* file) {
   HANDLE handle = (HANDLE)_get_osfhandle(_fileno(file));
   FILETIME written;

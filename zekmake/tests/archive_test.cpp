@@ -13,6 +13,10 @@
 #include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <time.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -23,6 +27,29 @@
 #include "tree.h"
 
 namespace {
+
+// The file's last-write time as a DOS date and time, found by its path the system's way (not the
+// way zip reads it): the oracle for the times zip stores.
+uint32_t dos_time_by_path(const char* path) {
+#ifdef _WIN32
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(path, &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  FindClose(find);
+  FILETIME local;
+  WORD date, time;
+  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return (uint32_t)date << 16 | time;
+#else
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  struct stat st;
+  struct tm t;
+  if (stat(p.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &t) || t.tm_year < 80) return 0;
+  return ((uint32_t)(t.tm_year - 80) << 9 | (uint32_t)(t.tm_mon + 1) << 5 | (uint32_t)t.tm_mday) << 16 |
+         (uint32_t)t.tm_hour << 11 | (uint32_t)t.tm_min << 5 | (uint32_t)t.tm_sec / 2;
+#endif
+}
 
 struct NameRow {
   const char* name;
@@ -294,7 +321,7 @@ TEST_F(Unzip, PackAndUnpack) {
   EXPECT_EQ(CompareFileTime(&created, &written), 0);
   WORD date, time;
   ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
-  EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
+  EXPECT_EQ((uint32_t)date << 16 | time, dos_time_by_path("text.txt"));
 #endif
 }
 
@@ -380,7 +407,7 @@ TEST_F(Unzip, PackWritesTheseEntries) {
       EXPECT_EQ(e.name, name);
       EXPECT_EQ(e.method, 8u);
       EXPECT_EQ(e.flags, 0u);
-      EXPECT_EQ(e.dos_time, af_dos_time(name.c_str()));
+      EXPECT_EQ(e.dos_time, dos_time_by_path(name.c_str()));
       EXPECT_EQ(e.crc, (uint32_t)crc32(0, (const Bytef*)data.data(), (uInt)data.size()));
       EXPECT_EQ(e.size, data.size());
       EXPECT_EQ(e.extra + e.comment + e.external, 0u);
