@@ -89,22 +89,6 @@ int32_t truncate_to_int(double d);    // the one float-to-integer rule of the in
 void release_vars(VarTable& table);   // shutdown: the table is empty afterwards
 
 // Copies only what a value holds: 8 data bytes for a number, the text and its zero for a string.
-inline void copy_value(Value& to, const Value& from) {
-  if (&to == &from) return;
-  to.kind = from.kind;
-  if (from.kind == Kind::string) {
-    size_t n = text_length(from);
-    __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
-    to.data.s[n] = 0;
-  } else {
-    __builtin_memcpy(&to.data, &from.data, 8);
-  }
-  int i = 0;   // names are short: up to the zero, byte by byte
-  while (i < kValueNameMax && (to.name[i] = from.name[i]) != 0) ++i;
-  to.name[kValueNameMax] = 0;
-  to.record = from.record;
-}
-
 inline void copy_data(Value& to, const Value& from) {
   if (&to == &from) return;
   to.kind = from.kind;
@@ -115,4 +99,13 @@ inline void copy_data(Value& to, const Value& from) {
   } else {
     __builtin_memcpy(&to.data, &from.data, 8);
   }
+}
+
+inline void copy_value(Value& to, const Value& from) {
+  if (&to == &from) return;
+  copy_data(to, from);
+  int i = 0;   // names are short: up to the zero, byte by byte
+  while (i < kValueNameMax && (to.name[i] = from.name[i]) != 0) ++i;
+  to.name[kValueNameMax] = 0;
+  to.record = from.record;
 }
