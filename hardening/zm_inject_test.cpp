@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -41,12 +42,13 @@ bool refuse() {
 
 }  // namespace
 
+// A refused request answers as the C library's does: null, errno ENOMEM.
 extern "C" void* __wrap_malloc(size_t n) {
-  if (points && refuse()) return nullptr;
+  if (points && refuse()) return errno = ENOMEM, nullptr;
   return __real_malloc(n);
 }
 extern "C" void* __wrap_realloc(void* p, size_t n) {
-  if (points && refuse()) return nullptr;
+  if (points && refuse()) return errno = ENOMEM, nullptr;
   return __real_realloc(p, n);
 }
 
@@ -74,10 +76,11 @@ std::string slurp(const std::string& path) {
 }
 
 // A few files for the rows that collect, pack or delete them: four text files, two in a subtree.
+// Only a.txt and b.txt match "?.txt".
 void make_tree(const std::string& base) {
   mkdir((base + "/d").c_str(), 0700);
   mkdir((base + "/d/e").c_str(), 0700);
-  for (const char* name : {"a.txt", "b.txt", "d/x.txt", "d/e/y.txt"}) {
+  for (const char* name : {"a.txt", "b.txt", "d/xx.txt", "d/e/yy.txt"}) {
     FILE* f = fopen((base + "/" + name).c_str(), "wb");
     fputs(name, f);
     fclose(f);
@@ -152,7 +155,8 @@ struct Row {
   std::set<std::string> messages;  // must each appear at least once over the sweep
   std::set<std::string> never;     // must appear in no run: a memory failure taken for another one
   bool numbered = false;           // the script is numbered(): a line that ran out of memory wrote nothing
-  bool tree = false;               // the run's folder holds a.txt, b.txt, d/x.txt and d/e/y.txt
+  bool tree = false;               // the run's folder holds a.txt, b.txt, d/xx.txt and d/e/yy.txt
+  std::string also;                // further answers the row may give instead (then its results may differ)
 };
 
 TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
@@ -200,6 +204,11 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
        {"eval() failed: out of memory"}, {}, false, true},
       {"deltree lists the whole tree or fails", "deltree('d')\nwriteln(fexists('d'), fexists('a.txt'))\n",
        {"eval() failed: out of memory"}, {}, false, true},
+      // minizip and zlib allocate inside: where memory runs out there, the archive's own answers
+      // (a write error, an archive that cannot be opened or read) are what a run may say instead.
+      {"zip and unzip", "writeln(zip('a.zip', '?.txt', 0))\nwriteln(unzip('a.zip', '.'))\n",
+       {"eval() failed: out of memory"}, {}, false, true,
+       "write error in a\\.zip|cannot open file: a\\.zip|something is wrong with unzOpenCurrentFile|data error in .*"},
       {"smc", "defint i\n:top\nwriteln(i)\nsmc(-1, 'writeln(i + 100)')\ni = i + 1\nif (i < 3) goto top\n",
        {"eval() failed: out of memory"}, {}},
   };
@@ -213,12 +222,13 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
       Outcome r = run(row.script, k, row.tree);
       std::string at = std::string(row.what) + ", allocation " + std::to_string(k) + ": ";
       EXPECT_TRUE(r.code == 0 || r.code == 1) << at << "exit " << r.code << "\n" << r.err;
-      EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;
+      // A row whose archive answers a failure with a result (zip or unzip giving 0) prints that result.
+      if (row.also.empty()) EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;
       size_t start = 0;
       for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = r.err.substr(start, end - start);
         if (line.compare(0, 5, "  at ") == 0) continue;   // where the line before happened
-        bool memory = std::regex_match(line, kMemoryLine);
+        bool memory = std::regex_match(line, kMemoryLine) || (!row.also.empty() && std::regex_match(line, std::regex(row.also)));
         EXPECT_TRUE(memory || (start > 0 && std::regex_match(line, kConsequence))) << at << line;
         seen.insert(std::regex_replace(line, std::regex(" \\d+\\)?$"), ""));
         for (const std::string& m : row.never) EXPECT_NE(line.compare(0, m.size(), m), 0) << at << line;

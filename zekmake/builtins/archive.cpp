@@ -139,10 +139,11 @@ Status zip_pack(Context& cx, const char* archive, const char* pattern, int* writ
   fputs(kMsgZipListing, stdout);
   for (int i = 0; i < list.count; i++) print_line("", list.items[i].path);
 
+  errno = 0;
   zipFile zf = zipOpen(archive, 0);
-  if (!zf) {
+  if (!zf) {  // the archive cannot be created, or memory for minizip's record ran out
     release_file_list(&list);
-    return Status::done;
+    return done_or_no_memory(errno != ENOMEM);
   }
   EntryCodec codec = {};
   int ok = 1;
@@ -352,8 +353,10 @@ static int bare_end_record(const char* archive) {
 }
 
 int zip_unpack(Context& cx, const char* archive, const char* destination) {
+  errno = 0;
   unzFile uf = unzOpen(archive);
   if (!uf) {
+    if (errno == ENOMEM) return -1;
     if (bare_end_record(archive)) return 1;  // nothing to unpack
     diag(cx, kMsgCannotOpenArchive, archive);
     return 0;
@@ -394,6 +397,8 @@ Status bi_zip(const BuiltinCall& c) {
 }
 
 Status bi_unzip(const BuiltinCall& c) {
-  c.ret_int(zip_unpack(c.cx, c.args[0].data.s, c.args[1].data.s));
+  int handled = zip_unpack(c.cx, c.args[0].data.s, c.args[1].data.s);
+  if (handled < 0) return Status::no_memory;
+  c.ret_int(handled);
   return Status::done;
 }
