@@ -36,6 +36,9 @@ int operator_entry(const char* text) {
   return -1;
 }
 
+// The bytes the scans stop at: the first byte of a separator, the quote, the parentheses, the end.
+constexpr uint8_t kStopSeparator = 1, kStopQuote = 2, kStopParenthesis = 4, kStopEnd = 8;
+
 // Lists entry e under its first byte, after the longer and earlier ones.
 void list_by_first_byte(Separators& s, int e) {
   int8_t* c = s.first[static_cast<unsigned char>(s.entries[e].text[0])];
@@ -43,10 +46,16 @@ void list_by_first_byte(Separators& s, int e) {
   while (k < 8 && c[k] >= 0 && s.entries[c[k]].len >= s.entries[e].len) ++k;
   std::memmove(c + k + 1, c + k, 7 - k);
   c[k] = static_cast<int8_t>(e);
+  s.stops[static_cast<unsigned char>(s.entries[e].text[0])] |= kStopSeparator;
 }
 
 void compile(Separators& s) {
   std::memset(s.first, -1, sizeof s.first);
+  std::memset(s.stops, 0, sizeof s.stops);
+  s.stops[static_cast<unsigned char>('\'')] |= kStopQuote;
+  s.stops[static_cast<unsigned char>('(')] |= kStopParenthesis;
+  s.stops[static_cast<unsigned char>(')')] |= kStopParenthesis;
+  s.stops[0] |= kStopEnd;
   for (int i = 0; i < kSeparatorCount; ++i) {
     bool engine = i >= kOperatorCount;
     const char* text = engine ? kEngineEntries[i - kOperatorCount].text : kOperators[i].text;
@@ -106,6 +115,7 @@ bool cut_token(Tokenizer& t, const Separators& s, int* sep, char** token, size_t
   char* start = t.cursor;
   if (!start) return false;
   for (char* p = start;;) {
+    while (!s.stops[static_cast<unsigned char>(*p)]) ++p;   // plain text
     if (*p == '\'' && !(p = skip_quoted_run(p))) break;
     int best = *p ? separator_at(s, p) : -1;
     if (best >= 0) {
@@ -131,6 +141,7 @@ bool cut_token(Tokenizer& t, const Separators& s, int* sep, char** token, size_t
 // ---- stacks and frames --------------------------------------------------------------------
 
 constexpr size_t kStackStep = 16;
+constexpr size_t kFrameStep = 4;
 
 // Keeps one slot free above the top: reduce_one builds its arguments there.
 bool stack_push(EvalState& ev, int op, const Value& operand) {
@@ -152,9 +163,13 @@ bool stack_push(EvalState& ev, int op, const Value& operand) {
 
 Frame* open_frame(EvalState& ev) {
   if (ev.frame_count == ev.frames_made) {
-    void* grown = std::realloc(ev.frames, (ev.frames_made + 1) * sizeof *ev.frames);
-    if (!grown) return nullptr;
-    ev.frames = static_cast<Frame**>(grown);
+    if (ev.frames_made == ev.frames_capacity) {
+      size_t capacity = next_capacity(ev.frames_capacity, kFrameStep);
+      void* grown = std::realloc(ev.frames, capacity * sizeof *ev.frames);
+      if (!grown) return nullptr;
+      ev.frames = static_cast<Frame**>(grown);
+      ev.frames_capacity = static_cast<int>(capacity);
+    }
     Frame* f = static_cast<Frame*>(std::malloc(sizeof(Frame)));
     if (!f) return nullptr;
     ev.frames[ev.frames_made++] = f;
@@ -196,13 +211,12 @@ void zero_value(Value& v) {
 // decimal syntax digits [. digits] [e digits] is a float. False for anything else.
 bool read_number(const char* t, Value& out) {
   const char* d = t;
-  while (*d >= '0' && *d <= '9') ++d;
+  int64_t n = 0;
+  for (; *d >= '0' && *d <= '9'; ++d) {
+    if (n <= INT32_MAX) n = n * 10 + (*d - '0');
+  }
   if (*d != '.' && (*d || d == t)) return false;   // neither all digits nor a candidate float
   if (!*d) {
-    int64_t n = 0;
-    for (const char* p = t; *p; ++p) {
-      if (n <= INT32_MAX) n = n * 10 + (*p - '0');
-    }
     set_int(out, n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
     return true;
   }
@@ -359,9 +373,11 @@ bool reduce_one(Context& cx, int op, int at, Value& current) {
 
 // The quotes of the whole text must pair up and its parentheses balance in number.
 bool balanced(EvalState& ev, const char* text) {
+  const uint8_t* stops = ev.separators.stops;
   int quotes = 0, parens = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p > ')' || *p < '\'') continue;   // most characters are none of the three
+  for (const char* p = text;; ++p) {
+    while (!(stops[static_cast<unsigned char>(*p)] & (kStopQuote | kStopParenthesis | kStopEnd))) ++p;
+    if (!*p) break;
     if (*p == '\'') ++quotes;
     else if (*p == '(') ++parens;
     else if (*p == ')') --parens;
@@ -533,6 +549,6 @@ void release_evaluator(EvalState& ev) {
   ev.operands = nullptr;
   ev.operators = nullptr;
   ev.frames = nullptr;
-  ev.depth = ev.stack_capacity = ev.frame_count = ev.frames_made = 0;
+  ev.depth = ev.stack_capacity = ev.frame_count = ev.frames_made = ev.frames_capacity = 0;
   ev.failure = nullptr;
 }

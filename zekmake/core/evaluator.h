@@ -25,6 +25,7 @@ constexpr int kSeparatorCount = kOperatorCount + 6;
 struct Separators {
   SeparatorEntry entries[kSeparatorCount];
   int8_t first[256][8];   // per first byte: the entries that script text can hold, longest first
+  uint8_t stops[256];     // per byte: what the tokenizer and the count of quotes and parentheses stop at
   int minus, plus, assign, bang, neg, pos;
 };
 
@@ -46,6 +47,7 @@ struct EvalState {
   Frame** frames = nullptr;      // each frame allocated once, so a frame never moves
   int frame_count = 0;
   int frames_made = 0;
+  int frames_capacity = 0;
   TextBuffer args[kMaxNest + 1];      // per nesting level: the argument text of a call or index
   TextBuffer element[kMaxNest + 1];   // per nesting level: the name of the element read
   TextBuffer error_text;

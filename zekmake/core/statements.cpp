@@ -12,9 +12,17 @@ namespace {
 
 constexpr size_t kWordMax = 255;
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+struct WordChars {
+  bool is[256];
+};
+constexpr WordChars word_chars() {
+  WordChars w{};
+  for (int c = 0; c < 256; ++c) w.is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return w;
 }
+constexpr WordChars kWordChars = word_chars();   // letters, digits and "_"
+
+bool is_word_char(char c) { return kWordChars.is[static_cast<unsigned char>(c)]; }
 char* skip_space(char* p) {
   while (is_space(*p)) ++p;
   return p;
@@ -89,28 +97,39 @@ Status declare_list(Context& cx, char* text, Kind kind, bool array) {
 
 // ---- statements --------------------------------------------------------------------------------
 
-// A goto, a declaration or an expression; word is the statement's first word, n its length.
-Status process_statement(Context& cx, char* text, const char* word, size_t n) {
-  if (word[0] == 'g' && str_eq(word, "goto")) {
+// The leading run of letters, digits and "_" of text: its length, at most 255 (with the message).
+size_t word_length(Context& cx, const char* text) {
+  size_t n = 0;
+  while (is_word_char(text[n])) {
+    if (n == kWordMax) {
+      diag_numbered(cx, kMsgWordTooLong, cx.line_pos);
+      break;
+    }
+    ++n;
+  }
+  return n;
+}
+
+bool word_is(const char* text, size_t n, const char* word) { return str_eq_n(text, n, word); }
+
+// A goto, a declaration or an expression; its first word is text[0..n).
+Status process_statement(Context& cx, char* text, size_t n) {
+  if (text[0] == 'g' && word_is(text, n, "goto")) {
     char* operand = skip_space(text + n);
     Status jump = jump_to_label(cx, operand);
     if (jump == Status::failed) diag(cx, kMsgLabelNotFound, operand);
     return jump;
   }
-  if (word[0] == 'd') {
+  if (text[0] == 'd') {
     for (const Declaration& d : kDeclarations) {
-      if (str_eq(word, d.word)) return declare_list(cx, skip_space(text + n), d.kind, d.array);
+      if (word_is(text, n, d.word)) return declare_list(cx, skip_space(text + n), d.kind, d.array);
     }
   }
   Value ignored;
   return eval_line(cx, text, ignored);
 }
 
-Status process_statement(Context& cx, char* text) {
-  char word[kWordMax + 1];
-  size_t n = get_word(cx, word, text);
-  return process_statement(cx, text, word, n);
-}
+Status process_statement(Context& cx, char* text) { return process_statement(cx, text, word_length(cx, text)); }
 
 // Cuts the condition of an "if" out of the text after the word: p becomes the condition, the
 // result is the text after its ")". nullptr after the message when the parentheses are missing.
@@ -172,23 +191,15 @@ Status process_if(Context& cx, char* p) {
 
 Status run_line(Context& cx, char* text) {
   if (text[0] == ':') return process_label(cx, text);
-  char word[kWordMax + 1];
-  size_t n = get_word(cx, word, text);
-  return word[0] == 'i' && str_eq(word, "if") ? process_if(cx, text + n) : process_statement(cx, text, word, n);
+  size_t n = word_length(cx, text);
+  return text[0] == 'i' && word_is(text, n, "if") ? process_if(cx, text + n) : process_statement(cx, text, n);
 }
 
 }  // namespace
 
 size_t get_word(Context& cx, char* dest, const char* text) {
-  size_t n = 0;
-  while (is_word_char(text[n])) {
-    if (n == kWordMax) {
-      diag_numbered(cx, kMsgWordTooLong, cx.line_pos);
-      break;
-    }
-    dest[n] = text[n];
-    ++n;
-  }
+  size_t n = word_length(cx, text);
+  std::memcpy(dest, text, n);
   dest[n] = 0;
   return n;
 }
