@@ -30,7 +30,7 @@ Status no_memory(Context& cx, const char* message) {
 Status process_label(Context& cx, const char* text) {
   const char* name = text + 1;
   char cut[kLabelMax + 1];
-  if (std::strlen(name) > kLabelMax) {
+  if (str_len(name) > kLabelMax) {
     diag_numbered(cx, kMsgLabelTooLong, cx.line_pos);
     std::memcpy(cut, name, kLabelMax);
     cut[kLabelMax] = 0;
@@ -45,7 +45,7 @@ Status process_label(Context& cx, const char* text) {
 
 Status add_label(Context& cx, const char* name, int32_t line) {
   LabelTable& t = cx.labels;
-  size_t n = std::strlen(name);
+  size_t n = str_len(name);
   uint32_t h = name_hash(name, n);
   if (find_label(t, name, n, h) >= 0) return Status::done;
   if (t.count == t.capacity) {
