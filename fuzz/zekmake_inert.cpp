@@ -25,6 +25,7 @@ int put(const char* text, char* out, size_t size) {
 
 void platform_wait_key(bool) {}
 bool platform_stdin_is_console() { return false; }
+void platform_setup_output() {}
 
 int fs_exists(const char*) { return 0; }
 int fs_is_link(const char*) { return 0; }
@@ -47,15 +48,14 @@ FILE* af_open(const char*, const char*) {
   errno = ENOENT;
   return nullptr;
 }
-uint32_t af_dos_time(const char*) { return 0; }
 uint32_t af_file_dos_time(FILE*) { return 0; }
-af_target* af_create(const char*) {
+AfTarget* af_create(const char*) {
   errno = ENOENT;
   return nullptr;
 }
-int af_write(af_target*, const void*, size_t) { return 0; }
-void af_stamp(af_target*, uint32_t) {}
-int af_close(af_target*) { return 0; }
+int af_write(AfTarget*, const void*, size_t) { return 0; }
+void af_stamp(AfTarget*, uint32_t) {}
+int af_close(AfTarget*) { return 0; }
 
 DirScan* dir_open(const char*, const char**, unsigned*) { return nullptr; }
 int dir_next(DirScan*, const char**, unsigned*) { return 0; }

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/interpreter.h"
-#include "core/reader.h"
-#include "core/values.h"
+#include "core/context.h"
+#include "entry.h"
 
-extern "C" int __real__Z12process_linePc(char* text);
+extern "C" Status __real__Z12process_lineR7ContextPc(Context& cx, char* text);
 
 namespace {
 int script_fd = -1;
@@ -24,12 +23,12 @@ constexpr long kLineBudget = 2000;
 }  // namespace
 
 // process_line, counted: the main loop's only way into a statement (linked with --wrap).
-extern "C" int __wrap__Z12process_linePc(char* text) {
+extern "C" Status __wrap__Z12process_lineR7ContextPc(Context& cx, char* text) {
   if (++lines_run > kLineBudget) {
-    stop_flag = 1;
-    return 1;
+    cx.stop_flag = true;
+    return Status::done;
   }
-  return __real__Z12process_linePc(text);
+  return __real__Z12process_lineR7ContextPc(cx, text);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(script_fd, 0) != 0 || pwrite(script_fd, data, size, 0) != (ssize_t)size) abort();
   char program[] = "zekmake", option[] = "-v", extra[] = "two words";
   char* argv[] = {program, script_path, option, extra, nullptr};
-  line_pos = 0;
-  stop_flag = fatal_flag = 0;
-  lines_run = 0;
+  lines_run = 0;   // the budget is the harness's own; the run itself starts fresh
   int code = zekmake_main(4, argv);
   if (code != 0 && code != 1) abort();
   return 0;

@@ -8,26 +8,23 @@
 #include <cstring>
 
 #include "builtins/builtin.h"
-#include "core/evaluator.h"
-#include "core/labels.h"
-#include "core/reader.h"
+#include "core/context.h"
 #include "core/statements.h"
-#include "core/values.h"
 
 namespace {
 
-void add_variables() {
+void add_variables(Context& cx) {
   Value v;
   memset(&v, 0, sizeof v);
   set_int(v, 42);
-  add_var("i", v);
-  add_var("a[0]", v);
+  add_var(cx, "i", v);
+  add_var(cx, "a[0]", v);
   set_int(v, -7);
-  add_var("a[3]", v);
+  add_var(cx, "a[3]", v);
   set_float(v, 2.5);
-  add_var("f", v);
+  add_var(cx, "f", v);
   set_text(v, "text 'q' \"d\"");
-  add_var("s", v);
+  add_var(cx, "s", v);
 }
 
 }  // namespace
@@ -37,27 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* text = static_cast<char*>(malloc(size + 1));
   memcpy(text, data, size);
   text[size] = 0;
-  line_pos = 1;
-  stop_flag = fatal_flag = 0;
-  open_source(empty);
-  call_builtin("_init", nullptr, 0, nullptr);
-  add_variables();
+  Library library{};
+  Context cx;   // a fresh run: nothing to reset by hand
+  cx.builtins = &kBuiltins;
+  cx.library = &library;
+  cx.line_pos = 1;
+  cx.reader.source = empty;
+  call_builtin(cx, "_init", nullptr, 0, nullptr);
+  add_variables(cx);
 
   Value out;
   memset(&out, 0, sizeof out);
-  int ok = eval(text, out);
-  if (ok != 0 && ok != 1) abort();
-  if (ok && out.kind == KIND_STRING && !memchr(out.data.s, 0, VALUE_TEXT_SIZE)) abort();
-  memcpy(text, data, size);  // eval may cut the text up
-  text[size] = 0;
-  process_line(text);
+  Status ok = eval(cx, text, out);
+  if (ok != Status::done && ok != Status::failed) abort();
+  if (ok == Status::done && out.kind == Kind::string && !memchr(out.data.s, 0, kValueTextSize)) abort();
+  process_line(cx, text);
 
-  call_builtin("_quit", nullptr, 0, nullptr);
-  release_lines();
-  release_labels();
-  release_vars();
-  release_evaluator();
-  open_source(nullptr);
+  call_builtin(cx, "_quit", nullptr, 0, nullptr);
+  release_context(cx);
   free(text);
   return 0;
 }

@@ -49,6 +49,15 @@ ProcessResult zekmake(const TempDir& folder, const std::string& script, const st
   ProcessResult r = run_process(quote_arg(bin_dir() + "zekmake.exe") + " script.zek", o);
   r.out = lf(r.out);
   r.err = lf(r.err);
+  // The rows give the diagnostics alone: the location line after each ("  at script.zek:N: ...")
+  // is checked by zekmake's own tests.
+  std::string diagnostics;
+  for (size_t start = 0, end; start < r.err.size(); start = end + 1) {
+    end = r.err.find('\n', start);
+    if (end == std::string::npos) end = r.err.size();
+    if (r.err.compare(start, 5, "  at ") != 0) diagnostics += r.err.substr(start, end + 1 - start);
+  }
+  r.err = diagnostics;
   if (r.out.compare(0, sizeof kBanner - 1, kBanner) == 0) r.out.erase(0, sizeof kBanner - 1);
   return r;
 }

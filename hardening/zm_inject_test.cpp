@@ -10,17 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "core/interpreter.h"
+#include "entry.h"
 
 extern "C" void* __real_malloc(size_t n);
 extern "C" void* __real_realloc(void* p, size_t n);
@@ -40,14 +42,19 @@ bool refuse() {
 
 }  // namespace
 
+// A refused request answers as the C library's does: null, errno ENOMEM.
 extern "C" void* __wrap_malloc(size_t n) {
-  if (points && refuse()) return nullptr;
+  if (points && refuse()) return errno = ENOMEM, nullptr;
   return __real_malloc(n);
 }
 extern "C" void* __wrap_realloc(void* p, size_t n) {
-  if (points && refuse()) return nullptr;
+  if (points && refuse()) return errno = ENOMEM, nullptr;
   return __real_realloc(p, n);
 }
+
+// The host build has no dialog: menu's stand-in answers how many strings it was given, so a list
+// shortened for memory shows in the output (linked with --wrap=desk_menu).
+extern "C" int __wrap__Z9desk_menuPKcPKS0_i(const char*, const char* const*, int count) { return count; }
 
 namespace {
 
@@ -68,13 +75,26 @@ std::string slurp(const std::string& path) {
   return s;
 }
 
-Outcome run(const std::string& script, unsigned k) {
+// A few files for the rows that collect, pack or delete them: four text files, two in a subtree.
+// Only a.txt and b.txt match "?.txt".
+void make_tree(const std::string& base) {
+  mkdir((base + "/d").c_str(), 0700);
+  mkdir((base + "/d/e").c_str(), 0700);
+  for (const char* name : {"a.txt", "b.txt", "d/xx.txt", "d/e/yy.txt"}) {
+    FILE* f = fopen((base + "/" + name).c_str(), "wb");
+    fputs(name, f);
+    fclose(f);
+  }
+}
+
+Outcome run(const std::string& script, unsigned k, bool tree = false) {
   char dir[] = "/tmp/zminjectXXXXXX";
   if (!mkdtemp(dir)) abort();
   std::string base = dir, path = base + "/script.zek", out = base + "/out", err = base + "/err";
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(script.data(), 1, script.size(), f);
   fclose(f);
+  if (tree) make_tree(base);
   static unsigned* shared = static_cast<unsigned*>(
       mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   *shared = 0;
@@ -83,6 +103,7 @@ Outcome run(const std::string& script, unsigned k) {
   if (child == 0) {
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (chdir(dir) != 0) _exit(99);
     char program[] = "zekmake";
     char* argv[] = {program, &path[0], nullptr};
     fail_at = k;
@@ -99,7 +120,7 @@ Outcome run(const std::string& script, unsigned k) {
   r.out.erase(0, r.out.find('\n') + 1);
   r.err = slurp(err);
   r.points = *shared;
-  remove(path.c_str()), remove(out.c_str()), remove(err.c_str()), rmdir(dir);
+  if (std::system(("rm -rf '" + base + "'").c_str()) != 0) abort();
   return r;
 }
 
@@ -107,7 +128,8 @@ Outcome run(const std::string& script, unsigned k) {
 const std::regex kMemoryLine(
     "readln: realloc\\(\\) failed|readln: realloc\\(fbuf\\) failed|readln: strdup\\(\\) failed|"
     "add_label: realloc\\(\\) failed|add_label: strdup\\(\\) failed|add_var: realloc\\(\\) failed at line \\d+|"
-    "eval\\(\\) failed: out of memory|process_line: memory allocation error \\(at line \\d+\\)");
+    "eval\\(\\) failed: out of memory|process_line: memory allocation error \\(at line \\d+\\)|"
+    "msgbox\\(\\): not enough memory \\(at line \\d+\\)");
 // What the failing statement adds after the first memory message: a jump whose read-ahead met the
 // reader's failure fails, and so does the call around it.
 const std::regex kConsequence(
@@ -133,6 +155,8 @@ struct Row {
   std::set<std::string> messages;  // must each appear at least once over the sweep
   std::set<std::string> never;     // must appear in no run: a memory failure taken for another one
   bool numbered = false;           // the script is numbered(): a line that ran out of memory wrote nothing
+  bool tree = false;               // the run's folder holds a.txt, b.txt, d/xx.txt and d/e/yy.txt
+  std::string also;                // further answers the row may give instead (then its results may differ)
 };
 
 TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
@@ -166,22 +190,45 @@ TEST(ZekmakeInjection, EveryAllocationPointEndsTheRunInOrder) {
            ":far\nwriteln('far')\nret()\n",
        {"readln: realloc(fbuf) failed", "process_line: memory allocation error (at line"},
        {"label end not found", "call(): jump to label `far' failed"}, false},
+      // The built-ins that allocate. Each fails the line for memory, where it used to answer as if
+      // nothing had happened: push lost the value, menu showed a shortened list, F, zip and deltree
+      // took a cut list of files for the whole, smc failed as a function.
+      {"push keeps every value or fails",
+       "defint i s v\n:loop\npush(i, i + 1, i + 2)\ni = i + 1\nif (i < 40) goto loop\n"
+       ":back\npop(&v)\ns = s + v\ni = i - 1\nif (i > -80) goto back\nwriteln(s)\n",
+       {"eval() failed: out of memory"}, {}},
+      {"menu lists every string or fails",
+       "definta n\ndefstra f\n:fill\nf[n] = inttostr(n)\nn = n + 1\nif (n < 40) goto fill\nwriteln(menu('m', f, 40))\n",
+       {"eval() failed: out of memory"}, {}},
+      {"F collects every file or fails", "F(1, '*.txt', 'd\\*.txt')\nF(2, '*.txt')\nexec(2, 'true $<')\nwriteln('done')\n",
+       {"eval() failed: out of memory"}, {}, false, true},
+      {"deltree lists the whole tree or fails", "deltree('d')\nwriteln(fexists('d'), fexists('a.txt'))\n",
+       {"eval() failed: out of memory"}, {}, false, true},
+      // minizip and zlib allocate inside: where memory runs out there, the archive's own answers
+      // (a write error, an archive that cannot be opened or read) are what a run may say instead.
+      {"zip and unzip", "writeln(zip('a.zip', '?.txt', 0))\nwriteln(unzip('a.zip', '.'))\n",
+       {"eval() failed: out of memory"}, {}, false, true,
+       "write error in a\\.zip|cannot open file: a\\.zip|something is wrong with unzOpenCurrentFile|data error in .*"},
+      {"smc", "defint i\n:top\nwriteln(i)\nsmc(-1, 'writeln(i + 100)')\ni = i + 1\nif (i < 3) goto top\n",
+       {"eval() failed: out of memory"}, {}},
   };
   for (const Row& row : rows) {
-    Outcome clean = run(row.script, 0);
+    Outcome clean = run(row.script, 0, row.tree);
     ASSERT_EQ(clean.code, 0) << row.what << ": " << clean.err;
     ASSERT_EQ(clean.err, "") << row.what;
     ASSERT_GT(clean.points, 0u) << row.what;
     std::set<std::string> seen;
     for (unsigned k = 1; k <= clean.points; ++k) {
-      Outcome r = run(row.script, k);
+      Outcome r = run(row.script, k, row.tree);
       std::string at = std::string(row.what) + ", allocation " + std::to_string(k) + ": ";
       EXPECT_TRUE(r.code == 0 || r.code == 1) << at << "exit " << r.code << "\n" << r.err;
-      EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;
+      // A row whose archive answers a failure with a result (zip or unzip giving 0) prints that result.
+      if (row.also.empty()) EXPECT_EQ(clean.out.compare(0, r.out.size(), r.out), 0) << at << "output is no prefix:\n" << r.out;
       size_t start = 0;
       for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string line = r.err.substr(start, end - start);
-        bool memory = std::regex_match(line, kMemoryLine);
+        if (line.compare(0, 5, "  at ") == 0) continue;   // where the line before happened
+        bool memory = std::regex_match(line, kMemoryLine) || (!row.also.empty() && std::regex_match(line, std::regex(row.also)));
         EXPECT_TRUE(memory || (start > 0 && std::regex_match(line, kConsequence))) << at << line;
         seen.insert(std::regex_replace(line, std::regex(" \\d+\\)?$"), ""));
         for (const std::string& m : row.never) EXPECT_NE(line.compare(0, m.size(), m), 0) << at << line;

@@ -24,7 +24,21 @@ if(NOT TARGET kit_minizip)
   target_include_directories(kit_zlib SYSTEM PUBLIC ${KIT_ZLIB_DIR})
   set(KIT_ZLIB kit_zlib CACHE INTERNAL "zlib of the build tree")
 
-  set(sources ${KIT_MINIZIP_DIR}/zip.c ${KIT_MINIZIP_DIR}/unzip.c ${KIT_MINIZIP_DIR}/ioapi.c)
+  # zip.c writes the central header of a new entry into its block before it checks the block: when
+  # memory runs out there, it writes through a null pointer. The build compiles a copy that checks
+  # first and gives up, as the function does for its other failures.
+  file(READ ${KIT_MINIZIP_DIR}/zip.c zip_source)
+  set(unchecked "zi->ci.central_header = (char*)ALLOC((uInt)zi->ci.size_centralheader + zi->ci.size_centralExtraFree);")
+  string(FIND "${zip_source}" "${unchecked}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "minizip's zip.c has changed: the central header allocation is not where it was")
+  endif()
+  string(REPLACE "${unchecked}" "${unchecked}\n    if (zi->ci.central_header == NULL) return ZIP_INTERNALERROR;"
+         zip_source "${zip_source}")
+  file(WRITE ${CMAKE_BINARY_DIR}/minizip/zip.c.new "${zip_source}")
+  configure_file(${CMAKE_BINARY_DIR}/minizip/zip.c.new ${CMAKE_BINARY_DIR}/minizip/zip.c COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KIT_MINIZIP_DIR}/zip.c)
+  set(sources ${CMAKE_BINARY_DIR}/minizip/zip.c ${KIT_MINIZIP_DIR}/unzip.c ${KIT_MINIZIP_DIR}/ioapi.c)
   if(WIN32)
     list(APPEND sources ${KIT_MINIZIP_DIR}/iowin32.c)
   endif()

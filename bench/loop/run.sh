@@ -69,7 +69,7 @@ awk '
   END {
     printf "%-6s %14.0f %14.0f %14.0f %14.0f   iterations per second\n", "median", median(1), median(2), median(3), median(4)
     for (c = 2; c <= 4; ++c) { for (i = 1; i <= NR; ++i) rows[i, c + 10] = ratio[i, c] }
-    printf "zekmake/cmd.exe %.0fx (goal 500x)   zekmake/bash %.2fx (goal 4x)   zekmake/dash %.2fx (goal 1.5x)   (median of per-round ratios)\n",
+    printf "zekmake/cmd.exe %.0fx (goal 500x)   zekmake/bash %.2fx (goal 10x)   zekmake/dash %.2fx (goal 4x)   (median of per-round ratios)\n",
       median(12), median(13), median(14)
   }' "$work/rates"
 read -r _ ws_small priv_small _ < <(wine_mem "$zekmake" "$wdir\\mem$small.zek")

@@ -4,8 +4,11 @@
 Builds a tree of 200 files (about 20 MB of text-like and incompressible data in 10 folders), then
 per round packs and unpacks it with both tools and times each process from start to end. zekmake
 runs under Wine with a persistent wineserver; the Wine start-up alone (an empty script) is timed too,
-so the figures show how much of zekmake's time is the emulator's. Prints medians with their ranges,
-and the ratios taken round by round (the machine is shared: only figures of one round compare).
+so the figures show how much of zekmake's time is the emulator's. Every run is timed twice, with
+standard output to the null device and to a pipe (as in a build log): zekmake prints a line per file,
+and a run time that writes the null device unbuffered would show there. Prints medians with their
+ranges, and the ratios taken round by round (the machine is shared: only figures of one round
+compare).
 With --phases, the steps of zip's and unzip's work are then timed alone on the same files.
 """
 import argparse, os, random, shutil, statistics, subprocess, sys, tempfile, time
@@ -30,11 +33,12 @@ def make_tree(root, files=200, total=20 << 20):
             f.write(data)
 
 
-def timed(cmd, cwd, env=None):
-    # Output goes to a pipe, as in a build log: the null device counts as a console for msvcrt,
-    # which then writes every line unbuffered.
+OUTPUTS = {"null": subprocess.DEVNULL, "pipe": subprocess.PIPE}
+
+
+def timed(cmd, cwd, env=None, output="pipe"):
     start = time.perf_counter()
-    subprocess.run(cmd, cwd=cwd, env=env, check=True, stdout=subprocess.PIPE)
+    subprocess.run(cmd, cwd=cwd, env=env, check=True, stdout=OUTPUTS[output])
     return time.perf_counter() - start
 
 
@@ -61,18 +65,20 @@ def main():
         zek = lambda s: [a.wine, a.zekmake, s + ".zek"]
         timed(zek("zip"), work, env)  # warm-up: caches, wineserver
         files = sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(work, "tree")) for f in fs)
-        times = {k: [] for k in ("wine", "zip", "peer_zip", "unzip", "peer_unzip", "deflate")}
+        ops = [op + "_" + o for o in OUTPUTS for op in ("zip", "unzip")]
+        times = {k: [] for k in ["wine", "deflate"] + ops + ["peer_" + k for k in ops]}
         for _ in range(a.rounds):
-            for d in ("kout", "pout"):
-                shutil.rmtree(os.path.join(work, d), ignore_errors=True)
-            for z in ("k.zip", "p.zip"):
-                if os.path.exists(os.path.join(work, z)):
-                    os.remove(os.path.join(work, z))
             times["wine"].append(timed(zek("empty"), work, env))
-            times["zip"].append(timed(zek("zip"), work, env))
-            times["peer_zip"].append(timed(["zip", "-r", "-6", "-q", "p.zip", "tree"], work))
-            times["unzip"].append(timed(zek("unzip"), work, env))
-            times["peer_unzip"].append(timed(["unzip", "-q", "-o", "p.zip", "-d", "pout"], work))
+            for o in OUTPUTS:
+                for d in ("kout", "pout"):
+                    shutil.rmtree(os.path.join(work, d), ignore_errors=True)
+                for z in ("k.zip", "p.zip"):
+                    if os.path.exists(os.path.join(work, z)):
+                        os.remove(os.path.join(work, z))
+                times["zip_" + o].append(timed(zek("zip"), work, env, o))
+                times["peer_zip_" + o].append(timed(["zip", "-r", "-6", "p.zip", "tree"], work, None, o))
+                times["unzip_" + o].append(timed(zek("unzip"), work, env, o))
+                times["peer_unzip_" + o].append(timed(["unzip", "-o", "p.zip", "-d", "pout"], work, None, o))
             deflate = subprocess.run([a.wine, a.deflate, *files], env=env, check=True, capture_output=True)
             times["deflate"].append(float(deflate.stdout))
         med = {k: statistics.median(v) for k, v in times.items()}
@@ -82,15 +88,16 @@ def main():
         print(f"  archive size      zekmake {sizes['k.zip']:>10}   Info-ZIP {sizes['p.zip']:>10}"
               f"   ratio {sizes['k.zip'] / sizes['p.zip']:5.3f}")
         print(f"  wine start-up     zekmake {med['wine']:10.3f} ({span(times['wine'])})   (an empty script)")
-        for op in ("zip", "unzip"):
+        for op in ops:
             k, p = times[op], times["peer_" + op]
             ratios = [x / y for x, y in zip(k, p)]
-            print(f"  {op:<17} zekmake {med[op]:10.3f} ({span(k)})   Info-ZIP {med['peer_' + op]:7.3f}"
+            label = op.replace("_null", " > null device").replace("_pipe", " > pipe")
+            print(f"  {label:<20} zekmake {med[op]:7.3f} ({span(k)})   Info-ZIP {med['peer_' + op]:7.3f}"
                   f" ({span(p)})   ratio {statistics.median(ratios):4.2f}"
                   f" ({min(ratios):4.2f}-{max(ratios):4.2f})")
         d = med["deflate"]
         print(f"  zlib deflate only          {d:.3f}   (in process, the same files in 4096-byte blocks;"
-              f" ratio to Info-ZIP zip {d / med['peer_zip']:5.2f})")
+              f" ratio to Info-ZIP zip {d / med['peer_zip_pipe']:5.2f})")
         if a.phases:
             subprocess.run([a.wine, a.phases, "phases", *files], cwd=work, env=env, check=True)
     finally:

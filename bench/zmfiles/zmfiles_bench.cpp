@@ -1,4 +1,4 @@
-// zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed FL_UNIQUE test against the
+// zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed kCollectUnique test against the
 // linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
 // Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
 #include "childproc.h"
@@ -34,8 +34,8 @@ bool same_path(const char* a, const char* b) {
 }
 
 // The plain duplicate test: the new path against every entry, ignoring case.
-int collect_linear(const char* pattern, file_list* list) {
-  file_list found{};
+int collect_linear(const char* pattern, FileList* list) {
+  FileList found{};
   collect_files(pattern, &found, 0);
   int added = 0;
   for (int i = 0; i < found.count; i++) {
@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
   std::vector<double> plain, hashed, linear, zek, cmd;
   run_ms(zekmake);  // warm-up
   for (int round = 0; round < kRounds; round++) {
-    file_list a{}, b{}, c{};
+    FileList a{}, b{}, c{};
     double tp = now_ms();
     collect_files("files\\*.*", &c, 0);
     plain.push_back(now_ms() - tp);
     release_file_list(&c);
     double t0 = now_ms();
-    int got_a = collect_files("files\\*.*", &a, FL_UNIQUE);
+    int got_a = collect_files("files\\*.*", &a, kCollectUnique);
     double t1 = now_ms();
     int got_b = collect_linear("files\\*.*", &b);
     double t2 = now_ms();
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     cmd.push_back(run_ms("cmd /c bench.bat"));
   }
   printf("%-52s %10s %10s %8s\n", "case (median of 5, ms)", "kit", "peer", "peer/kit");
-  printf("%-52s %10.1f %10s %8s\n", "collect_files without FL_UNIQUE (enumeration alone)", median(plain), "", "");
-  printf("%-52s %10.1f %10.1f %8.1f\n", "collect_files FL_UNIQUE, hashed vs linear test", median(hashed),
+  printf("%-52s %10.1f %10s %8s\n", "collect_files without kCollectUnique (enumeration alone)", median(plain), "", "");
+  printf("%-52s %10.1f %10.1f %8.1f\n", "collect_files kCollectUnique, hashed vs linear test", median(hashed),
          median(linear), median(linear) / median(hashed));
   printf("%-52s %10.1f %10.1f %8.2f\n", "zekmake F('files\\*.*') vs cmd.exe for-loop (process)", median(zek),
          median(cmd), median(cmd) / median(zek));

@@ -58,7 +58,7 @@ class KitSh(unittest.TestCase):
             (["zekmake", "show.zek", "a b", "-c", "trail\\"], b"", BANNER + "5|a b|-c|trail\\\n", "", 0),
             (["zekmake", absolute], b"", BANNER + "absolute path\n", "", 0),
             (["zekmake", "fails.zek"], b"", BANNER + "before\n",
-             "eval() failed: not `integer', not `double', not variable: nosuch\n", 1),
+             "eval() failed: not `integer', not `double', not variable: nosuch\n  at fails.zek:2: nosuch\n", 1),
             (["zekmake", "missing.zek"], b"", BANNER, "cannot open missing.zek: No such file or directory\n", 1),
             (["zekmake"], b"writeln('piped')\n", BANNER +
              "no filename specified, using stdin, press Ctrl+Z/Enter to quit\npiped\n", "", 0),

@@ -1,55 +1,49 @@
-// builtin.h -- what every built-in family shares: the handler signature, the table row, the
-// dispatcher, and the reset/release hooks that _init and _quit run.
+// builtin.h -- what every built-in family shares: the library's state in the context, its table,
+// and the reset/release hooks that _init and _quit run.
 //
 // A family (strings, flow, filegroups, files, archive, dialogs) has builtins/NAME.h, which declares
-// its handlers, and NAME.cpp; the rows of all 46 built-ins are written out in table.cpp.
+// its handlers, and NAME.cpp; the rows of all 46 built-ins are written out in table.cpp. Handlers
+// are BuiltinHandler (core/functions.h): they get the context in the call and answer a Status.
 #pragma once
 #include "core/core.h"
+#include "filelist/filelist.h"
 
-// The call context of one built-in call. result is nullptr for "_init" and "_quit" from the main
-// program; the ret_* setters below do nothing then. args[0 .. count-1] are copies: writing into a
-// script variable goes through ref_target(args[i]).
-struct BuiltinCall {
-  const char* name;
-  Value* result;
-  int count;
-  Value* args;
+constexpr int kCallStackSize = 32;   // nested calls held
+constexpr int kGroupCount = 16;
 
-  void ret_int(int32_t i) const { if (result) set_int(*result, i); }
-  void ret_float(double f) const { if (result) set_float(*result, f); }
-  void ret_text(const char* s) const { if (result) set_text(*result, s); }
-  void ret_text(const char* s, size_t n) const { if (result) set_text(*result, s, n); }
-  void ret_value(const Value& v) const { if (result) copy_value(*result, v); }
+// One pushed value: its kind and its whole data area, so a popped value equals the pushed one.
+struct Stacked {
+  Kind kind;
+  char data[kValueTextSize];
+};
+static_assert(sizeof(Stacked::data) == sizeof(Value::data), "the whole data area is kept");
+
+// The library's state, one per run (cx.library).
+struct Library {
+  int32_t call_stack[kCallStackSize];   // return points of call
+  int call_depth;
+  Stacked* values;                      // the value stack of push and pop
+  size_t value_count;
+  size_t value_capacity;
+  FileList groups[kGroupCount];
+  FileList excluded;   // absolute paths of every file a group took while the switch was on
+  int exclusion_on;
 };
 
-// A handler returns non-zero for success, 0 to fail the call (and with it the script); a failure
-// that has a message of its own writes it first. Ordinary outcomes are results, not failures.
-// Handlers that start a child or wait for the user flush stdout first (script output is buffered).
-using BuiltinHandler = int (*)(const BuiltinCall& call);
-
-// One row of the table. argc: the least number of arguments (-1: no tests at all). types: one
-// letter per leading argument: I integer, F float, S string, N anything but a string, any other
-// letter (X) anything. Never more letters than argc (checked at compile time).
-struct BuiltinRow {
-  const char* name;
-  BuiltinHandler handler;
-  int argc;
-  const char* types;
-};
+inline Library& library(const BuiltinCall& c) { return *c.cx.library; }
 
 // State a family keeps between calls: "_init" runs every reset, "_quit" every release, in the
-// order of LIBRARY_STATES (table.cpp): file groups and exclusion list, then the value stack.
+// order of kLibraryStates (table.cpp): file groups and exclusion list, then the value stack.
 struct LibraryState {
-  void (*reset)();
-  void (*release)();
+  void (*reset)(Library& lib);
+  void (*release)(Library& lib);
 };
 
-// call_builtin: finds name (byte for byte, first row wins), tests the arguments (writing "function
-// %s got ..." messages), runs the handler. Non-zero when the handler ran and succeeded; 0 for an
-// unknown name (no message), failed tests or a failed handler.
-int call_builtin(const char* name, Value* result, int count, Value* args);
+constexpr int kBuiltinCount = 46;
+extern const BuiltinTable kBuiltins;
+constexpr int kLibraryStateCount = 2;
+extern const LibraryState kLibraryStates[kLibraryStateCount];
 
-constexpr int BUILTIN_COUNT = 46;
-extern const BuiltinRow BUILTINS[BUILTIN_COUNT];
-constexpr int LIBRARY_STATE_COUNT = 2;
-extern const LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT];
+// The status of a step that either worked or ran out of memory.
+inline Status done_or_no_memory(bool ok) { return ok ? Status::done : Status::no_memory; }
+inline Status done_if(bool ok) { return ok ? Status::done : Status::failed; }

@@ -6,12 +6,12 @@
 
 #include "builtins/builtin.h"
 
-int bi_msgbox(const BuiltinCall& c);   // any values -> the button pressed (1 OK ... 0 Cancel)
-int bi_readreg(const BuiltinCall& c);  // root, key, value name, reference -> 1 read, 0 not
-int bi_menu(const BuiltinCall& c);     // caption, array, count -> sorted position chosen, or -1
-int bi_input(const BuiltinCall& c);    // caption, default, reference -> 1 confirmed, 0 cancelled
-int bi_hasarg(const BuiltinCall& c);   // option name -> 1 given, 0 not
-int bi_argopt(const BuiltinCall& c);   // option name -> its value, or the empty string
+Status bi_msgbox(const BuiltinCall& c);   // any values -> the button pressed (1 OK ... 0 Cancel)
+Status bi_readreg(const BuiltinCall& c);  // root, key, value name, reference -> 1 read, 0 not
+Status bi_menu(const BuiltinCall& c);     // caption, array, count -> sorted position chosen, or -1
+Status bi_input(const BuiltinCall& c);    // caption, default, reference -> 1 confirmed, 0 cancelled
+Status bi_hasarg(const BuiltinCall& c);   // option name -> 1 given, 0 not
+Status bi_argopt(const BuiltinCall& c);   // option name -> its value, or the empty string
 
 // The text and style of a message box from msgbox's arguments: integers in decimal, floats with
 // "%f", style names or-ed into *style and not shown, the two characters "\n" as a line break, any

@@ -7,7 +7,7 @@
 
 // Largest entry held whole, in either direction; larger ones, and any whose buffers cannot be
 // allocated, take the streaming path.
-enum { CODEC_WHOLE_MAX = 16 << 20 };
+constexpr size_t kCodecWholeMax = 16 << 20;
 
 // The compressor, decompressor and buffers of one zip or unzip run, reused from entry to entry.
 // Zero-initialise; release with codec_release.
@@ -28,11 +28,11 @@ struct PackedEntry {
   uint32_t crc;   // CRC-32 of the file's data
 };
 
-enum CodecRead { CODEC_STREAM, CODEC_HELD, CODEC_READ_ERROR };
+enum class CodecRead { stream, held, read_error };
 
 // Reads the file open at its start and deflates it into codec's buffers.
-// CODEC_HELD with entry filled; CODEC_STREAM, the file back at its start, when it is too large, grows
-// while read, or memory runs short; CODEC_READ_ERROR when the read fails (errno set).
+// CodecRead::held with entry filled; CodecRead::stream, the file back at its start, when it is too large, grows
+// while read, or memory runs short; CodecRead::read_error when the read fails (errno set).
 CodecRead codec_pack_file(EntryCodec* codec, FILE* in, PackedEntry* entry);
 
 // Prepares buffers and decompressor for an entry of that method (0 stored, 8 deflated) and sizes.

@@ -9,63 +9,54 @@
 
 namespace {
 
-file_list groups[GROUP_COUNT];
-file_list excluded;   // absolute paths of every file a group took while the switch was on
-int exclusion_on = 1;
-
 // One command: its progress lines, then whether it ran and ended with exit code 0.
 int run_one(const char* line) {
-  std::printf(MSG_EXECUTING, line);
+  std::printf(kMsgExecuting, line);
   std::fflush(stdout);   // the child writes into the same output
   int code;
   if (!fs_run(line, &code)) {
-    std::fputs(MSG_EXEC_NOT_STARTED, stdout);
+    std::fputs(kMsgExecNotStarted, stdout);
     return 0;
   }
-  std::printf(MSG_EXIT_CODE, code);
+  std::printf(kMsgExitCode, code);
   return code == 0;
 }
 
 // The group of F and C: the first argument when it is an integer, else 0; 0 when out of range.
 int choose_group(const BuiltinCall& c, int* group) {
-  *group = c.count > 0 && c.args[0].kind == KIND_INT ? c.args[0].data.i : 0;
-  return *group >= 0 && *group < GROUP_COUNT;
+  *group = c.count > 0 && c.args[0].kind == Kind::integer ? c.args[0].data.i : 0;
+  return *group >= 0 && *group < kGroupCount;
 }
 
 }  // namespace
 
-void groups_release() {
-  for (file_list& g : groups) release_file_list(&g);
-  release_file_list(&excluded);
+void groups_release(Library& lib) {
+  for (FileList& g : lib.groups) release_file_list(&g);
+  release_file_list(&lib.excluded);
 }
 
-void groups_reset() {
-  groups_release();
-  exclusion_on = 1;
+void groups_reset(Library& lib) {
+  groups_release(lib);
+  lib.exclusion_on = 1;
 }
 
-const file_list* groups_get(int group) { return &groups[group]; }
-const file_list* groups_excluded() { return &excluded; }
-void groups_clear(int group) { release_file_list(&groups[group]); }
-void groups_exclusion(int on) { exclusion_on = on; }
-
-int groups_add(int group, const char* pattern) {
+Status groups_add(Library& lib, int group, const char* pattern) {
   int skip = pattern[0] == '#';
-  file_list* list = &groups[group];
+  FileList* list = &lib.groups[group];
   int first = list->count;
-  int got = collect_files(pattern + skip, list, FL_UNIQUE);
+  int got = collect_files(pattern + skip, list, kCollectUnique);
   for (int i = first; i < list->count; i++) {
     FileEntry* e = &list->items[i];
     e->skip = skip;
-    char full[PATH_TEXT_MAX + 1];
+    char full[kPathTextMax + 1];
     const char* key = fs_fullpath(e->path, full, sizeof full) ? full : e->path;   // too long: as collected
-    if (file_list_holds(&excluded, key)) {
+    if (file_list_holds(&lib.excluded, key)) {
       e->skip = 1;
-    } else if (exclusion_on && !file_list_append(&excluded, key)) {
-      return 0;
+    } else if (lib.exclusion_on && !file_list_append(&lib.excluded, key)) {
+      return Status::no_memory;
     }
   }
-  return got >= 0;
+  return done_or_no_memory(got >= 0);
 }
 
 int expand_command(const char* command, const char* path, char* out) {
@@ -73,7 +64,7 @@ int expand_command(const char* command, const char* path, char* out) {
   for (const char* c = command; *c; c++) {
     int place = c[0] == '$' && c[1] == '<';
     size_t n = place ? path_len : 1;
-    if (len + n > COMMAND_MAX) return 0;
+    if (len + n > kCommandMax) return 0;
     std::memcpy(out + len, place ? path : c, n);
     len += n;
     c += place;
@@ -82,47 +73,49 @@ int expand_command(const char* command, const char* path, char* out) {
   return 1;
 }
 
-int groups_exec(int group, const char* command) {
-  if (group > GROUP_COUNT - 1) return 0;
-  if (group < 0) return run_one(command);
-  const file_list* list = &groups[group];
+Status groups_exec(Context& cx, int group, const char* command) {
+  if (group > kGroupCount - 1) return Status::failed;
+  if (group < 0) return done_if(run_one(command));
+  const FileList* list = &cx.library->groups[group];
   if (list->count == 0) {
-    diag(MSG_EMPTY_GROUP, group);
-    return 1;
+    diag(cx, kMsgEmptyGroup, group);
+    return Status::done;
   }
   for (int i = 0; i < list->count; i++) {
     if (list->items[i].skip) continue;
-    char line[COMMAND_MAX + 1];
+    char line[kCommandMax + 1];
     if (!expand_command(command, list->items[i].path, line)) {
-      diag(MSG_COMMAND_TOO_LONG, COMMAND_MAX, command);
-      return 0;
+      diag(cx, kMsgCommandTooLong, kCommandMax, command);
+      return Status::failed;
     }
-    if (!run_one(line)) return 0;
+    if (!run_one(line)) return Status::failed;
   }
-  return 1;
+  return Status::done;
 }
 
 // ---- Handlers -------------------------------------------------------------------------------------
 
-int bi_F(const BuiltinCall& c) {
+Status bi_F(const BuiltinCall& c) {
   int group;
-  if (!choose_group(c, &group)) return 0;
+  if (!choose_group(c, &group)) return Status::failed;
   for (int i = 0; i < c.count; i++) {
-    if (c.args[i].kind == KIND_STRING && !groups_add(group, c.args[i].data.s)) return 0;
+    if (c.args[i].kind != Kind::string) continue;
+    Status added = groups_add(library(c), group, c.args[i].data.s);
+    if (added != Status::done) return added;
   }
-  return 1;
+  return Status::done;
 }
 
-int bi_C(const BuiltinCall& c) {
+Status bi_C(const BuiltinCall& c) {
   int group;
-  if (!choose_group(c, &group)) return 0;
-  groups_clear(group);
-  return 1;
+  if (!choose_group(c, &group)) return Status::failed;
+  release_file_list(&library(c).groups[group]);
+  return Status::done;
 }
 
-int bi_gexcl(const BuiltinCall& c) {
-  groups_exclusion(c.args[0].data.i);
-  return 1;
+Status bi_gexcl(const BuiltinCall& c) {
+  library(c).exclusion_on = c.args[0].data.i;
+  return Status::done;
 }
 
-int bi_exec(const BuiltinCall& c) { return groups_exec(c.args[0].data.i, c.args[1].data.s); }
+Status bi_exec(const BuiltinCall& c) { return groups_exec(c.cx, c.args[0].data.i, c.args[1].data.s); }

@@ -4,29 +4,24 @@
 #include "builtins/builtin.h"
 #include "filelist/filelist.h"
 
-int bi_F(const BuiltinCall& c);
-int bi_C(const BuiltinCall& c);
-int bi_gexcl(const BuiltinCall& c);
-int bi_exec(const BuiltinCall& c);
+Status bi_F(const BuiltinCall& c);
+Status bi_C(const BuiltinCall& c);
+Status bi_gexcl(const BuiltinCall& c);
+Status bi_exec(const BuiltinCall& c);
 
-constexpr int GROUP_COUNT = 16;
-constexpr int COMMAND_MAX = 1023;   // characters of an exec command line after "$<" is replaced
+constexpr int kCommandMax = 1023;   // characters of an exec command line after "$<" is replaced
 
-void groups_reset();    // all groups and the exclusion list empty, the exclusion switch on (_init)
-void groups_release();  // frees every group and the exclusion list; the switch stays (_quit)
+void groups_reset(Library& lib);    // all groups and the exclusion list empty, the exclusion switch on (_init)
+void groups_release(Library& lib);  // frees every group and the exclusion list; the switch stays (_quit)
 
 // Adds the files matching one pattern of F to a group; a leading "#" marks them to be skipped.
-// Returns 1, or 0 when memory ran out (what was added until then stays).
-int groups_add(int group, const char* pattern);
-void groups_clear(int group);
-void groups_exclusion(int on);
-const file_list* groups_get(int group);
-const file_list* groups_excluded();
+// done, or no_memory when memory ran out (what was added until then stays).
+Status groups_add(Library& lib, int group, const char* pattern);
 
 // Runs command once (negative group) or once per entry of the group that is not skipped, with "$<"
-// replaced by the entry's path, printing the progress lines. Returns 1 when every command ran and
-// ended with 0 (or the group was empty), 0 otherwise.
-int groups_exec(int group, const char* command);
+// replaced by the entry's path, printing the progress lines. done when every command ran and
+// ended with 0 (or the group was empty), failed otherwise.
+Status groups_exec(Context& cx, int group, const char* command);
 
-// The command with every "$<" replaced by path, into out (COMMAND_MAX + 1 bytes); 0 when too long.
+// The command with every "$<" replaced by path, into out (kCommandMax + 1 bytes); 0 when too long.
 int expand_command(const char* command, const char* path, char* out);

@@ -1,5 +1,5 @@
 // flow.cpp -- jmp, call and ret over a call stack of 32 return points, push and pop over the value
-// stack, exit, pause, and _init/_quit over the state of every family (LIBRARY_STATES).
+// stack, exit, pause, and _init/_quit over the state of every family (kLibraryStates).
 #include "builtins/flow.h"
 
 #include <cstdio>
@@ -7,120 +7,120 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace {
 
-int32_t call_stack[CALL_STACK_SIZE];
-int call_depth = 0;
-
-// One pushed value: its kind and its whole data area, so a popped value equals the pushed one.
-struct Stacked {
-  uint32_t kind;
-  char data[VALUE_TEXT_SIZE];
-};
-static_assert(sizeof(Stacked::data) == sizeof(Value::data), "the whole data area is kept");
-
-Stacked* values = nullptr;
-size_t value_count = 0;
-size_t value_capacity = 0;
+constexpr size_t kValueStep = 16;
 
 // A jump to the label of the call's first argument; false after the message (a reader failure on
 // the way has written its own).
 bool jump(const BuiltinCall& c, const char* failed_message) {
-  Jump j = jump_to_label(c.args[0].data.s);
-  if (j == Jump::NOT_FOUND) diag(failed_message, c.args[0].data.s);
-  return j == Jump::FOUND;
+  Status j = jump_to_label(c.cx, c.args[0].data.s);
+  if (j == Status::failed) diag(c.cx, failed_message, c.args[0].data.s);
+  return j == Status::done;
 }
 
 }  // namespace
 
-void value_stack_reset() { value_count = 0; }
-
-void value_stack_release() {
-  std::free(values);
-  values = nullptr;
-  value_count = value_capacity = 0;
+void value_stack_reset(Library& lib) {
+  lib.value_count = 0;
+  lib.call_depth = 0;
 }
 
-int bi_jmp(const BuiltinCall& c) { return jump(c, MSG_JMP_FAILED); }
+void value_stack_release(Library& lib) {
+  std::free(lib.values);
+  lib.values = nullptr;
+  lib.value_count = lib.value_capacity = 0;
+  lib.call_depth = 0;
+}
 
-int bi_call(const BuiltinCall& c) {
-  if (call_depth == CALL_STACK_SIZE) {
-    diag(MSG_CALL_TOO_DEEP, CALL_STACK_SIZE, line_pos);
-    return 0;
+Status bi_jmp(const BuiltinCall& c) { return done_if(jump(c, kMsgJmpFailed)); }
+
+Status bi_call(const BuiltinCall& c) {
+  Library& lib = library(c);
+  if (lib.call_depth == kCallStackSize) {
+    diag_numbered(c.cx, kMsgCallTooDeep, kCallStackSize, c.cx.line_pos);
+    return Status::failed;
   }
-  int32_t back = line_pos;
-  if (!jump(c, MSG_CALL_FAILED)) return 0;
-  call_stack[call_depth++] = back;
-  return 1;
+  int32_t back = c.cx.line_pos;
+  if (!jump(c, kMsgCallFailed)) return Status::failed;
+  lib.call_stack[lib.call_depth++] = back;
+  return Status::done;
 }
 
-int bi_ret(const BuiltinCall&) {
-  if (call_depth == 0) {
-    diag(MSG_RET_WITHOUT_CALL, line_pos);
-    return 0;
+Status bi_ret(const BuiltinCall& c) {
+  Library& lib = library(c);
+  if (lib.call_depth == 0) {
+    diag_numbered(c.cx, kMsgRetWithoutCall, c.cx.line_pos);
+    return Status::failed;
   }
-  line_pos = call_stack[--call_depth];
-  return 1;
+  c.cx.line_pos = lib.call_stack[--lib.call_depth];
+  return Status::done;
 }
 
-int bi_push(const BuiltinCall& c) {
+// Every argument or none: a value that cannot be stored fails the line as a memory failure, and the
+// values of the call pushed before it are taken back.
+Status bi_push(const BuiltinCall& c) {
+  Library& lib = library(c);
+  if (lib.value_capacity - lib.value_count < static_cast<size_t>(c.count)) {
+    size_t capacity = lib.value_capacity;
+    while (capacity - lib.value_count < static_cast<size_t>(c.count)) capacity = next_capacity(capacity, kValueStep);
+    void* grown = std::realloc(lib.values, capacity * sizeof *lib.values);
+    if (!grown) return Status::no_memory;
+    lib.values = static_cast<Stacked*>(grown);
+    lib.value_capacity = capacity;
+  }
   for (int i = 0; i < c.count; ++i) {
-    if (value_count == value_capacity) {
-      size_t capacity = value_capacity ? value_capacity * 2 : 16;
-      void* grown = std::realloc(values, capacity * sizeof *values);
-      if (!grown) return 1;   // not pushed; push still succeeds
-      values = static_cast<Stacked*>(grown);
-      value_capacity = capacity;
-    }
-    Stacked& top = values[value_count++];
+    Stacked& top = lib.values[lib.value_count++];
     top.kind = c.args[i].kind;
     std::memcpy(top.data, &c.args[i].data, sizeof top.data);
   }
-  return 1;
+  return Status::done;
 }
 
-int bi_pop(const BuiltinCall& c) {
-  if (value_count == 0) {   // nothing to pop: the integer 0, and no variable changes
+Status bi_pop(const BuiltinCall& c) {
+  Library& lib = library(c);
+  if (lib.value_count == 0) {   // nothing to pop: the integer 0, and no variable changes
     c.ret_int(0);
-    return 1;
+    return Status::done;
   }
-  const Stacked& top = values[--value_count];
+  const Stacked& top = lib.values[--lib.value_count];
   if (c.result) {
     c.result->kind = top.kind;
     std::memcpy(&c.result->data, top.data, sizeof top.data);
   }
-  if (Value* var = ref_target(c.args[0])) {
+  if (Value* var = ref_target(c.cx, c.args[0])) {
     var->kind = top.kind;
     std::memcpy(&var->data, top.data, sizeof top.data);
   }
-  return 1;
+  return Status::done;
 }
 
-int bi_exit(const BuiltinCall& c) {
+Status bi_exit(const BuiltinCall& c) {
   for (int i = 0; i < c.count; ++i) {
-    if (c.args[i].kind != KIND_STRING) continue;
+    if (c.args[i].kind != Kind::string) continue;
     std::fwrite(c.args[i].data.s, 1, text_length(c.args[i]), stdout);
     std::fputc('\n', stdout);
   }
-  stop_flag = 1;
-  return 1;
+  c.cx.stop_flag = true;
+  return Status::done;
 }
 
-int bi_pause(const BuiltinCall&) {
-  std::fputs(MSG_PAUSE, stdout);
+Status bi_pause(const BuiltinCall& c) {
+  std::fputs(kMsgPause, stdout);
   std::fflush(stdout);
-  platform_wait_key(script_from_stdin());
-  return 1;
+  platform_wait_key(c.cx.script_from_stdin);
+  return Status::done;
 }
 
-int bi_init(const BuiltinCall&) {
-  for (const LibraryState& state : LIBRARY_STATES) state.reset();
-  return 1;
+Status bi_init(const BuiltinCall& c) {
+  for (const LibraryState& state : kLibraryStates) state.reset(library(c));
+  return Status::done;
 }
 
-int bi_quit(const BuiltinCall&) {
-  for (const LibraryState& state : LIBRARY_STATES) state.release();
-  return 1;
+Status bi_quit(const BuiltinCall& c) {
+  for (const LibraryState& state : kLibraryStates) state.release(library(c));
+  return Status::done;
 }

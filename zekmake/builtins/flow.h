@@ -3,16 +3,15 @@
 #pragma once
 #include "builtins/builtin.h"
 
-int bi_jmp(const BuiltinCall& c);
-int bi_call(const BuiltinCall& c);
-int bi_ret(const BuiltinCall& c);
-int bi_push(const BuiltinCall& c);
-int bi_pop(const BuiltinCall& c);
-int bi_init(const BuiltinCall& c);
-int bi_quit(const BuiltinCall& c);
-int bi_exit(const BuiltinCall& c);
-int bi_pause(const BuiltinCall& c);
+Status bi_jmp(const BuiltinCall& c);
+Status bi_call(const BuiltinCall& c);
+Status bi_ret(const BuiltinCall& c);
+Status bi_push(const BuiltinCall& c);
+Status bi_pop(const BuiltinCall& c);
+Status bi_init(const BuiltinCall& c);
+Status bi_quit(const BuiltinCall& c);
+Status bi_exit(const BuiltinCall& c);
+Status bi_pause(const BuiltinCall& c);
 
-void value_stack_reset();     // empty
-void value_stack_release();   // empty, memory returned
-constexpr int CALL_STACK_SIZE = 32;   // nested calls held
+void value_stack_reset(Library& lib);     // empty, no call open
+void value_stack_release(Library& lib);   // empty, memory returned

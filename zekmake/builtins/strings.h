@@ -3,16 +3,16 @@
 #pragma once
 #include "builtins/builtin.h"
 
-int bi_strlen(const BuiltinCall& c);
-int bi_strstr(const BuiltinCall& c);
-int bi_strcopy(const BuiltinCall& c);
-int bi_strccpy(const BuiltinCall& c);
-int bi_delquote(const BuiltinCall& c);
-int bi_addquote(const BuiltinCall& c);
-int bi_strncmp(const BuiltinCall& c);
-int bi_strdel(const BuiltinCall& c);
-int bi_strins(const BuiltinCall& c);
-int bi_inttostr(const BuiltinCall& c);
-int bi_strtoint(const BuiltinCall& c);
-int bi_getc(const BuiltinCall& c);
-int bi_setc(const BuiltinCall& c);
+Status bi_strlen(const BuiltinCall& c);
+Status bi_strstr(const BuiltinCall& c);
+Status bi_strcopy(const BuiltinCall& c);
+Status bi_strccpy(const BuiltinCall& c);
+Status bi_delquote(const BuiltinCall& c);
+Status bi_addquote(const BuiltinCall& c);
+Status bi_strncmp(const BuiltinCall& c);
+Status bi_strdel(const BuiltinCall& c);
+Status bi_strins(const BuiltinCall& c);
+Status bi_inttostr(const BuiltinCall& c);
+Status bi_strtoint(const BuiltinCall& c);
+Status bi_getc(const BuiltinCall& c);
+Status bi_setc(const BuiltinCall& c);

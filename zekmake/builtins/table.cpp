@@ -1,4 +1,4 @@
-// table.cpp -- the table of the 46 built-ins and the dispatcher call_builtin.
+// table.cpp -- the table of the 46 built-ins, which the core reaches through the context.
 #include "builtins/builtin.h"
 
 #include <cstring>
@@ -11,7 +11,9 @@
 #include "builtins/strings.h"
 #include "core/messages.h"
 
-constexpr BuiltinRow BUILTINS[BUILTIN_COUNT] = {
+namespace {
+
+constexpr BuiltinRow kBuiltinRows[kBuiltinCount] = {
     {"strlen", bi_strlen, 1, "S"},          // 1
     {"strstr", bi_strstr, 2, "SS"},
     {"strcopy", bi_strcopy, 3, "SII"},
@@ -59,60 +61,16 @@ constexpr BuiltinRow BUILTINS[BUILTIN_COUNT] = {
     {"deltree", bi_deltree, 1, "S"},        // 45
     {"pause", bi_pause, 0, ""},
 };
-static_assert(sizeof BUILTINS / sizeof BUILTINS[0] == 46, "46 built-ins");
+static_assert(sizeof kBuiltinRows / sizeof kBuiltinRows[0] == 46, "46 built-ins");
 
-constexpr bool letters_fit(const BuiltinRow* rows, int n) {
-  for (int r = 0; r < n; ++r) {
-    int letters = 0;
-    while (rows[r].types[letters]) ++letters;
-    if (rows[r].argc >= 0 && letters > rows[r].argc) return false;
-  }
-  return true;
-}
-static_assert(letters_fit(BUILTINS, BUILTIN_COUNT), "a row tests more arguments than it requires");
+static_assert(letters_fit(kBuiltinRows, kBuiltinCount), "a row tests more arguments than it requires");
 
-constexpr LibraryState LIBRARY_STATES[LIBRARY_STATE_COUNT] = {
+}  // namespace
+
+const BuiltinTable kBuiltins = {kBuiltinRows, kBuiltinCount};
+
+constexpr LibraryState kLibraryStates[kLibraryStateCount] = {
     {groups_reset, groups_release},             // file groups and the exclusion list
     {value_stack_reset, value_stack_release},   // the value stack
 };
 
-namespace {
-
-bool letter_accepts(char letter, const Value& v) {
-  switch (letter) {
-    case 'I': return v.kind == KIND_INT;
-    case 'F': return v.kind == KIND_FLOAT;
-    case 'S': return v.kind == KIND_STRING;
-    case 'N': return v.kind != KIND_STRING;
-    default: return true;
-  }
-}
-
-// The row of name (byte for byte, the first wins), or nullptr.
-const BuiltinRow* find_builtin(const char* name) {
-  for (const BuiltinRow& r : BUILTINS) {
-    if (r.name[0] == name[0] && std::strcmp(r.name, name) == 0) return &r;
-  }
-  return nullptr;
-}
-
-// The row's argument tests: true when the call may run, else false after the message.
-bool arguments_fit(const BuiltinRow& row, const char* name, int count, const Value* args) {
-  if (row.argc < 0) return true;
-  if (count < row.argc) {
-    diag(MSG_ARGUMENT_COUNT, name, count, row.argc);
-    return false;
-  }
-  bool wrong = false;
-  for (int i = 0; row.types[i]; ++i) wrong |= !letter_accepts(row.types[i], args[i]);
-  if (wrong) diag(MSG_ARGUMENT_TYPE, name);
-  return !wrong;
-}
-
-}  // namespace
-
-int call_builtin(const char* name, Value* result, int count, Value* args) {
-  const BuiltinRow* row = find_builtin(name);
-  if (!row || !arguments_fit(*row, name, count, args)) return 0;
-  return row->handler(BuiltinCall{name, result, count, args});
-}

@@ -1,6 +1,4 @@
 // core.h -- everything of the interpreter core that the built-ins may use.
 #pragma once
+#include "core/context.h"
 #include "core/interpreter.h"
-#include "core/labels.h"
-#include "core/reader.h"
-#include "core/values.h"

@@ -1,10 +1,10 @@
 // evaluator.cpp -- the tokenizer, the operator-precedence engine with its operand and operator
-// stacks, argument frames for calls and indexes, and the statement entry eval.
+// stacks, argument frames for calls and indexes, and the statement entries eval_line and eval.
 //
-// The separators are the operators of OPERATORS and the engine's own "(", ")", ",", "[" and "#T",
-// compiled once into a table of entries (text, precedence, grouping) indexed by first character;
-// the operator stack holds entry numbers. The stacks, frames and buffers live for the run and are
-// reused, so a statement allocates nothing once they are warm.
+// A statement is cut in place: each expression (the statement, or the argument text of a call or
+// an index) has a Tokenizer of its own over its own text, so a nested call or index never moves the
+// cursor of the expression around it, and the text after a closing bracket is simply where that
+// cursor continues.
 #include "core/evaluator.h"
 
 #include <cstdarg>
@@ -12,48 +12,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/context.h"
 #include "core/messages.h"
-#include "core/operators.h"
-#include "core/reader.h"
-#include "core/text.h"
 
 namespace {
 
 // ---- separators ---------------------------------------------------------------------------
-
-constexpr int MAX_NEST = 64;   // calls and indexes inside arguments and indexes
-
-struct Entry {
-  const char* text;
-  int len;
-  int prec;
-  bool right;
-  const Operator* op;   // nullptr for the engine's own entries
-};
 
 // The engine's entries follow the operators; "" stands for the end of the text.
 struct EngineEntry {
   const char* text;
   int prec;
 };
-constexpr EngineEntry ENGINE_ENTRIES[] = {{"(", 1}, {")", 1}, {",", 0}, {"[", -1}, {"#T", 2}, {"", -1}};
-enum : int {
-  LPAREN = OPERATOR_COUNT, RPAREN, COMMA, LBRACKET, TERMINATOR, END, ENTRY_COUNT
-};
-static_assert(sizeof ENGINE_ENTRIES / sizeof ENGINE_ENTRIES[0] == ENTRY_COUNT - OPERATOR_COUNT, "engine entries");
-
-struct Separators {
-  Entry entries[ENTRY_COUNT];
-  int8_t first[256][8];   // per first byte: the entries that script text can hold, longest first
-  int minus, plus, assign, bang, neg, pos;
-};
+constexpr EngineEntry kEngineEntries[] = {{"(", 1}, {")", 1}, {",", 0}, {"[", -1}, {"#T", 2}, {"", -1}};
+constexpr int kLParen = kOperatorCount, kRParen = kLParen + 1, kComma = kLParen + 2, kLBracket = kLParen + 3,
+              kTerminator = kLParen + 4, kEnd = kLParen + 5;
+static_assert(sizeof kEngineEntries / sizeof kEngineEntries[0] == kSeparatorCount - kOperatorCount, "engine entries");
 
 int operator_entry(const char* text) {
-  for (int i = 0; i < OPERATOR_COUNT; ++i) {
-    if (str_eq(OPERATORS[i].text, text)) return i;
+  for (int i = 0; i < kOperatorCount; ++i) {
+    if (str_eq(kOperators[i].text, text)) return i;
   }
   return -1;
 }
+
+// The bytes the scans stop at: the first byte of a separator, the quote, the parentheses, the end.
+constexpr uint8_t kStopSeparator = 1, kStopQuote = 2, kStopParenthesis = 4, kStopEnd = 8;
 
 // Lists entry e under its first byte, after the longer and earlier ones.
 void list_by_first_byte(Separators& s, int e) {
@@ -62,19 +46,25 @@ void list_by_first_byte(Separators& s, int e) {
   while (k < 8 && c[k] >= 0 && s.entries[c[k]].len >= s.entries[e].len) ++k;
   std::memmove(c + k + 1, c + k, 7 - k);
   c[k] = static_cast<int8_t>(e);
+  s.stops[static_cast<unsigned char>(s.entries[e].text[0])] |= kStopSeparator;
 }
 
 void compile(Separators& s) {
   std::memset(s.first, -1, sizeof s.first);
-  for (int i = 0; i < ENTRY_COUNT; ++i) {
-    bool engine = i >= OPERATOR_COUNT;
-    const char* text = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].text : OPERATORS[i].text;
-    Entry& e = s.entries[i];
+  std::memset(s.stops, 0, sizeof s.stops);
+  s.stops[static_cast<unsigned char>('\'')] |= kStopQuote;
+  s.stops[static_cast<unsigned char>('(')] |= kStopParenthesis;
+  s.stops[static_cast<unsigned char>(')')] |= kStopParenthesis;
+  s.stops[0] |= kStopEnd;
+  for (int i = 0; i < kSeparatorCount; ++i) {
+    bool engine = i >= kOperatorCount;
+    const char* text = engine ? kEngineEntries[i - kOperatorCount].text : kOperators[i].text;
+    SeparatorEntry& e = s.entries[i];
     e.text = text;
     e.len = static_cast<int>(str_len(text));
-    e.prec = engine ? ENGINE_ENTRIES[i - OPERATOR_COUNT].prec : OPERATORS[i].precedence;
-    e.right = !engine && OPERATORS[i].groups_right;
-    e.op = engine ? nullptr : &OPERATORS[i];
+    e.prec = engine ? kEngineEntries[i - kOperatorCount].prec : kOperators[i].precedence;
+    e.right = !engine && kOperators[i].groups_right;
+    e.op = engine ? nullptr : &kOperators[i];
     bool in_script_text = e.len > 0 && (engine || text[0] != '#');   // "#N", "#P" come from the engine
     if (in_script_text) list_by_first_byte(s, i);
   }
@@ -86,42 +76,32 @@ void compile(Separators& s) {
   s.pos = operator_entry("#P");
 }
 
-const Separators& separators() {
-  static Separators set;
-  static bool compiled = false;
-  if (!compiled) {
-    compile(set);
-    compiled = true;
-  }
-  return set;
-}
-
 // ---- tokenizer ----------------------------------------------------------------------------
 
-TextBuffer working;           // the working copy of the text being cut
-size_t text_len_hint = 0;     // the length of the next text to cut, when the caller knows it
-char* tok_cursor = nullptr;   // nullptr: no text being cut
+// The cursor over one expression's text, which it cuts (a zero where each separator stood). At the
+// end of a statement the tokenizer delivers the terminator "#T" once, as if the text ended with it.
+struct Tokenizer {
+  char* cursor;      // nullptr: the text is used up
+  bool terminate;    // the terminator is still to come
+};
 
-enum class Cut { TOKEN, END, NO_MEMORY };
-
-// p is at the quote that opens a quoted run; the character after the run, or nullptr when the run
-// is not closed or closes the text. A doubled quote stays inside the run.
+// p is at the quote that opens a quoted run; the character after the run (the text's zero when the
+// run closes the text), or nullptr when the run is not closed. A doubled quote stays inside the run.
 char* skip_quoted_run(char* p) {
   for (++p;;) {
     char* q = std::strchr(p, '\'');
     if (!q) return nullptr;
     p = q + 1;
-    if (*p != '\'') break;
+    if (*p != '\'') return p;
     ++p;
   }
-  return *p ? p : nullptr;
 }
 
 // The entry of the longest separator that begins at p, or -1.
 int separator_at(const Separators& s, const char* p) {
   const int8_t* c = s.first[static_cast<unsigned char>(*p)];
   for (int k = 0; k < 8 && c[k] >= 0; ++k) {
-    const Entry& e = s.entries[c[k]];
+    const SeparatorEntry& e = s.entries[c[k]];
     int i = 1;
     while (i < e.len && p[i] == e.text[i]) ++i;
     if (i == e.len) return c[k];
@@ -130,135 +110,113 @@ int separator_at(const Separators& s, const char* p) {
 }
 
 // Cuts the next token (quote-aware: separators inside '...' do not cut); *sep gets the entry that
-// ended it, END at the end of the text. Copies text into the working buffer when no text is being cut.
-Cut cut_token(const char* text, const Separators& s, int* sep, char** token, size_t* token_len) {
-  if (!tok_cursor) {
-    size_t n = text_len_hint ? text_len_hint : std::strlen(text);
-    text_len_hint = 0;
-    if (!working.assign(text, n)) return Cut::NO_MEMORY;
-    tok_cursor = working.data;
-  }
-  char* start = tok_cursor;
-  for (char* p = start; *start;) {
+// ended it, kEnd (or the terminator) at the end of the text. False when the text is used up.
+bool cut_token(Tokenizer& t, const Separators& s, int* sep, char** token, size_t* token_len) {
+  char* start = t.cursor;
+  if (!start) return false;
+  for (char* p = start;;) {
+    while (!s.stops[static_cast<unsigned char>(*p)]) ++p;   // plain text
     if (*p == '\'' && !(p = skip_quoted_run(p))) break;
-    int best = separator_at(s, p);
+    int best = *p ? separator_at(s, p) : -1;
     if (best >= 0) {
-      tok_cursor = p + s.entries[best].len;
+      t.cursor = p + s.entries[best].len;
       *p = 0;
       *sep = best;
-    } else if (!*++p) {
-      tok_cursor = p;
-      *sep = END;
+    } else if (*p == 0 || !*++p) {
+      if (*p == 0 && p == start && !t.terminate) break;   // nothing after the last separator
+      t.cursor = p;
+      *sep = t.terminate ? kTerminator : kEnd;
+      t.terminate = false;
     } else {
       continue;
     }
     *token = start;
     *token_len = p - start;
-    return Cut::TOKEN;
+    return true;
   }
-  tok_cursor = nullptr;
-  return Cut::END;
-}
-
-// Forgets the cursor; the next text to cut may come with its length.
-void reset_tokenizer(size_t next_len = 0) {
-  tok_cursor = nullptr;
-  text_len_hint = next_len;
+  t.cursor = nullptr;
+  return false;
 }
 
 // ---- stacks and frames --------------------------------------------------------------------
 
-struct Frame {
-  int count;
-  Value slots[FRAME_SLOTS];
-};
-
-Value* operands = nullptr;      // the current operand when the operator above it was pushed
-uint8_t* operators = nullptr;   // separator entries
-int depth = 0;
-int stack_capacity = 0;
-Frame** frames = nullptr;       // each frame allocated once, so a frame never moves
-int frame_count = 0;
-int frames_made = 0;
+constexpr size_t kStackStep = 16;
+constexpr size_t kFrameStep = 4;
 
 // Keeps one slot free above the top: reduce_one builds its arguments there.
-bool push(int op, const Value& operand) {
-  if (depth + 1 >= stack_capacity) {
-    void* grown_operands = std::realloc(operands, (stack_capacity + 16) * sizeof *operands);
+bool stack_push(EvalState& ev, int op, const Value& operand) {
+  if (ev.depth + 1 >= ev.stack_capacity) {
+    size_t capacity = next_capacity(ev.stack_capacity, kStackStep);
+    void* grown_operands = std::realloc(ev.operands, capacity * sizeof *ev.operands);
     if (!grown_operands) return false;
-    operands = static_cast<Value*>(grown_operands);
-    void* grown_operators = std::realloc(operators, stack_capacity + 16);
+    ev.operands = static_cast<Value*>(grown_operands);
+    void* grown_operators = std::realloc(ev.operators, capacity);
     if (!grown_operators) return false;
-    operators = static_cast<uint8_t*>(grown_operators);
-    stack_capacity += 16;
+    ev.operators = static_cast<uint8_t*>(grown_operators);
+    ev.stack_capacity = static_cast<int>(capacity);
   }
-  operators[depth] = static_cast<uint8_t>(op);
-  copy_value(operands[depth], operand);
-  ++depth;
+  ev.operators[ev.depth] = static_cast<uint8_t>(op);
+  copy_value(ev.operands[ev.depth], operand);
+  ++ev.depth;
   return true;
 }
 
-Frame* open_frame() {
-  if (frame_count == frames_made) {
-    void* grown = std::realloc(frames, (frames_made + 1) * sizeof *frames);
-    if (!grown) return nullptr;
-    frames = static_cast<Frame**>(grown);
+Frame* open_frame(EvalState& ev) {
+  if (ev.frame_count == ev.frames_made) {
+    if (ev.frames_made == ev.frames_capacity) {
+      size_t capacity = next_capacity(ev.frames_capacity, kFrameStep);
+      void* grown = std::realloc(ev.frames, capacity * sizeof *ev.frames);
+      if (!grown) return nullptr;
+      ev.frames = static_cast<Frame**>(grown);
+      ev.frames_capacity = static_cast<int>(capacity);
+    }
     Frame* f = static_cast<Frame*>(std::malloc(sizeof(Frame)));
     if (!f) return nullptr;
-    frames[frames_made++] = f;
+    ev.frames[ev.frames_made++] = f;
   }
-  Frame* f = frames[frame_count++];
+  Frame* f = ev.frames[ev.frame_count++];
   f->count = 0;
   return f;
 }
 
 // ---- the engine ---------------------------------------------------------------------------
 
-TextBuffer error_text;
-const char* failure = nullptr;   // the reason of the failed evaluation; nullptr: none
-
 // Records why the evaluation failed. When even the reason cannot be stored, it is "out of
 // memory", which needs no storage: the failure is never lost.
-void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void fail(const char* format, ...) {
+void fail(EvalState& ev, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void fail(EvalState& ev, const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
   int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  if (n >= 0 && error_text.reserve(n)) {
-    std::vsnprintf(error_text.data, n + 1, format, again);
-    error_text.size = n;
-    failure = error_text.data;
+  if (n >= 0 && ev.error_text.reserve(n)) {
+    std::vsnprintf(ev.error_text.data, n + 1, format, again);
+    ev.error_text.size = n;
+    ev.failure = ev.error_text.data;
   } else {
-    failure = WHY_NO_MEMORY;
+    ev.failure = kWhyNoMemory;
   }
   va_end(again);
 }
 
-// Buffers of one nesting level of calls: the name, the argument text, the text after the bracket.
-struct Level {
-  TextBuffer name, args, rest, element;
-};
-Level levels[MAX_NEST + 1];
-
 void zero_value(Value& v) {
   std::memset(&v, 0, offsetof(Value, data) + 8);
   v.name[0] = 0;
+  v.record = 0;
 }
 
 // Reads a literal number: only digits is an integer (saturating), a token with "." and the
 // decimal syntax digits [. digits] [e digits] is a float. False for anything else.
 bool read_number(const char* t, Value& out) {
   const char* d = t;
-  while (*d >= '0' && *d <= '9') ++d;
+  int64_t n = 0;
+  for (; *d >= '0' && *d <= '9'; ++d) {
+    if (n <= INT32_MAX) n = n * 10 + (*d - '0');
+  }
   if (*d != '.' && (*d || d == t)) return false;   // neither all digits nor a candidate float
   if (!*d) {
-    int64_t n = 0;
-    for (const char* p = t; *p; ++p) {
-      if (n <= INT32_MAX) n = n * 10 + (*p - '0');
-    }
     set_int(out, n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
     return true;
   }
@@ -278,11 +236,11 @@ bool read_number(const char* t, Value& out) {
   return true;
 }
 
-void eval_expr(const char* text, size_t len, const Separators& s, int nest, Value& result, bool preloaded = false);
+void eval_expr(Context& cx, Tokenizer tok, int nest, Value& result);
 
-bool append_to_frame(Frame* f, const Value& v) {
-  if (f->count == FRAME_SLOTS) {
-    fail(WHY_TOO_MANY_ARGUMENTS, FRAME_SLOTS - 1);
+bool append_to_frame(EvalState& ev, Frame* f, const Value& v) {
+  if (f->count == kFrameSlots) {
+    fail(ev, kWhyTooManyArguments, kFrameSlots - 1);
     return false;
   }
   copy_value(f->slots[f->count++], v);
@@ -291,94 +249,91 @@ bool append_to_frame(Frame* f, const Value& v) {
 
 // True when resolve_operand found the operand. A memory failure is recorded here; the message for
 // a missing operand is the caller's.
-bool found_operand(Status found) {
-  if (found == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
-  return found == Status::DONE;
+bool found_operand(EvalState& ev, Status found) {
+  if (found == Status::no_memory) fail(ev, kWhyNoMemory);
+  return found == Status::done;
 }
 
 // name[index]: the element named "%s[%d]" with the integer data of the frame's first value
 // (whatever its kind; an empty index is 0), made if its array exists.
-bool read_element(Level& L, const Frame* f, Value& current) {
+bool read_element(Context& cx, const char* name, int nest, const Frame* f, Value& current) {
+  EvalState& ev = cx.eval;
   int32_t index = 0;
   if (f->count > 0) std::memcpy(&index, &f->slots[0].data, sizeof index);
   char number[16];
   std::snprintf(number, sizeof number, "[%d]", index);
-  if (!L.element.assign(L.name.data, L.name.size) || !L.element.append(number)) {
-    fail(WHY_NO_MEMORY);
+  TextBuffer& element = ev.element[nest];
+  if (!element.assign(name) || !element.append(number)) {
+    fail(ev, kWhyNoMemory);
     return false;
   }
   Value v;
   zero_value(v);
-  Status found = resolve_operand(L.element.c_str(), v);
-  if (!found_operand(found)) {
-    if (found == Status::FAILED) fail(WHY_UNKNOWN_ARRAY, L.name.c_str(), L.element.c_str());
+  Status found = resolve_operand(cx, element.c_str(), v);
+  if (!found_operand(ev, found)) {
+    if (found == Status::failed) fail(ev, kWhyUnknownArray, name, element.c_str());
     return false;
   }
-  set_name(v, L.element.c_str());
+  set_name(v, element.c_str());
   copy_value(current, v);
   return true;
 }
 
 // The closing bracket of a call or index whose text follows the opening one at rest; nullptr after
 // the failure's reason when there is none.
-const char* closing_bracket(const char* rest, char open, char close) {
-  const char* p = rest;
+char* closing_bracket(EvalState& ev, char* rest, char open, char close) {
+  char* p = rest;
   for (int level = 1; *p; ++p) {
     if (*p == open) ++level;
     else if (*p == close && --level == 0) return p;
   }
-  fail(WHY_CLOSE_EXPECTED, close);
+  fail(ev, kWhyCloseExpected, close);
   return nullptr;
 }
 
-// Evaluates the argument or index text of the level into the open frame: its values and a trailing 0.
-bool fill_frame(Level& L, const Separators& s, int nest) {
-  if (L.args.empty()) return true;
-  if (!L.args.append(",0", 2)) {
-    fail(WHY_NO_MEMORY);
+// Evaluates the argument or index text [from, to) into the open frame: its values and a trailing 0.
+bool fill_frame(Context& cx, const char* from, const char* to, int nest) {
+  if (from == to) return true;
+  TextBuffer& args = cx.eval.args[nest];
+  if (!args.assign(from, to - from) || !args.append(",0", 2)) {
+    fail(cx.eval, kWhyNoMemory);
     return false;
   }
-  reset_tokenizer();
   Value ignored;
-  eval_expr(L.args.c_str(), L.args.size, s, nest + 1, ignored);
-  return !failure;
+  eval_expr(cx, Tokenizer{args.data, false}, nest + 1, ignored);
+  return !cx.eval.failure;
 }
 
-// A call name(...) or an index name[...] whose opening bracket was just cut. On success the
-// current operand holds the result and *text the rest of the expression after the bracket.
-bool call_or_index(const char* name, bool is_call, Value& current, const Separators& s, int nest,
-                   const char** text) {
-  const char* rest = tok_cursor ? tok_cursor : "";
-  const char* close = closing_bracket(rest, is_call ? '(' : '[', is_call ? ')' : ']');
+// A call name(...) or an index name[...] whose opening bracket the tokenizer just cut. On success
+// the current operand holds the result and the tokenizer goes on after the closing bracket.
+bool call_or_index(Context& cx, Tokenizer& tok, const char* name, bool is_call, Value& current, int nest) {
+  EvalState& ev = cx.eval;
+  char empty[1] = {0};
+  char* rest = tok.cursor ? tok.cursor : empty;
+  char* close = closing_bracket(ev, rest, is_call ? '(' : '[', is_call ? ')' : ']');
   if (!close) return false;
-  if (nest >= MAX_NEST) {
-    fail(WHY_NESTED_TOO_DEEPLY, MAX_NEST);
+  if (nest >= kMaxNest) {
+    fail(ev, kWhyNestedTooDeeply, kMaxNest);
     return false;
   }
-  Level& L = levels[nest];
-  if (!L.name.assign(name) || !L.args.assign(rest, close - rest) || !L.rest.assign(close + 1)) {
-    fail(WHY_NO_MEMORY);
-    return false;
-  }
-  Frame* f = open_frame();
+  Frame* f = open_frame(ev);
   if (!f) {
-    fail(WHY_NO_MEMORY);
+    fail(ev, kWhyNoMemory);
     return false;
   }
-  if (!fill_frame(L, s, nest)) return false;
-  Status called = Status::DONE;
+  if (!fill_frame(cx, rest, close, nest)) return false;
+  Status called = Status::done;
   if (is_call) {
     zero_value(current);
-    called = apply_operator(L.name.c_str(), current, f->count > 0 ? f->count - 1 : 0, f->slots);
-  } else if (!read_element(L, f, current)) {
+    called = apply_operator(cx, name, current, f->count > 0 ? f->count - 1 : 0, f->slots);
+  } else if (!read_element(cx, name, nest, f, current)) {
     return false;
   }
-  --frame_count;
-  reset_tokenizer(L.rest.size);
-  *text = L.rest.c_str();
-  if (called == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
-  else if (called == Status::FAILED) fail(WHY_FUNCTION_FAILED, L.name.c_str());
-  return called == Status::DONE;
+  --ev.frame_count;
+  tok.cursor = close + 1;
+  if (called == Status::no_memory) fail(ev, kWhyNoMemory);
+  else if (called != Status::done) fail(ev, kWhyFunctionFailed, name);
+  return called == Status::done;
 }
 
 bool is_prefix(const Separators& s, int op) { return op == s.neg || op == s.pos || op == s.bang; }
@@ -386,18 +341,20 @@ bool is_prefix(const Separators& s, int op) { return op == s.neg || op == s.pos 
 // Applies the operator popped from the stack to its stored operand (operands[at], free now) and
 // the current operand. The arguments are built in place: the stored operand and, in the slot above
 // it, a copy of the current operand; the result goes straight into the current operand.
-bool reduce_one(const Separators& s, int op, int at, Value& current) {
-  Value& stored = operands[at];
-  if (op == COMMA) {
-    if (frame_count == 0) {
-      fail(WHY_UNEXPECTED_COMMA);
+bool reduce_one(Context& cx, int op, int at, Value& current) {
+  EvalState& ev = cx.eval;
+  const Separators& s = ev.separators;
+  Value& stored = ev.operands[at];
+  if (op == kComma) {
+    if (ev.frame_count == 0) {
+      fail(ev, kWhyUnexpectedComma);
       return false;
     }
-    Frame* f = frames[frame_count - 1];
-    if (f->count == 0 && !append_to_frame(f, stored)) return false;
-    return append_to_frame(f, current);
+    Frame* f = ev.frames[ev.frame_count - 1];
+    if (f->count == 0 && !append_to_frame(ev, f, stored)) return false;
+    return append_to_frame(ev, f, current);
   }
-  const Entry& e = s.entries[op];
+  const SeparatorEntry& e = s.entries[op];
   if (is_prefix(s, op)) {
     copy_value(stored, current);
   } else {
@@ -405,29 +362,32 @@ bool reduce_one(const Separators& s, int op, int at, Value& current) {
       set_text(stored, stored.name);
       stored.name[0] = 0;
     }
-    copy_value(operands[at + 1], current);
+    copy_value(ev.operands[at + 1], current);
   }
   zero_value(current);
-  Status applied = e.op ? e.op->apply(&stored, current) : Status::FAILED;   // "[" or "#T" stacked: no operator
-  if (applied == Status::NO_MEMORY) fail(WHY_NO_MEMORY);
-  else if (applied == Status::FAILED) fail(WHY_OPERATOR_FAILED, e.text);
-  return applied == Status::DONE;
+  Status applied = e.op ? e.op->apply(cx, &stored, current) : Status::failed;   // "[" or "#T" stacked: no operator
+  if (applied == Status::no_memory) fail(ev, kWhyNoMemory);
+  else if (applied != Status::done) fail(ev, kWhyOperatorFailed, e.text);
+  return applied == Status::done;
 }
 
 // The quotes of the whole text must pair up and its parentheses balance in number.
-bool balanced(const char* text) {
+bool balanced(EvalState& ev, const char* text) {
+  const uint8_t* stops = ev.separators.stops;
   int quotes = 0, parens = 0;
-  for (const char* p = text; *p; ++p) {
+  for (const char* p = text;; ++p) {
+    while (!(stops[static_cast<unsigned char>(*p)] & (kStopQuote | kStopParenthesis | kStopEnd))) ++p;
+    if (!*p) break;
     if (*p == '\'') ++quotes;
     else if (*p == '(') ++parens;
     else if (*p == ')') --parens;
   }
   if (quotes % 2) {
-    fail(WHY_QUOTES);
+    fail(ev, kWhyQuotes);
     return false;
   }
   if (parens) {
-    fail(WHY_PARENTHESES);
+    fail(ev, kWhyParentheses);
     return false;
   }
   return true;
@@ -435,7 +395,7 @@ bool balanced(const char* text) {
 
 // An operand token (trimmed, not empty): a quoted string, a number, or what resolve_operand makes
 // of it (a variable's value or a reference), named after the token.
-bool read_operand(const char* token, Value& current) {
+bool read_operand(Context& cx, const char* token, Value& current) {
   zero_value(current);
   if (token[0] == '\'') {
     unquote(token, current);
@@ -443,9 +403,9 @@ bool read_operand(const char* token, Value& current) {
     return true;
   }
   if (read_number(token, current)) return true;
-  Status found = resolve_operand(token, current);
-  if (!found_operand(found)) {
-    if (found == Status::FAILED) fail(WHY_NO_OPERAND, token);
+  Status found = resolve_operand(cx, token, current);
+  if (!found_operand(cx.eval, found)) {
+    if (found == Status::failed) fail(cx.eval, kWhyNoOperand, token);
     return false;
   }
   set_name(current, token);   // at most 31 of its characters
@@ -454,31 +414,30 @@ bool read_operand(const char* token, Value& current) {
 
 // Reduces the stack above base for separator sep: applies every stored operator that binds at
 // least as tightly. *closed tells that sep was a ")" that closed a "(".
-bool reduce(const Separators& s, int sep, int base, Value& current, bool* closed) {
+bool reduce(Context& cx, int sep, int base, Value& current, bool* closed) {
+  EvalState& ev = cx.eval;
+  const Separators& s = ev.separators;
   *closed = false;
-  while (depth > base) {
-    int top = operators[depth - 1];
+  while (ev.depth > base) {
+    int top = ev.operators[ev.depth - 1];
     int n_prec = s.entries[sep].prec, t_prec = s.entries[top].prec;
     if (n_prec > t_prec || (n_prec == t_prec && s.entries[top].right)) break;
-    --depth;
-    if (top == LPAREN) {
-      if (sep == RPAREN) {
+    --ev.depth;
+    if (top == kLParen) {
+      if (sep == kRParen) {
         *closed = true;
         return true;
       }
       continue;   // a "(" that this separator does not close is dropped
     }
-    if (!reduce_one(s, top, depth, current)) return false;
+    if (!reduce_one(cx, top, ev.depth, current)) return false;
   }
   return true;
 }
 
-// Cuts the next token, trimmed; false at the end of the text, or after the failure's reason when
-// the working copy cannot be made.
-bool next_token(const char* text, const Separators& s, int* sep, char** token, size_t* n) {
-  Cut cut = cut_token(text, s, sep, token, n);
-  if (cut == Cut::NO_MEMORY) fail(WHY_NO_MEMORY);
-  if (cut != Cut::TOKEN) return false;
+// Cuts the next token, trimmed; false at the end of the text.
+bool next_token(Tokenizer& tok, const Separators& s, int* sep, char** token, size_t* n) {
+  if (!cut_token(tok, s, sep, token, n)) return false;
   while (*n > 0 && is_space((*token)[*n - 1])) (*token)[--*n] = 0;
   while (is_space(**token)) ++*token, --*n;
   return true;
@@ -486,69 +445,68 @@ bool next_token(const char* text, const Separators& s, int* sep, char** token, s
 
 // One separator and the operand before it: reduce what binds at least as tightly, then stack the
 // separator. False after the failure's reason.
-bool take_separator(const Separators& s, int sep, int base, Value& current, bool* seen) {
+bool take_separator(Context& cx, int sep, int base, Value& current, bool* seen) {
+  EvalState& ev = cx.eval;
+  const Separators& s = ev.separators;
   if (!*seen && (sep == s.minus || sep == s.plus)) sep = sep == s.minus ? s.neg : s.pos;
   bool closed = false;
-  if (sep != LPAREN && !is_prefix(s, sep) && !reduce(s, sep, base, current, &closed)) return false;
+  if (sep != kLParen && !is_prefix(s, sep) && !reduce(cx, sep, base, current, &closed)) return false;
   if (closed) return true;
-  if (sep == RPAREN) {
-    if (depth > base) return true;
-    fail(WHY_UNEXPECTED_CLOSE);
+  if (sep == kRParen) {
+    if (ev.depth > base) return true;
+    fail(ev, kWhyUnexpectedClose);
     return false;
   }
-  if (!push(sep, current)) {
-    fail(WHY_NO_MEMORY);
+  if (!stack_push(ev, sep, current)) {
+    fail(ev, kWhyNoMemory);
     return false;
   }
   *seen = false;
   return true;
 }
 
-// The engine. The result goes to result (the integer 0 after a failure, with failure set).
-// preloaded: text is already the tokenizer's working copy, with the cursor at its start.
-void eval_expr(const char* text, size_t len, const Separators& s, int nest, Value& result, bool preloaded) {
-  failure = nullptr;
-  const int base = depth;
-  const int frames_base = frame_count;
+// The engine over one expression's text. The result goes to result (the integer 0 after a
+// failure, with the failure's reason recorded).
+void eval_expr(Context& cx, Tokenizer tok, int nest, Value& result) {
+  EvalState& ev = cx.eval;
+  ev.failure = nullptr;
+  const int base = ev.depth;
+  const int frames_base = ev.frame_count;
   Value current;
   zero_value(current);
   bool seen = false;   // an operand is waiting for its operator
-  bool ok = balanced(text);
-  if (ok && !preloaded) reset_tokenizer(len);
-  int sep = END;
+  bool ok = balanced(ev, tok.cursor);
+  int sep = kEnd;
   char* token = nullptr;
   size_t n = 0;
-  while (ok && next_token(text, s, &sep, &token, &n)) {
-    if (n && (sep == LPAREN || sep == LBRACKET)) {
-      ok = call_or_index(token, sep == LPAREN, current, s, nest, &text);
+  while (ok && next_token(tok, ev.separators, &sep, &token, &n)) {
+    if (n && (sep == kLParen || sep == kLBracket)) {
+      ok = call_or_index(cx, tok, token, sep == kLParen, current, nest);
       seen = true;
       continue;
     }
     if (n && seen) {
-      fail(WHY_UNEXPECTED_VALUE, token);
+      fail(ev, kWhyUnexpectedValue, token);
       ok = false;
     } else if (n) {
-      ok = read_operand(token, current);
+      ok = read_operand(cx, token, current);
       seen = true;
     }
-    ok = ok && take_separator(s, sep, base, current, &seen);
+    ok = ok && take_separator(cx, sep, base, current, &seen);
   }
   zero_value(result);
-  if (!failure && depth > base) copy_value(result, operands[base]);   // the value pushed with the first operator
-  if (failure) {
-    reset_tokenizer();
-    frame_count = frames_base;
-  }
-  depth = base;
+  if (!ev.failure && ev.depth > base) copy_value(result, ev.operands[base]);   // the value pushed with the first operator
+  if (ev.failure) ev.frame_count = frames_base;
+  ev.depth = base;
 }
 
 }  // namespace
 
 void unquote(const char* token, Value& out) {
-  char text[VALUE_TEXT_SIZE];
+  char text[kValueTextSize];
   size_t n = 0;
   if (std::strcmp(token, "''") != 0) {
-    for (const char* p = token; *p && n < VALUE_TEXT_MAX; ++p) {
+    for (const char* p = token; *p && n < kValueTextMax; ++p) {
       if (*p != '\'') text[n++] = *p;
       else if (p[1] == '\'') text[n++] = *p++;
     }
@@ -556,41 +514,41 @@ void unquote(const char* token, Value& out) {
   set_text(out, text, n);
 }
 
-int eval(const char* text, Value& out) {
-  // The statement and its terminator go straight into the tokenizer's working copy.
-  size_t n = str_len(text);
-  if (!working.reserve(n + 2) || !working.assign(text, n) || !working.append("#T", 2)) {
-    diag(MSG_EVAL_FAILED, WHY_NO_MEMORY);
-    return 0;
+Status eval_line(Context& cx, char* text, Value& out) {
+  EvalState& ev = cx.eval;
+  if (!ev.separators_ready) {
+    compile(ev.separators);
+    ev.separators_ready = true;
   }
-  tok_cursor = working.data;
-  text_len_hint = 0;
   zero_value(out);
-  eval_expr(working.data, n + 2, separators(), 0, out, true);
-  if (failure) {
-    diag(MSG_EVAL_FAILED, failure);
-    return 0;
+  eval_expr(cx, Tokenizer{text, true}, 0, out);
+  if (ev.failure) {
+    diag(cx, kMsgEvalFailed, ev.failure);
+    return Status::failed;
   }
-  return 1;
+  return Status::done;
 }
 
-void release_evaluator() {
-  std::free(operands);
-  std::free(operators);
-  operands = nullptr;
-  operators = nullptr;
-  depth = stack_capacity = 0;
-  for (int i = 0; i < frames_made; ++i) std::free(frames[i]);
-  std::free(frames);
-  frames = nullptr;
-  frame_count = frames_made = 0;
-  for (Level& L : levels) {
-    L.name.release();
-    L.args.release();
-    L.rest.release();
-    L.element.release();
+Status eval(Context& cx, const char* text, Value& out) {
+  if (!cx.eval.working.assign(text)) {
+    diag(cx, kMsgEvalFailed, kWhyNoMemory);
+    return Status::failed;
   }
-  error_text.release();
-  working.release();
-  tok_cursor = nullptr;
+  return eval_line(cx, cx.eval.working.data, out);
+}
+
+void release_evaluator(EvalState& ev) {
+  std::free(ev.operands);
+  std::free(ev.operators);
+  for (int i = 0; i < ev.frames_made; ++i) std::free(ev.frames[i]);
+  std::free(ev.frames);
+  for (TextBuffer& b : ev.args) b.release();
+  for (TextBuffer& b : ev.element) b.release();
+  ev.error_text.release();
+  ev.working.release();
+  ev.operands = nullptr;
+  ev.operators = nullptr;
+  ev.frames = nullptr;
+  ev.depth = ev.stack_capacity = ev.frame_count = ev.frames_made = ev.frames_capacity = 0;
+  ev.failure = nullptr;
 }

@@ -1,5 +1,5 @@
-// interpreter.cpp -- program entry: banner, script source, start-up variables, the main loop and
-// the shutdown.
+// interpreter.cpp -- one run: banner, script source, start-up variables, the main loop and the
+// shutdown, all over the context it is given.
 #include "core/interpreter.h"
 
 #include <cerrno>
@@ -7,92 +7,83 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtin.h"
-#include "core/evaluator.h"
-#include "core/labels.h"
+#include "core/context.h"
 #include "core/messages.h"
-#include "core/reader.h"
 #include "core/statements.h"
-#include "core/values.h"
-#include "platform/platform.h"
 
 namespace {
 
-int saved_argc = 0;
-char** saved_argv = nullptr;
-bool from_stdin = false;
+constexpr char kStdinName[] = "<stdin>";
 
 // The script: the first argument that is no option, opened in text mode, or standard input (after
 // the notice) when there is none. nullptr after the message when the file cannot be opened.
-FILE* open_script(int argc, char** argv) {
+FILE* open_script(Context& cx) {
   const char* path = nullptr;
-  for (int i = 1; i < argc && !path; ++i) {
-    if (argv[i][0] != '-') path = argv[i];
+  for (int i = 1; i < cx.argc && !path; ++i) {
+    if (cx.argv[i][0] != '-') path = cx.argv[i];
   }
   if (!path) {
-    std::fputs(MSG_STDIN_NOTICE, stdout);
-    if (platform_stdin_is_console()) std::fputs(MSG_USAGE_HINT, stdout);
-    from_stdin = true;
+    std::fputs(kMsgStdinNotice, stdout);
+    if (cx.stdin_is_console) std::fputs(kMsgUsageHint, stdout);
+    cx.script_from_stdin = true;
+    cx.script_name = kStdinName;
     return stdin;
   }
+  cx.script_name = path;
   FILE* source = std::fopen(path, "r");
-  if (!source) diag(MSG_CANNOT_OPEN_SCRIPT, path, std::strerror(errno));
+  if (!source) diag(cx, kMsgCannotOpenScript, path, std::strerror(errno));
   return source;
 }
 
 // pi, argc and argv[0 .. argc-1]; false when the table ran out of memory (reported).
-bool create_startup_variables(int argc, char** argv) {
+bool create_startup_variables(Context& cx) {
   Value v;
   std::memset(&v, 0, sizeof v);
   set_float(v, 3.1415926535);
-  bool ok = add_var("pi", v) >= 0;
-  set_int(v, argc);
-  ok = ok && add_var("argc", v) >= 0;
-  for (int i = 0; ok && i < argc; ++i) {
-    char name[VALUE_NAME_SIZE];
+  bool ok = add_var(cx, "pi", v) == Status::done;
+  set_int(v, cx.argc);
+  ok = ok && add_var(cx, "argc", v) == Status::done;
+  for (int i = 0; ok && i < cx.argc; ++i) {
+    char name[kValueNameSize];
     std::snprintf(name, sizeof name, "argv[%d]", i);
-    set_text(v, argv[i]);
-    ok = add_var(name, v) >= 0;
+    set_text(v, cx.argv[i]);
+    ok = add_var(cx, name, v) == Status::done;
   }
   return ok;
 }
 
 // Runs the script's lines until it ends, exit stops it or a line fails; true when no line failed.
-bool run_lines() {
+// While a line runs, running_line names it for the location of its diagnostics.
+bool run_lines(Context& cx) {
   char* line = nullptr;
   size_t capacity = 0;
-  Read read = Read::LINE;
-  bool failed = false;
-  while (!stop_flag && !failed && (read = readln(&line, &capacity)) == Read::LINE) failed = !process_line(line);
+  Status read = Status::done;
+  Status ran = Status::done;
+  while (!cx.stop_flag && ran == Status::done && (read = readln(cx, &line, &capacity)) == Status::done) {
+    cx.running_line = cx.line_pos;
+    ran = process_line(cx, line);
+    cx.running_line = 0;
+  }
   std::free(line);
-  return !failed && read != Read::NO_MEMORY;
+  return ran == Status::done && read != Status::no_memory;
 }
 
 }  // namespace
 
-int program_argc() { return saved_argc; }
-char** program_argv() { return saved_argv; }
-bool script_from_stdin() { return from_stdin; }
-
-int zekmake_main(int argc, char** argv) {
-  saved_argc = argc;
-  saved_argv = argv;
-  std::fputs(MSG_BANNER, stdout);
-  FILE* source = open_script(argc, argv);
+int interpret(Context& cx) {
+  std::fputs(kMsgBanner, stdout);
+  FILE* source = open_script(cx);
   if (!source) return 1;
-  open_source(source);
+  cx.reader.source = source;
+  cx.reader.source_is_stdin = source == stdin;
   // No script runs without its start-up variables. A reader that runs out of memory ends the
   // lines early: that is a failure too, not the end of the script.
-  bool failed = !create_startup_variables(argc, argv);
-  call_builtin("_init", nullptr, 0, nullptr);
-  if (!failed) failed = !run_lines();
-  call_builtin("_quit", nullptr, 0, nullptr);
-  release_lines();
-  release_labels();
-  release_vars();
+  bool failed = !create_startup_variables(cx);
+  call_builtin(cx, "_init", nullptr, 0, nullptr);
+  if (!failed) failed = !run_lines(cx);
+  call_builtin(cx, "_quit", nullptr, 0, nullptr);
   if (source != stdin) std::fclose(source);
-  open_source(nullptr);
-  release_evaluator();
+  release_context(cx);
   std::fflush(stdout);
   return failed ? 1 : 0;
 }

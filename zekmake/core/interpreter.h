@@ -1,10 +1,10 @@
-// interpreter.h -- program entry and main loop, and the process's command line for the built-ins.
+// interpreter.h -- one run of a script over a context: banner, script source, start-up variables,
+// the main loop and the shutdown.
 #pragma once
 
-int zekmake_main(int argc, char** argv);   // the whole run; returns the exit code
+struct Context;
 
-// The command line as the program received it (argument 0 is the program); unlike argc/argv of
-// the script these cannot be changed by the script.
-int program_argc();
-char** program_argv();
-bool script_from_stdin();   // the script is read from standard input
+// Runs the script named by cx.argv (the first argument that is no option), or standard input; the
+// caller has set the command line, the library's table and state. Returns the exit code; everything
+// the core holds is released before.
+int interpret(Context& cx);

@@ -7,107 +7,92 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/context.h"
 #include "core/messages.h"
-#include "core/name_index.h"
-#include "core/reader.h"
 #include "core/text.h"
 
 namespace {
 
-struct Label {
-  char* name;
-  int32_t line;   // index of the line after the label line
-};
+constexpr size_t kLabelMax = 255;
+constexpr size_t kLabelStep = 32;
 
-constexpr size_t LABEL_MAX = 255;
-
-Label* labels = nullptr;
-int32_t label_count = 0;
-int32_t label_capacity = 0;
-NameIndex label_index;
-char* ahead = nullptr;        // read-ahead buffer of jump_to_label, kept for the run
-size_t ahead_capacity = 0;
-
-int32_t find_label(const char* name, size_t n, uint32_t h) {
-  return label_index.find(name, n, h, [](int32_t pos) { return labels[pos].name; });
+int32_t find_label(const LabelTable& t, const char* name, size_t n, uint32_t h) {
+  return t.index.find(h, [&](int32_t pos) { return str_eq_n(name, n, t.labels[pos].name); });
 }
 
-// Writes the message of a table or copy that cannot grow and tells the caller so.
-int no_memory(const char* message) {
-  diag("%s", message);
-  fatal_flag = 1;
-  return 0;
+Status no_memory(Context& cx, const char* message) {
+  diag(cx, "%s", message);
+  return Status::no_memory;
 }
 
 }  // namespace
 
-bool process_label(const char* text) {
+Status process_label(Context& cx, const char* text) {
   const char* name = text + 1;
-  char cut[LABEL_MAX + 1];
-  if (std::strlen(name) > LABEL_MAX) {
-    diag(MSG_LABEL_TOO_LONG, line_pos);
-    std::memcpy(cut, name, LABEL_MAX);
-    cut[LABEL_MAX] = 0;
+  char cut[kLabelMax + 1];
+  if (str_len(name) > kLabelMax) {
+    diag_numbered(cx, kMsgLabelTooLong, cx.line_pos);
+    std::memcpy(cut, name, kLabelMax);
+    cut[kLabelMax] = 0;
     name = cut;
   }
   if (!*name) {
-    diag(MSG_LABEL_EMPTY, line_pos);
-    return true;
+    diag_numbered(cx, kMsgLabelEmpty, cx.line_pos);
+    return Status::done;
   }
-  return add_label(name, line_pos) != 0;
+  return add_label(cx, name, cx.line_pos);
 }
 
-int add_label(const char* name, int32_t line) {
-  size_t n = std::strlen(name);
+Status add_label(Context& cx, const char* name, int32_t line) {
+  LabelTable& t = cx.labels;
+  size_t n = str_len(name);
   uint32_t h = name_hash(name, n);
-  if (find_label(name, n, h) >= 0) return 1;
-  if (label_count == label_capacity) {
-    size_t capacity = next_capacity(label_capacity, 32);
-    void* grown = std::realloc(labels, capacity * sizeof *labels);
-    if (!grown) return no_memory(MSG_ADD_LABEL_TABLE);
-    labels = static_cast<Label*>(grown);
-    label_capacity = static_cast<int32_t>(capacity);
+  if (find_label(t, name, n, h) >= 0) return Status::done;
+  if (t.count == t.capacity) {
+    size_t capacity = next_capacity(t.capacity, kLabelStep);
+    void* grown = std::realloc(t.labels, capacity * sizeof *t.labels);
+    if (!grown) return no_memory(cx, kMsgAddLabelTable);
+    t.labels = static_cast<LabelTable::Label*>(grown);
+    t.capacity = static_cast<int32_t>(capacity);
   }
   char* copy = static_cast<char*>(std::malloc(n + 1));
-  if (!copy) return no_memory(MSG_ADD_LABEL_COPY);
+  if (!copy) return no_memory(cx, kMsgAddLabelCopy);
   std::memcpy(copy, name, n + 1);
-  if (!label_index.insert(h, label_count)) {
+  if (!t.index.insert(h, t.count)) {
     std::free(copy);
-    return no_memory(MSG_ADD_LABEL_TABLE);
+    return no_memory(cx, kMsgAddLabelTable);
   }
-  labels[label_count++] = Label{copy, line};
-  return 1;
+  t.labels[t.count++] = LabelTable::Label{copy, line};
+  return Status::done;
 }
 
-Jump jump_to_label(const char* name) {
+Status jump_to_label(Context& cx, const char* name) {
+  LabelTable& t = cx.labels;
   size_t n = str_len(name);
-  int32_t known = find_label(name, n, name_hash(name, n));
+  int32_t known = find_label(t, name, n, name_hash(name, n));
   if (known >= 0) {
-    line_pos = labels[known].line;
-    return Jump::FOUND;
+    cx.line_pos = t.labels[known].line;
+    return Status::done;
   }
-  int32_t stored = find_stored_label(name);
+  int32_t stored = find_stored_label(cx, name);
   if (stored >= 0) {
-    line_pos = stored + 1;
-    return Jump::FOUND;
+    cx.line_pos = stored + 1;
+    return Status::done;
   }
   // No stored line is the label: read ahead from the end of the store.
-  line_pos = stored_line_count();
+  cx.line_pos = stored_line_count(cx);
   for (;;) {
-    Read r = readln(&ahead, &ahead_capacity);
-    if (r == Read::END) return Jump::NOT_FOUND;
-    if (r == Read::NO_MEMORY) return Jump::NO_MEMORY;
-    if (ahead[0] == ':' && std::strcmp(ahead + 1, name) == 0) return Jump::FOUND;
+    Status r = readln(cx, &t.ahead, &t.ahead_capacity);
+    if (r == Status::end) return Status::failed;
+    if (r == Status::no_memory) return r;
+    if (t.ahead[0] == ':' && std::strcmp(t.ahead + 1, name) == 0) return Status::done;
   }
 }
 
-void release_labels() {
-  for (int32_t i = 0; i < label_count; ++i) std::free(labels[i].name);
-  std::free(labels);
-  labels = nullptr;
-  label_count = label_capacity = 0;
-  label_index.release();
-  std::free(ahead);
-  ahead = nullptr;
-  ahead_capacity = 0;
+void release_labels(LabelTable& t) {
+  for (int32_t i = 0; i < t.count; ++i) std::free(t.labels[i].name);
+  std::free(t.labels);
+  std::free(t.ahead);
+  t.index.release();
+  t = LabelTable{};
 }

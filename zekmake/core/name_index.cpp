@@ -1,9 +1,26 @@
 // name_index.cpp -- open addressing with linear probing; the table doubles at half load.
 #include "core/name_index.h"
 
+#include <cstdlib>
+
+namespace {
+constexpr uint32_t kFnvBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+}  // namespace
+
 uint32_t name_hash(const char* s, size_t n) {
-  uint32_t h = 2166136261u;   // FNV-1a
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+  uint32_t h = kFnvBasis;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * kFnvPrime;
+  return h;
+}
+
+uint32_t name_hash_folded(const char* s) {
+  uint32_t h = kFnvBasis;
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+    h = (h ^ c) * kFnvPrime;
+  }
   return h;
 }
 

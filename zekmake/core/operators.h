@@ -1,7 +1,9 @@
-// operators.h -- the operator table, apply_operator (operators, the core functions print, writeln
-// and smc, and the hand-over of every other name to the built-in dispatcher), and format_float.
+// operators.h -- the operator table, apply_operator (an operator, else a function of the core's
+// table or of the library's, each found by the same mechanism), and format_float.
 #pragma once
 #include "core/values.h"
+
+struct Context;
 
 // One operator of the language. The engine tokenizes with the texts of this table and reduces by
 // its precedences and grouping; "#N" and "#P" are the prefix forms of "-" and "+", which the
@@ -11,16 +13,17 @@ struct Operator {
   int precedence;                                  // higher binds tighter
   bool groups_right;                               // the prefix operators
   int arity;                                       // operands taken: 1 or 2
-  Status (*apply)(const Value* args, Value& result);   // FAILED: the operands do not fit
+  Status (*apply)(Context& cx, const Value* args, Value& result);   // failed: the operands do not fit
 };
 
-constexpr int OPERATOR_COUNT = 17;
-extern const Operator OPERATORS[OPERATOR_COUNT];
+constexpr int kOperatorCount = 17;
+extern const Operator kOperators[kOperatorCount];
 
 // apply_operator: sets result's kind to integer, then applies name to the count arguments: an
-// operator of the table, a core function, or else a built-in through call_builtin. FAILED writes
-// no message (the engine names the operator or function); NO_MEMORY comes from "=" only.
-Status apply_operator(const char* name, Value& result, int count, Value* args);
+// operator of the table, a function of the core (print, writeln, smc), or else a built-in through
+// call_builtin. failed writes no message of its own (the engine names the operator or function);
+// no_memory when a value could not be stored.
+Status apply_operator(Context& cx, const char* name, Value& result, int count, Value* args);
 
 // format_float: a float as the system's C run time writes "%f" (six decimals; on Windows msvcrt,
 // with its texts for infinities and NaNs such as 1.#INF00). Writes at most size - 1 characters and

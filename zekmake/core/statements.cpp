@@ -4,41 +4,43 @@
 
 #include <cstring>
 
-#include "core/evaluator.h"
-#include "core/labels.h"
+#include "core/context.h"
 #include "core/messages.h"
-#include "core/reader.h"
-#include "core/status.h"
 #include "core/text.h"
-#include "core/values.h"
 
 namespace {
 
-constexpr size_t WORD_MAX = 255;
+constexpr size_t kWordMax = 255;
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+struct WordChars {
+  bool is[256];
+};
+constexpr WordChars word_chars() {
+  WordChars w{};
+  for (int c = 0; c < 256; ++c) w.is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return w;
 }
+constexpr WordChars kWordChars = word_chars();   // letters, digits and "_"
+
+bool is_word_char(char c) { return kWordChars.is[static_cast<unsigned char>(c)]; }
 char* skip_space(char* p) {
   while (is_space(*p)) ++p;
   return p;
 }
 
-Status done_if(bool ok) { return ok ? Status::DONE : Status::FAILED; }
-
 // ---- declarations ------------------------------------------------------------------------------
 
 struct Declaration {
   const char* word;
-  uint32_t kind;
+  Kind kind;
   bool array;
 };
 
-constexpr Declaration DECLARATIONS[] = {
-    {"defint", KIND_INT, false},    {"deffloat", KIND_FLOAT, false},   {"defstr", KIND_STRING, false},
-    {"definta", KIND_INT, true},    {"deffloata", KIND_FLOAT, true},   {"defstra", KIND_STRING, true},
+constexpr Declaration kDeclarations[] = {
+    {"defint", Kind::integer, false},    {"deffloat", Kind::floating, false},   {"defstr", Kind::string, false},
+    {"definta", Kind::integer, true},    {"deffloata", Kind::floating, true},   {"defstra", Kind::string, true},
 };
-static_assert(sizeof DECLARATIONS / sizeof DECLARATIONS[0] == 6, "six declaration statements");
+static_assert(sizeof kDeclarations / sizeof kDeclarations[0] == 6, "six declaration statements");
 
 // The next name of a declaration list at *cursor, cut out in place; nullptr when the list ends.
 // Names are divided by single blanks (two in a row enclose an empty name). A quoted run belongs to
@@ -68,58 +70,73 @@ char* next_name(char** cursor) {
 }
 
 // Declares one name with the cleared value fresh, as element 0 of an array when array is set.
-Status declare(const char* name, const Value& fresh, bool array) {
-  char element[VALUE_NAME_SIZE];
+Status declare(Context& cx, const char* name, const Value& fresh, bool array) {
+  char element[kValueNameSize];
   if (array && !element0_name(name, std::strlen(name), element)) {   // refused, as add_var refuses
-    diag(MSG_NAME_TOO_LONG, name, "[0]", VALUE_NAME_MAX, line_pos);
-    return Status::FAILED;
+    diag_numbered(cx, kMsgNameTooLong, name, "[0]", kValueNameMax, cx.line_pos);
+    return Status::failed;
   }
-  int stored = add_var(array ? element : name, fresh);
-  if (stored == ADD_VAR_NO_MEMORY) return Status::NO_MEMORY;
-  return done_if(stored >= 0);
+  return add_var(cx, array ? element : name, fresh);
 }
 
 // A declaration statement: every name of text (which it cuts up) is declared with kind and a
 // cleared value. A refused name fails the statement once the others are declared; memory ends it.
-Status declare_list(char* text, uint32_t kind, bool array) {
+Status declare_list(Context& cx, char* text, Kind kind, bool array) {
   Value fresh;
   std::memset(&fresh, 0, sizeof fresh);
   fresh.kind = kind;
-  Status outcome = Status::DONE;
+  Status outcome = Status::done;
   for (char* name = next_name(&text); name; name = next_name(&text)) {
     if (!*name) continue;
-    Status declared = declare(name, fresh, array);
-    if (declared == Status::NO_MEMORY) return declared;
-    if (declared == Status::FAILED) outcome = declared;
+    Status declared = declare(cx, name, fresh, array);
+    if (declared == Status::no_memory) return declared;
+    if (declared == Status::failed) outcome = declared;
   }
   return outcome;
 }
 
 // ---- statements --------------------------------------------------------------------------------
 
-// A goto, a declaration or an expression.
-Status process_statement(char* text) {
-  char word[WORD_MAX + 1];
-  size_t n = get_word(word, text);
-  char* operand = skip_space(text + n);
-  if (str_eq(word, "goto")) {
-    Jump jump = jump_to_label(operand);
-    if (jump == Jump::NOT_FOUND) diag(MSG_LABEL_NOT_FOUND, operand);
-    return jump == Jump::FOUND ? Status::DONE : jump == Jump::NO_MEMORY ? Status::NO_MEMORY : Status::FAILED;
+// The leading run of letters, digits and "_" of text: its length, at most 255 (with the message).
+size_t word_length(Context& cx, const char* text) {
+  size_t n = 0;
+  while (is_word_char(text[n])) {
+    if (n == kWordMax) {
+      diag_numbered(cx, kMsgWordTooLong, cx.line_pos);
+      break;
+    }
+    ++n;
   }
-  for (const Declaration& d : DECLARATIONS) {
-    if (word[0] == 'd' && str_eq(word, d.word)) return declare_list(operand, d.kind, d.array);
+  return n;
+}
+
+bool word_is(const char* text, size_t n, const char* word) { return str_eq_n(text, n, word); }
+
+// A goto, a declaration or an expression; its first word is text[0..n).
+Status process_statement(Context& cx, char* text, size_t n) {
+  if (text[0] == 'g' && word_is(text, n, "goto")) {
+    char* operand = skip_space(text + n);
+    Status jump = jump_to_label(cx, operand);
+    if (jump == Status::failed) diag(cx, kMsgLabelNotFound, operand);
+    return jump;
+  }
+  if (text[0] == 'd') {
+    for (const Declaration& d : kDeclarations) {
+      if (word_is(text, n, d.word)) return declare_list(cx, skip_space(text + n), d.kind, d.array);
+    }
   }
   Value ignored;
-  return done_if(eval(text, ignored) != 0);
+  return eval_line(cx, text, ignored);
 }
+
+Status process_statement(Context& cx, char* text) { return process_statement(cx, text, word_length(cx, text)); }
 
 // Cuts the condition of an "if" out of the text after the word: p becomes the condition, the
 // result is the text after its ")". nullptr after the message when the parentheses are missing.
-char* cut_condition(char** p) {
+char* cut_condition(Context& cx, char** p) {
   char* q = skip_space(*p);
   if (*q != '(') {
-    diag(MSG_MISSING_OPEN, line_pos);
+    diag_numbered(cx, kMsgMissingOpen, cx.line_pos);
     return nullptr;
   }
   *p = ++q;
@@ -128,7 +145,7 @@ char* cut_condition(char** p) {
     else if (*q == ')' && --level == 0) break;
   }
   if (!*q) {
-    diag(MSG_MISSING_CLOSE, line_pos);
+    diag_numbered(cx, kMsgMissingClose, cx.line_pos);
     return nullptr;
   }
   *q = 0;
@@ -136,72 +153,63 @@ char* cut_condition(char** p) {
 }
 
 // The condition's value as a truth: false after the message when it fails or is a string.
-bool test_condition(const char* condition, int32_t* yes) {
+bool test_condition(Context& cx, char* condition, int32_t* yes) {
   Value value;
-  if (!eval(condition, value)) return false;
-  if (value.kind == KIND_STRING) {
-    diag(MSG_BAD_CONDITION, line_pos);
+  if (eval_line(cx, condition, value) != Status::done) return false;
+  if (value.kind == Kind::string) {
+    diag_numbered(cx, kMsgBadCondition, cx.line_pos);
     return false;
   }
-  *yes = value.kind == KIND_FLOAT ? truncate_to_int(value.data.f) : value.data.i;
+  *yes = value.kind == Kind::floating ? truncate_to_int(value.data.f) : value.data.i;
   return true;
 }
 
 // The conditional: "if" (condition) command [" else " command]. p is just after the word "if".
-Status process_if(char* p) {
-  char* after = cut_condition(&p);   // the text after the ")", where " else " is looked for
-  if (!after) return Status::FAILED;
+Status process_if(Context& cx, char* p) {
+  char* after = cut_condition(cx, &p);   // the text after the ")", where " else " is looked for
+  if (!after) return Status::failed;
   char* command = skip_space(after);
   if (!*command) {
-    diag(MSG_MISSING_IF_COMMAND, line_pos);
-    return Status::FAILED;
+    diag_numbered(cx, kMsgMissingIfCommand, cx.line_pos);
+    return Status::failed;
   }
   int32_t yes;
-  if (!test_condition(p, &yes)) return Status::FAILED;
+  if (!test_condition(cx, p, &yes)) return Status::failed;
   char* otherwise = find_last(after, " else ");
   if (otherwise) {
     if (otherwise < command) command = otherwise;   // " else " right after the ")": no first command
     *otherwise = 0;
     otherwise = skip_space(otherwise + 6);
     if (!*otherwise) {
-      diag(MSG_MISSING_ELSE_COMMAND, line_pos);
-      return Status::FAILED;
+      diag_numbered(cx, kMsgMissingElseCommand, cx.line_pos);
+      return Status::failed;
     }
   }
-  if (yes) return process_statement(command);
-  return otherwise ? process_statement(otherwise) : Status::DONE;
+  if (yes) return process_statement(cx, command);
+  return otherwise ? process_statement(cx, otherwise) : Status::done;
 }
 
-Status run_line(char* text) {
-  if (text[0] == ':') return process_label(text) ? Status::DONE : Status::NO_MEMORY;
-  char word[WORD_MAX + 1];
-  size_t n = get_word(word, text);
-  return str_eq(word, "if") ? process_if(text + n) : process_statement(text);
+Status run_line(Context& cx, char* text) {
+  if (text[0] == ':') return process_label(cx, text);
+  size_t n = word_length(cx, text);
+  return text[0] == 'i' && word_is(text, n, "if") ? process_if(cx, text + n) : process_statement(cx, text, n);
 }
 
 }  // namespace
 
-size_t get_word(char* dest, const char* text) {
-  size_t n = 0;
-  while (is_word_char(text[n])) {
-    if (n == WORD_MAX) {
-      diag(MSG_WORD_TOO_LONG, line_pos);
-      break;
-    }
-    dest[n] = text[n];
-    ++n;
-  }
+size_t get_word(Context& cx, char* dest, const char* text) {
+  size_t n = word_length(cx, text);
+  std::memcpy(dest, text, n);
   dest[n] = 0;
   return n;
 }
 
-int process_line(char* text) {
-  if (!*text) return 1;
-  Status ran = run_line(text);
-  if (ran == Status::FAILED) return 0;
-  if (ran == Status::NO_MEMORY || fatal_flag) {
-    diag(MSG_LINE_NO_MEMORY, line_pos);
-    return 0;
+Status process_line(Context& cx, char* text) {
+  if (!*text) return Status::done;
+  Status ran = run_line(cx, text);
+  if (ran == Status::no_memory) {
+    diag_numbered(cx, kMsgLineNoMemory, cx.line_pos);
+    return Status::failed;
   }
-  return 1;
+  return ran;
 }

@@ -1,9 +1,11 @@
-// status.h -- the outcome of a core operation that can fail for memory as well as for its own reasons,
-// so that a caller can tell the two apart and never take either for success.
+// status.h -- the one outcome of every stage of the interpreter and of every built-in handler, so
+// that a memory failure always travels back as one and is never taken for another answer.
 #pragma once
+#include <cstdint>
 
-enum class Status {
-  FAILED,      // the operation failed; its message is written
-  DONE,
-  NO_MEMORY,   // memory ran out; the message of the growth that failed is written, fatal_flag is set
+enum class Status : uint8_t {
+  done,        // it worked (a line was read, a label found, a value stored)
+  failed,      // it failed for its own reason; its message is written, or the caller writes it
+  no_memory,   // memory ran out; the message of the growth that failed is written
+  end,         // nothing more to read: the source has no further line
 };

@@ -1,15 +1,16 @@
-// text.cpp -- TextBuffer's memory: it grows in steps of 32 characters and is kept until released.
+// text.cpp -- the growth of text blocks: TextBuffer and the reader's line buffers.
 #include "core/text.h"
 
 #include <cstdlib>
 
-bool TextBuffer::reserve(size_t n) {
-  if (n + 1 <= capacity) return true;
-  size_t cap = (n + 1 + 31) / 32 * 32;
-  char* grown = static_cast<char*>(std::realloc(data, cap));
+bool grow_buffer(char** buffer, size_t* capacity, size_t needed, size_t step) {
+  if (*capacity >= needed) return true;
+  size_t cap = next_capacity(*capacity, step);
+  if (cap < needed) cap = (needed + step - 1) / step * step;
+  char* grown = static_cast<char*>(std::realloc(*buffer, cap));
   if (!grown) return false;
-  data = grown;
-  capacity = cap;
+  *buffer = grown;
+  *capacity = cap;
   return true;
 }
 

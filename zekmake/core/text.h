@@ -23,11 +23,9 @@ inline bool str_eq_n(const char* a, size_t n, const char* b) {
 }
 
 // White space of the script language: blank, tab, LF, VT, FF and CR.
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+inline bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-inline void copy_bytes(char* to, const char* from, size_t n) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
-}
+inline void copy_bytes(char* to, const char* from, size_t n) { __builtin_memcpy(to, from, n); }
 
 // The last occurrence of word (not empty) in text, or nullptr.
 inline char* find_last(char* text, const char* word) {
@@ -40,6 +38,20 @@ inline char* find_last(char* text, const char* word) {
   return last;
 }
 
+// The next capacity of a growing table or buffer, the one growth rule of the interpreter: at least
+// one more step of the table's fixed size, and half the current capacity once that is more, so that
+// filling a large table copies it a few times instead of once per step. Capacities stay multiples
+// of the step.
+inline size_t next_capacity(size_t capacity, size_t step) {
+  size_t half = capacity / 2 / step * step;
+  return capacity + (half > step ? half : step);
+}
+
+// Grows the block *buffer of *capacity bytes to hold at least needed bytes (by next_capacity, or to
+// the next multiple of step above needed when that is more); false when memory runs out (the block
+// is unchanged).
+bool grow_buffer(char** buffer, size_t* capacity, size_t needed, size_t step);
+
 // A growable text that keeps its memory between uses (the evaluator's buffers live for the run).
 // Every operation keeps a terminating zero; false when memory runs out (the text is unchanged).
 struct TextBuffer {
@@ -47,7 +59,7 @@ struct TextBuffer {
   size_t size = 0;
   size_t capacity = 0;
 
-  bool reserve(size_t n);   // room for n characters and the zero
+  bool reserve(size_t n) { return n + 1 <= capacity || grow_buffer(&data, &capacity, n + 1, 32); }   // n characters and the zero
   bool assign(const char* s, size_t n) { size = 0; return append(s, n); }
   bool assign(const char* s) { return assign(s, str_len(s)); }
   bool append(const char* s, size_t n) {
@@ -64,10 +76,3 @@ struct TextBuffer {
   void release();
 };
 
-// The next capacity of a growing table: at least one more step of the table's fixed size, and
-// half the current capacity once that is more, so that filling a large table copies it a few
-// times instead of once per step. Capacities stay multiples of the step.
-inline size_t next_capacity(size_t capacity, size_t step) {
-  size_t half = capacity / 2 / step * step;
-  return capacity + (half > step ? half : step);
-}

@@ -13,113 +13,113 @@
 
 #include "core/messages.h"
 #include "core/name_index.h"
-#include "core/reader.h"
+#include "core/context.h"
 #include "core/text.h"
 
 namespace {
 
-Value* vars = nullptr;
-int32_t var_count = 0;
-int32_t var_capacity = 0;
-NameIndex var_index;
+constexpr size_t kVarStep = 8;
 
 // A reference is this base plus the record's index: small integers designate nothing, and the
 // record stays designated while the table grows.
-constexpr int32_t REF_BASE = 0x40000000;
+constexpr int32_t kRefBase = 0x40000000;
 
-int32_t lookup(const char* name, size_t n) {
-  return var_index.find(name, n, name_hash(name, n), [](int32_t pos) { return vars[pos].name; });
+int32_t lookup(const VarTable& t, const char* name, size_t n) {
+  return t.index.find(name_hash(name, n), [&](int32_t pos) { return str_eq_n(name, n, t.vars[pos].name); });
 }
 
-int no_memory() {
-  diag(MSG_ADD_VAR_TABLE, line_pos);
-  fatal_flag = 1;
-  return ADD_VAR_NO_MEMORY;
+Status no_memory(Context& cx) {
+  diag_numbered(cx, kMsgAddVarTable, cx.line_pos);
+  return Status::no_memory;
 }
 
 // The first record named name[0..n) or name followed by "[0]", or -1.
-int32_t existing_target(const char* name, size_t n) {
-  int32_t target = lookup(name, n);
-  char elem[VALUE_NAME_SIZE];
+int32_t existing_target(const VarTable& t, const char* name, size_t n) {
+  int32_t target = lookup(t, name, n);
+  char elem[kValueNameSize];
   if (element0_name(name, n, elem)) {
-    int32_t e = lookup(elem, n + 3);
+    int32_t e = lookup(t, elem, n + 3);
     if (e >= 0 && (target < 0 || e < target)) target = e;
   }
   return target;
 }
 
-// A new record holding value under name[0..n): its index, or ADD_VAR_NO_MEMORY after the message.
-int append_var(const char* name, size_t n, const Value& value) {
-  if (var_count == var_capacity) {
-    size_t capacity = next_capacity(var_capacity, 8);
-    void* grown = std::realloc(vars, capacity * sizeof(Value));
-    if (!grown) return no_memory();
-    vars = static_cast<Value*>(grown);
-    var_capacity = static_cast<int32_t>(capacity);
+// A new record holding value under name[0..n): done with its index, or no_memory after the message.
+Status append_var(Context& cx, const char* name, size_t n, const Value& value, int32_t* index) {
+  VarTable& t = cx.vars;
+  if (t.count == t.capacity) {
+    size_t capacity = next_capacity(t.capacity, kVarStep);
+    void* grown = std::realloc(t.vars, capacity * sizeof(Value));
+    if (!grown) return no_memory(cx);
+    t.vars = static_cast<Value*>(grown);
+    t.capacity = static_cast<int32_t>(capacity);
   }
-  if (!var_index.insert(name_hash(name, n), var_count)) return no_memory();
-  Value& v = vars[var_count];
+  if (!t.index.insert(name_hash(name, n), t.count)) return no_memory(cx);
+  Value& v = t.vars[t.count];
   std::memset(&v, 0, sizeof v);
-  copy_value(v, value);
+  copy_data(v, value);
   std::memcpy(v.name, name, n + 1);
-  return var_count++;
+  if (index) *index = t.count;
+  ++t.count;
+  return Status::done;
 }
 
 Value make_reference(int index) {
   Value v;
   std::memset(&v, 0, sizeof v);
-  set_int(v, REF_BASE + index);
+  set_int(v, kRefBase + index);
   return v;
 }
 
-// The record of name, an array element made on demand when create is set: DONE with *found,
-// FAILED when there is none, NO_MEMORY when the element could not be made.
-Status find_or_make(const char* name, bool create, Value** found) {
-  int32_t exact = lookup(name, str_len(name));
-  if (exact >= 0) return *found = &vars[exact], Status::DONE;
-  char elem[VALUE_NAME_SIZE];
-  int32_t e = element0_name(name, std::strcspn(name, "["), elem) ? lookup(elem, str_len(elem)) : -1;
-  if (e < 0) return Status::FAILED;
-  if (!std::strchr(name, '[')) return *found = &vars[e], Status::DONE;
-  if (!create) return Status::FAILED;
+// The record of name, an array element made on demand when create is set: done with *found,
+// failed when there is none, no_memory when the element could not be made.
+Status find_or_make(Context& cx, const char* name, bool create, Value** found) {
+  VarTable& t = cx.vars;
+  int32_t exact = lookup(t, name, str_len(name));
+  if (exact >= 0) return *found = &t.vars[exact], Status::done;
+  char elem[kValueNameSize];
+  int32_t e = element0_name(name, std::strcspn(name, "["), elem) ? lookup(t, elem, str_len(elem)) : -1;
+  if (e < 0) return Status::failed;
+  if (!std::strchr(name, '[')) return *found = &t.vars[e], Status::done;
+  if (!create) return Status::failed;
   Value fresh;
   std::memset(&fresh, 0, sizeof fresh);
-  fresh.kind = vars[e].kind;
-  int32_t made = add_var(name, fresh);
-  if (made == ADD_VAR_NO_MEMORY) return Status::NO_MEMORY;
-  if (made < 0) return Status::FAILED;
-  *found = &vars[made];
-  return Status::DONE;
+  fresh.kind = t.vars[e].kind;
+  int32_t made = -1;
+  Status stored = add_var(cx, name, fresh, &made);
+  if (stored != Status::done) return stored;
+  *found = &t.vars[made];
+  return Status::done;
 }
 
 }  // namespace
 
-bool element0_name(const char* base, size_t n, char (&out)[VALUE_NAME_SIZE]) {
-  if (n + 3 > VALUE_NAME_MAX) return false;
+bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]) {
+  if (n + 3 > kValueNameMax) return false;
   std::memcpy(out, base, n);
   std::memcpy(out + n, "[0]", 4);
   return true;
 }
 
 void set_int(Value& v, int32_t i) {
-  v.kind = KIND_INT;
+  v.kind = Kind::integer;
   std::memset(&v.data, 0, 8);
   v.data.i = i;
 }
 
 void set_float(Value& v, double f) {
-  v.kind = KIND_FLOAT;
+  v.kind = Kind::floating;
   v.data.f = f;
 }
 
 void set_text_data(Value& v, const char* s, size_t n) {
-  if (n > VALUE_TEXT_MAX) n = VALUE_TEXT_MAX;
+  if (n > kValueTextMax) n = kValueTextMax;
   std::memmove(v.data.s, s, n);
   v.data.s[n] = 0;
 }
 
 void set_text(Value& v, const char* s, size_t n) {
-  v.kind = KIND_STRING;
+  v.kind = Kind::string;
   set_text_data(v, s, n);
 }
 
@@ -127,64 +127,73 @@ void set_text(Value& v, const char* s) { set_text(v, s, str_len(s)); }
 
 void set_name(Value& v, const char* name) {
   size_t n = 0;
-  while (n < VALUE_NAME_MAX && name[n]) ++n;
+  while (n < kValueNameMax && name[n]) ++n;
   if (name != v.name) copy_bytes(v.name, name, n);
   v.name[n] = 0;
 }
 
 size_t text_length(const Value& v) {
-  const void* end = std::memchr(v.data.s, 0, VALUE_TEXT_MAX);
-  return end ? static_cast<const char*>(end) - v.data.s : VALUE_TEXT_MAX;
+  const void* end = std::memchr(v.data.s, 0, kValueTextMax);
+  return end ? static_cast<const char*>(end) - v.data.s : kValueTextMax;
 }
 
-void clear_value(Value& v) { std::memset(&v.data, 0, 8); }
-
-int add_var(const char* name, const Value& value) {
+Status add_var(Context& cx, const char* name, const Value& value, int32_t* index) {
   size_t n = str_len(name);
-  if (n > VALUE_NAME_MAX) {   // refused, not cut: cutting would make it another variable
-    diag(MSG_NAME_TOO_LONG, name, "", VALUE_NAME_MAX, line_pos);
-    return ADD_VAR_REFUSED;
+  if (n > kValueNameMax) {   // refused, not cut: cutting would make it another variable
+    diag_numbered(cx, kMsgNameTooLong, name, "", kValueNameMax, cx.line_pos);
+    return Status::failed;
   }
-  int32_t target = existing_target(name, n);
-  if (target < 0) return append_var(name, n, value);
-  Value& v = vars[target];
-  char keep[VALUE_NAME_SIZE];
-  std::memcpy(keep, v.name, VALUE_NAME_SIZE);   // the form that matched
-  copy_value(v, value);
-  std::memcpy(v.name, keep, VALUE_NAME_SIZE);
-  return target;
+  int32_t target = existing_target(cx.vars, name, n);
+  if (target < 0) return append_var(cx, name, n, value, index);
+  copy_data(cx.vars.vars[target], value);   // the name stays in the form that matched
+  if (index) *index = target;
+  return Status::done;
 }
 
-Value* find_var(const char* name, bool create) {
+Status assign_var(Context& cx, const char* name, int32_t record, const Value& value) {
+  VarTable& t = cx.vars;
+  // A record of exactly this name is always add_var's target: a record "X" is only ever made while
+  // no "X[0]" exists (add_var would store into that one), so an "X[0]" made later comes after it.
+  if (record > 0 && record <= t.count && str_eq(t.vars[record - 1].name, name)) {
+    copy_data(t.vars[record - 1], value);
+    return Status::done;
+  }
+  return add_var(cx, name, value);
+}
+
+Value* find_var(Context& cx, const char* name, bool create) {
   Value* found = nullptr;
-  return find_or_make(name, create, &found) == Status::DONE ? found : nullptr;
+  return find_or_make(cx, name, create, &found) == Status::done ? found : nullptr;
 }
 
-Value* find_element(const char* name, int32_t index) {
+Value* find_element(Context& cx, const char* name, int32_t index) {
   char elem[64];
   int n = std::snprintf(elem, sizeof elem, "%.*s[%d]", static_cast<int>(std::strcspn(name, "[")),
                         name, index);
-  if (n < 0 || n > VALUE_NAME_MAX) return nullptr;
-  int32_t pos = lookup(elem, n);
-  return pos >= 0 ? &vars[pos] : nullptr;
+  if (n < 0 || n > kValueNameMax) return nullptr;
+  int32_t pos = lookup(cx.vars, elem, n);
+  return pos >= 0 ? &cx.vars.vars[pos] : nullptr;
 }
 
-Value* ref_target(const Value& v) {
-  if (v.kind != KIND_INT || v.data.i < REF_BASE || v.data.i - REF_BASE >= var_count) return nullptr;
-  return &vars[v.data.i - REF_BASE];
+Value* ref_target(Context& cx, const Value& v) {
+  const VarTable& t = cx.vars;
+  if (v.kind != Kind::integer || v.data.i < kRefBase || v.data.i - kRefBase >= t.count) return nullptr;
+  return &t.vars[v.data.i - kRefBase];
 }
 
-Status resolve_operand(const char* text, Value& out) {
+Status resolve_operand(Context& cx, const char* text, Value& out) {
   bool reference = text[0] == '&';
   Value* v = nullptr;
-  Status found = find_or_make(text + reference, true, &v);
-  if (found != Status::DONE) return found;
+  Status found = find_or_make(cx, text + reference, true, &v);
+  if (found != Status::done) return found;
   if (reference) {
-    copy_value(out, make_reference(static_cast<int>(v - vars)));
+    copy_data(out, make_reference(static_cast<int>(v - cx.vars.vars)));
+    out.record = 0;
   } else {
-    copy_value(out, *v);
+    copy_data(out, *v);
+    out.record = static_cast<int32_t>(v - cx.vars.vars) + 1;
   }
-  return Status::DONE;
+  return Status::done;
 }
 
 int32_t truncate_to_int(double d) {
@@ -195,19 +204,17 @@ int32_t truncate_to_int(double d) {
 }
 
 int32_t to_int(const Value& v) {
-  if (v.kind == KIND_INT) return v.data.i;
-  return v.kind == KIND_FLOAT ? truncate_to_int(v.data.f) : 0;
+  if (v.kind == Kind::integer) return v.data.i;
+  return v.kind == Kind::floating ? truncate_to_int(v.data.f) : 0;
 }
 
 double to_float(const Value& v) {
-  if (v.kind == KIND_INT) return v.data.i;
-  return v.kind == KIND_FLOAT ? v.data.f : 0.0;
+  if (v.kind == Kind::integer) return v.data.i;
+  return v.kind == Kind::floating ? v.data.f : 0.0;
 }
 
-void release_vars() {
-  std::free(vars);
-  vars = nullptr;
-  var_count = var_capacity = 0;
-  var_index.release();
+void release_vars(VarTable& t) {
+  std::free(t.vars);
+  t.index.release();
+  t = VarTable{};
 }
-

@@ -8,22 +8,26 @@
 #include <cstdint>
 
 #include "core/limits.h"
+#include "core/name_index.h"
 #include "core/status.h"
 
-enum : uint32_t {
-  KIND_INT = 0,     // data.i, 32-bit two's complement
-  KIND_FLOAT = 1,   // data.f, IEEE double
-  KIND_STRING = 2,  // data.s, at most 511 characters and a zero byte
+struct Context;
+
+enum class Kind : uint32_t {
+  integer = 0,    // data.i, 32-bit two's complement
+  floating = 1,   // data.f, IEEE double
+  string = 2,     // data.s, at most 511 characters and a zero byte
 };
 
 struct Value {
-  uint32_t kind;
+  Kind kind;
   union {
     int32_t i;
     double f;
-    char s[VALUE_TEXT_SIZE];
+    char s[kValueTextSize];
   } data;
-  char name[VALUE_NAME_SIZE];
+  char name[kValueNameSize];
+  int32_t record;   // the variable's record + 1 when the value was read from one, else 0
 };
 
 // Setters for results and variables. Text longer than 511 characters is cut to its first 511
@@ -35,57 +39,73 @@ void set_text(Value& v, const char* s, size_t n);     // kind string, the first 
 void set_text_data(Value& v, const char* s, size_t n);  // string data only: kind and name stay
 void set_name(Value& v, const char* name);
 size_t text_length(const Value& v);                   // length of data.s, never past 511
-inline void copy_value(Value& to, const Value& from);   // kind, data and name
-void clear_value(Value& v);                           // 0, 0.0 or the empty text; kind stays
+inline void copy_value(Value& to, const Value& from);   // kind, data, name and record
+inline void copy_data(Value& to, const Value& from);    // kind and data only
 
-// add_var's answers other than an index.
-constexpr int ADD_VAR_REFUSED = -1;     // a name longer than 31 characters (reported)
-constexpr int ADD_VAR_NO_MEMORY = -2;   // the table cannot grow (reported, fatal_flag set)
+// The variable table: one ordered list, first match wins, names compared byte for byte; a hash
+// index from name to position answers every lookup as the linear search would.
+struct VarTable {
+  Value* vars = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  NameIndex index;
+};
 
-// Variable table (one ordered list, first match wins, names compared byte for byte).
-// add_var: stores value under name, creating or overwriting (the bare name of an array stores into
-//   its element 0); returns the record's index, or one of the answers above after its message.
+// add_var: stores value's kind and data under name, creating or overwriting (the bare name of an array stores into
+//   its element 0); done with the record's index in *index (when given); failed for a name longer
+//   than 31 characters, no_memory when the table cannot grow, each after its message.
 // find_var: the record of a variable or array element, or nullptr; with create, a missing element
 //   of an existing array is made with the kind of element 0 and a cleared value (nullptr also when
 //   that runs out of memory).
 // find_element: element index of the array whose base name is name up to its first "[", never
 //   created; used to walk an array.
 // Record pointers are valid only until the next add_var (the table may move); keep references.
-int add_var(const char* name, const Value& value);
-Value* find_var(const char* name, bool create);
-Value* find_element(const char* name, int32_t index);
+Status add_var(Context& cx, const char* name, const Value& value, int32_t* index = nullptr);
+// The same for a target read from record + 1 (Value::record, 0: unknown): stored into directly when
+// that record bears the name, since add_var would choose it.
+Status assign_var(Context& cx, const char* name, int32_t record, const Value& value);
+Value* find_var(Context& cx, const char* name, bool create);
+Value* find_element(Context& cx, const char* name, int32_t index);
 
 // The name of element 0 of the array named by base[0..n): the base followed by "[0]". False when
 // that is longer than a name can be (no such variable can exist).
-bool element0_name(const char* base, size_t n, char (&out)[VALUE_NAME_SIZE]);
+bool element0_name(const char* base, size_t n, char (&out)[kValueNameSize]);
 
 // References: "&name" makes an integer Value that designates a variable's record. ref_target
 // gives that record, or nullptr when v is no reference to a variable (then write nothing).
-Value* ref_target(const Value& v);
+Value* ref_target(Context& cx, const Value& v);
 
 // The evaluator's operand that is neither a number nor a quoted string: a reference ("&" and a
-// variable name) or a copy of the variable, name included. FAILED when there is no such variable.
-Status resolve_operand(const char* text, Value& out);
+// variable name) or a copy of the variable's kind and data, with its record; out's name is the
+// caller's to set. failed when there is no such variable,
+// no_memory (after the message) when an array element made on reading cannot be stored.
+Status resolve_operand(Context& cx, const char* text, Value& out);
 
 // Conversions of numbers for the operators (a string gives 0 or 0.0; the operators test kinds first).
 int32_t to_int(const Value& v);       // floats truncate toward zero, saturating, NaN gives 0
 double to_float(const Value& v);
 int32_t truncate_to_int(double d);    // the one float-to-integer rule of the interpreter
 
-void release_vars();                  // shutdown: the table is empty afterwards
+void release_vars(VarTable& table);   // shutdown: the table is empty afterwards
 
 // Copies only what a value holds: 8 data bytes for a number, the text and its zero for a string.
-inline void copy_value(Value& to, const Value& from) {
+inline void copy_data(Value& to, const Value& from) {
   if (&to == &from) return;
   to.kind = from.kind;
-  if (from.kind == KIND_STRING) {
+  if (from.kind == Kind::string) {
     size_t n = text_length(from);
     __builtin_memcpy(to.data.s, from.data.s, n < 8 ? 8 : n);
     to.data.s[n] = 0;
   } else {
     __builtin_memcpy(&to.data, &from.data, 8);
   }
+}
+
+inline void copy_value(Value& to, const Value& from) {
+  if (&to == &from) return;
+  copy_data(to, from);
   int i = 0;   // names are short: up to the zero, byte by byte
-  while (i < VALUE_NAME_MAX && (to.name[i] = from.name[i]) != 0) ++i;
-  to.name[VALUE_NAME_MAX] = 0;
+  while (i < kValueNameMax && (to.name[i] = from.name[i]) != 0) ++i;
+  to.name[kValueNameMax] = 0;
+  to.record = from.record;
 }

@@ -1,9 +1,11 @@
-// filelist.cpp -- collect_files, match_wildcard and the file_list with its duplicate index.
+// filelist.cpp -- collect_files, match_wildcard and the FileList with its duplicate index.
 #include "filelist/filelist.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text.h"
 #include "platform/dirscan.h"
 
 namespace {
@@ -29,63 +31,39 @@ char* join(const char* a, size_t a_len, const char* b, const char* c, const char
 }
 
 // ---- Duplicate index ------------------------------------------------------------------------------
-// The FL_UNIQUE test compares a new path with every path of the list, ignoring case. The index answers
-// the same question in constant time: a hash of the lower-cased path chooses a slot, colliding paths
-// take the following slots. It is built lazily, so entries that were appended without FL_UNIQUE are
+// The kCollectUnique test compares a new path with every path of the list, ignoring case. The index
+// (core/name_index.h) answers the same question in constant time over a hash of the lower-cased
+// path. It is built lazily, so entries that were appended without kCollectUnique are
 // taken in before the next test, and it is dropped and rebuilt when the list shrank under it.
 
-uint32_t path_hash(const char* p) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (; *p; p++) h = (h ^ static_cast<unsigned char>(lower(*p))) * 16777619u;
-  return h;
-}
-
-void index_insert(file_list* list, int entry) {
-  uint32_t mask = list->slot_count - 1;
-  uint32_t i = path_hash(list->items[entry].path) & mask;
-  while (list->slots[i]) i = (i + 1) & mask;
-  list->slots[i] = static_cast<uint32_t>(entry) + 1;
-}
-
-// Brings the index up to date with every entry; 0 when there is no memory for it.
-int index_update(file_list* list) {
-  if (list->indexed > list->count) list->indexed = 0, list->slot_count = 0;
-  uint64_t need = 2 * (static_cast<uint64_t>(list->count) + 1);
-  if (list->slot_count < need) {
-    uint32_t size = 64;
-    while (size < need) size *= 2;
-    uint32_t* slots = static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t)));
-    if (!slots) return 0;
-    std::free(list->slots);
-    list->slots = slots;
-    list->slot_count = size;
-    list->indexed = 0;
+// Brings the index up to date with every entry; 0 when there is no memory for it (the entries
+// indexed so far stay indexed).
+int index_update(FileList* list) {
+  if (list->indexed > list->count) list->index.clear(), list->indexed = 0;
+  for (; list->indexed < list->count; list->indexed++) {
+    if (!list->index.insert(name_hash_folded(list->items[list->indexed].path), list->indexed)) return 0;
   }
-  for (; list->indexed < list->count; list->indexed++) index_insert(list, list->indexed);
   return 1;
 }
 
 }  // namespace
 
-int file_list_holds(file_list* list, const char* path) {
+int file_list_holds(FileList* list, const char* path) {
   if (!index_update(list)) {  // no memory for the index: the plain linear test
     for (int i = 0; i < list->count; i++)
       if (same_path(list->items[i].path, path)) return 1;
     return 0;
   }
-  uint32_t mask = list->slot_count - 1;
-  for (uint32_t i = path_hash(path) & mask; list->slots[i]; i = (i + 1) & mask)
-    if (same_path(list->items[list->slots[i] - 1].path, path)) return 1;
-  return 0;
+  return list->index.find(name_hash_folded(path), [&](int32_t pos) { return same_path(list->items[pos].path, path); }) >= 0;
 }
 
 // ---- The list -------------------------------------------------------------------------------------
 
 namespace {
 
-int make_room(file_list* list) {
+int make_room(FileList* list) {
   if (list->count < list->capacity) return 1;
-  size_t cap = static_cast<size_t>(list->capacity) + 16;
+  size_t cap = next_capacity(static_cast<size_t>(list->capacity), 16);
   void* items = std::realloc(list->items, cap * sizeof(FileEntry));
   if (!items) return 0;
   list->items = static_cast<FileEntry*>(items);
@@ -95,7 +73,7 @@ int make_room(file_list* list) {
 
 }  // namespace
 
-int file_list_append(file_list* list, const char* path) {
+int file_list_append(FileList* list, const char* path) {
   size_t len = std::strlen(path);
   char* copy = make_room(list) ? static_cast<char*>(std::malloc(len + 1)) : nullptr;
   if (!copy) return 0;
@@ -106,11 +84,11 @@ int file_list_append(file_list* list, const char* path) {
   return 1;
 }
 
-void release_file_list(file_list* list) {
+void release_file_list(FileList* list) {
   for (int i = 0; i < list->count; i++) std::free(list->items[i].path);
   std::free(list->items);
-  std::free(list->slots);
-  std::memset(list, 0, sizeof *list);
+  list->index.release();
+  *list = FileList{};
 }
 
 int path_dir_length(const char* path) {
@@ -126,19 +104,19 @@ namespace {
 
 // Searches the subdirectory name of prefix for the same name part: the entries added, or -1.
 int search_subdirectory(const char* prefix, size_t prefix_len, const char* name, const char* name_part,
-                               file_list* list, int flags) {
+                               FileList* list, int flags) {
   char* sub_pattern = join(prefix, prefix_len, name, "\\", name_part);
   if (!sub_pattern) return -1;
-  int got = std::strlen(sub_pattern) <= PATH_TEXT_MAX ? collect_files(sub_pattern, list, flags) : 0;
+  int got = std::strlen(sub_pattern) <= kPathTextMax ? collect_files(sub_pattern, list, flags) : 0;
   std::free(sub_pattern);
   return got;
 }
 
-// Appends prefix + name unless FL_UNIQUE finds it held already: 1 added, 0 held, -1 out of memory.
-int take_entry(file_list* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
+// Appends prefix + name unless kCollectUnique finds it held already: 1 added, 0 held, -1 out of memory.
+int take_entry(FileList* list, const char* prefix, size_t prefix_len, const char* name, int flags) {
   char* path = nullptr;
   if (!make_room(list) || !(path = join(prefix, prefix_len, name, ""))) return -1;
-  if ((flags & FL_UNIQUE) && file_list_holds(list, path)) {
+  if ((flags & kCollectUnique) && file_list_holds(list, path)) {
     std::free(path);
     return 0;
   }
@@ -150,33 +128,38 @@ int take_entry(file_list* list, const char* prefix, size_t prefix_len, const cha
 
 }  // namespace
 
-int collect_files(const char* pattern, file_list* list, int flags) {
+int collect_files(const char* pattern, FileList* list, int flags) {
   size_t dir_len = path_dir_length(pattern);
   const char* name_part = pattern + dir_len;
   // The prefix is the directory part ending in a separator; a directory part that already ends in "/"
   // gets no "\" after it, so that paths never hold an empty level.
   int add_sep = dir_len && pattern[dir_len - 1] != '\\' && pattern[dir_len - 1] != '/';
   size_t prefix_len = dir_len + add_sep;
-  if (prefix_len + 3 > PATH_TEXT_MAX) return 0;
+  if (prefix_len + 3 > kPathTextMax) return 0;
   char* prefix = join(pattern, dir_len, add_sep ? "\\" : "", "*.*");  // the search pattern first
   if (!prefix) return -1;
   const char* name;
   unsigned attrs;
+  errno = 0;
   DirScan* scan = dir_open(prefix, &name, &attrs);
+  if (!scan && errno == ENOMEM) {  // out of memory is no empty directory
+    std::free(prefix);
+    return -1;
+  }
   prefix[prefix_len] = 0;
   int added = 0;
   for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs)) {
-    if (attrs & (DS_HIDDEN | DS_SYSTEM)) continue;
-    if (attrs & DS_DIR) {
+    if (attrs & (kEntryHidden | kEntrySystem)) continue;
+    if (attrs & kEntryDir) {
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      if ((flags & FL_NO_LINKS) && (attrs & DS_LINK)) continue;
-      int got = flags & FL_RECURSE ? search_subdirectory(prefix, prefix_len, name, name_part, list, flags) : 0;
+      if ((flags & kCollectNoLinks) && (attrs & kEntryLink)) continue;
+      int got = flags & kCollectRecurse ? search_subdirectory(prefix, prefix_len, name, name_part, list, flags) : 0;
       if (got < 0) {
         added = -1;
         break;
       }
       added += got;
-      if (!(flags & FL_DIRS)) continue;  // subdirectories first: a directory follows its contents
+      if (!(flags & kCollectDirs)) continue;  // subdirectories first: a directory follows its contents
     }
     if (!match_wildcard(name, name_part)) continue;
     int got = take_entry(list, prefix, prefix_len, name, flags);
@@ -205,7 +188,7 @@ namespace {
 struct Tries {
   const char* name;
   const char* pattern;
-  uint16_t fails_from[PATH_TEXT_MAX + 2];  // per pattern position: from this name position all fail
+  uint16_t fails_from[kPathTextMax + 2];  // per pattern position: from this name position all fail
 };
 
 int match_from(Tries& t, const char* n, const char* p) {
@@ -241,14 +224,14 @@ int match_from(Tries& t, const char* n, const char* p) {
   }
 }
 
-// Copies the last path level of text lower-cased into out (PATH_TEXT_MAX + 2 bytes), with a dot
+// Copies the last path level of text lower-cased into out (kPathTextMax + 2 bytes), with a dot
 // appended when the rule asks for one; 0 when the level is too long to be a name.
 int last_level(const char* text, int pattern_rule, char* out) {
   const char* start = text;
   for (const char* t = text; *t; t++)
     if (*t == '\\' || *t == '/') start = t + 1;
   size_t len = std::strlen(start);
-  if (len > PATH_TEXT_MAX) return 0;
+  if (len > kPathTextMax) return 0;
   int dot = 0, literal = 0;
   for (size_t i = 0; i <= len; i++) {
     out[i] = lower(start[i]);
@@ -262,7 +245,7 @@ int last_level(const char* text, int pattern_rule, char* out) {
 }  // namespace
 
 int match_wildcard(const char* name, const char* pattern) {
-  char n[PATH_TEXT_MAX + 2], p[PATH_TEXT_MAX + 2];
+  char n[kPathTextMax + 2], p[kPathTextMax + 2];
   if (!last_level(name, 0, n) || !last_level(pattern, 1, p)) return 0;
   Tries t;
   t.name = n;

@@ -26,26 +26,21 @@ static uint32_t dos_time_of(const struct stat& st) {
   return date << 16 | time;
 }
 
-uint32_t af_dos_time(const char* path) {
-  struct stat st;
-  return stat(host_path(path).c_str(), &st) == 0 ? dos_time_of(st) : 0;
-}
-
 uint32_t af_file_dos_time(FILE* file) {
   struct stat st;
   return fstat(fileno(file), &st) == 0 ? dos_time_of(st) : 0;
 }
 
 // A target is a stdio stream here.
-static FILE* stream_of(af_target* file) { return (FILE*)file; }
+static FILE* stream_of(AfTarget* file) { return (FILE*)file; }
 
-af_target* af_create(const char* path) { return (af_target*)af_open(path, "wb"); }
+AfTarget* af_create(const char* path) { return (AfTarget*)af_open(path, "wb"); }
 
-int af_write(af_target* file, const void* data, size_t length) {
+int af_write(AfTarget* file, const void* data, size_t length) {
   return fwrite(data, 1, length, stream_of(file)) == length;
 }
 
-void af_stamp(af_target* file, uint32_t dos_time) {
+void af_stamp(AfTarget* file, uint32_t dos_time) {
   FILE* f = stream_of(file);
   if (fflush(f) != 0) return;  // af_close reports it
   struct tm t;
@@ -61,7 +56,7 @@ void af_stamp(af_target* file, uint32_t dos_time) {
   futimens(fileno(f), times);
 }
 
-int af_close(af_target* file) {
+int af_close(AfTarget* file) {
   FILE* f = stream_of(file);
   int intact = fflush(f) == 0 && !ferror(f);
   return fclose(f) == 0 && intact;

@@ -17,14 +17,6 @@ static uint32_t dos_time_of(const FILETIME* written) {
   return (uint32_t)date << 16 | time;
 }
 
-uint32_t af_dos_time(const char* path) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(path, &found);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  FindClose(find);
-  return dos_time_of(&found.ftLastWriteTime);
-}
-
 uint32_t af_file_dos_time(FILE* file) {
   HANDLE handle = (HANDLE)_get_osfhandle(_fileno(file));
   FILETIME written;
@@ -38,7 +30,7 @@ struct ErrnoRow {
   DWORD error;
   int number;
 };
-constexpr ErrnoRow ERRNO_ROWS[] = {
+constexpr ErrnoRow kErrnoRows[] = {
     {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
     {ERROR_TOO_MANY_OPEN_FILES, EMFILE}, {ERROR_ACCESS_DENIED, EACCES},
     {ERROR_INVALID_HANDLE, EBADF},       {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
@@ -51,28 +43,28 @@ constexpr ErrnoRow ERRNO_ROWS[] = {
     {ERROR_BAD_PATHNAME, ENOENT},        {ERROR_ALREADY_EXISTS, EEXIST},
     {ERROR_FILENAME_EXCED_RANGE, ENOENT}, {ERROR_NOT_ENOUGH_QUOTA, ENOMEM},
 };
-static_assert(sizeof ERRNO_ROWS / sizeof ERRNO_ROWS[0] == 22, "one row per system error code");
+static_assert(sizeof kErrnoRows / sizeof kErrnoRows[0] == 22, "one row per system error code");
 
 static void set_errno(DWORD error) {
   errno = EINVAL;
-  for (const ErrnoRow& row : ERRNO_ROWS)
+  for (const ErrnoRow& row : kErrnoRows)
     if (row.error == error) errno = row.number;
 }
 
-static HANDLE handle_of(af_target* file) { return (HANDLE)file; }
+static HANDLE handle_of(AfTarget* file) { return (HANDLE)file; }
 
-af_target* af_create(const char* path) {
+AfTarget* af_create(const char* path) {
   // A new file first: making one is cheaper than replacing one; a file of that name is replaced.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;  // as the run time's streams share
   HANDLE h = CreateFileA(path, GENERIC_WRITE, share, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
     h = CreateFileA(path, GENERIC_WRITE, share, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h != INVALID_HANDLE_VALUE) return (af_target*)h;
+  if (h != INVALID_HANDLE_VALUE) return (AfTarget*)h;
   set_errno(GetLastError());
   return nullptr;
 }
 
-int af_write(af_target* file, const void* data, size_t length) {
+int af_write(AfTarget* file, const void* data, size_t length) {
   const char* at = (const char*)data;
   while (length > 0) {  // in pieces that a DWORD counts
     DWORD piece = length > (1u << 30) ? 1u << 30 : (DWORD)length, done = 0;
@@ -83,7 +75,7 @@ int af_write(af_target* file, const void* data, size_t length) {
   return 1;
 }
 
-void af_stamp(af_target* file, uint32_t dos_time) {
+void af_stamp(AfTarget* file, uint32_t dos_time) {
   FILETIME local, stamp;
   if (!DosDateTimeToFileTime((WORD)(dos_time >> 16), (WORD)dos_time, &local) ||
       !LocalFileTimeToFileTime(&local, &stamp))
@@ -91,4 +83,4 @@ void af_stamp(af_target* file, uint32_t dos_time) {
   SetFileTime(handle_of(file), &stamp, NULL, &stamp);  // access time kept
 }
 
-int af_close(af_target* file) { return CloseHandle(handle_of(file)) != 0; }
+int af_close(AfTarget* file) { return CloseHandle(handle_of(file)) != 0; }

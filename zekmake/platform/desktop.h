@@ -18,12 +18,12 @@ int desk_message_box(const char* text, unsigned style);
 // Runs dialog IDD_MENU over count strings; returns the chosen position in sorted order, or -1.
 int desk_menu(const char* caption, const char* const* items, int count);
 
-// Runs dialog IDD_INPUT with a default text; returns 1 with the confirmed text (at most VALUE_TEXT_MAX
+// Runs dialog IDD_INPUT with a default text; returns 1 with the confirmed text (at most kValueTextMax
 // characters) in out, or 0 when cancelled.
-int desk_input(const char* caption, const char* initial, char out[VALUE_TEXT_MAX + 1]);
+int desk_input(const char* caption, const char* initial, char out[kValueTextMax + 1]);
 
-// Reads a registry value's bytes (at most VALUE_TEXT_MAX, their number in *size) under the root numbered
+// Reads a registry value's bytes (at most kValueTextMax, their number in *size) under the root numbered
 // as in the root table (HKLM, HKCU, HKCC, HKU, HKCR), followed by a zero byte; 1 when read, 0 when
 // the key or the value cannot be read (out is then untouched).
-int desk_read_registry(int root, const char* key, const char* value, char out[VALUE_TEXT_MAX + 1],
+int desk_read_registry(int root, const char* key, const char* value, char out[kValueTextMax + 1],
                        unsigned* size);

@@ -1,6 +1,7 @@
 // dirscan_posix.cpp -- directory enumeration for the native build: POSIX directories, "\" read as
 // "/", names beginning with "." taken as hidden, symbolic links reported as links.
 #include "platform/dirscan.h"
+#include <errno.h>
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,7 +27,7 @@ int yield(DirScan* scan, const char** name, unsigned* attrs) {
     int is_dir = is_link ? stat(scan->path, &target) == 0 && S_ISDIR(target.st_mode) : S_ISDIR(link.st_mode);
     int dots = strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0;
     *name = scan->path + scan->dir_len;
-    *attrs = (is_dir ? DS_DIR : 0) | (is_link ? DS_LINK : 0) | (d->d_name[0] == '.' && !dots ? DS_HIDDEN : 0);
+    *attrs = (is_dir ? kEntryDir : 0) | (is_link ? kEntryLink : 0) | (d->d_name[0] == '.' && !dots ? kEntryHidden : 0);
     return 1;
   }
   return 0;
@@ -38,7 +39,7 @@ DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
   size_t len = strlen(search);
   if (len < 3 || strcmp(search + len - 3, "*.*") != 0 || len - 3 + 2 > sizeof(DirScan::path)) return nullptr;
   DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
-  if (!scan) return nullptr;
+  if (!scan) return errno = ENOMEM, nullptr;
   scan->dir_len = len - 3;
   memcpy(scan->path, search, scan->dir_len);
   scan->path[scan->dir_len] = 0;

@@ -1,5 +1,6 @@
 // dirscan_win32.cpp -- directory enumeration through FindFirstFileA/FindNextFileA.
 #include "platform/dirscan.h"
+#include <errno.h>
 #include <windows.h>
 #include <stdlib.h>
 
@@ -13,15 +14,15 @@ namespace {
 void yield(DirScan* scan, const char** name, unsigned* attrs) {
   DWORD a = scan->data.dwFileAttributes;
   *name = scan->data.cFileName;
-  *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? DS_DIR : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? DS_HIDDEN : 0) |
-           (a & FILE_ATTRIBUTE_SYSTEM ? DS_SYSTEM : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? DS_LINK : 0);
+  *attrs = (a & FILE_ATTRIBUTE_DIRECTORY ? kEntryDir : 0) | (a & FILE_ATTRIBUTE_HIDDEN ? kEntryHidden : 0) |
+           (a & FILE_ATTRIBUTE_SYSTEM ? kEntrySystem : 0) | (a & FILE_ATTRIBUTE_REPARSE_POINT ? kEntryLink : 0);
 }
 
 }  // namespace
 
 DirScan* dir_open(const char* search, const char** name, unsigned* attrs) {
   DirScan* scan = static_cast<DirScan*>(malloc(sizeof(DirScan)));
-  if (!scan) return nullptr;
+  if (!scan) return errno = ENOMEM, nullptr;
   scan->handle = FindFirstFileA(search, &scan->data);
   if (scan->handle == INVALID_HANDLE_VALUE) {
     free(scan);

@@ -99,14 +99,14 @@ int fs_search(const char* dos_name, char* out, size_t size) {
 // The command line cut into words at blanks, "..." grouping (quotes removed), as a Win32 program's
 // start-up code reads it; the program is the first word, looked up along PATH, no shell in between.
 int fs_run(const char* command_line, int* exit_code) {
-  enum { MAX_WORDS = 256 };
+  constexpr int kMaxWords = 256;
   size_t len = strlen(command_line);
   char* words = static_cast<char*>(malloc(len + 1));
-  char* argv[MAX_WORDS + 1];
+  char* argv[kMaxWords + 1];
   int argc = 0;
   if (!words) return 0;
   char* w = words;
-  for (const char* c = command_line; *c && argc < MAX_WORDS;) {
+  for (const char* c = command_line; *c && argc < kMaxWords;) {
     while (*c == ' ' || *c == '\t') c++;
     if (!*c) break;
     argv[argc++] = w;

@@ -42,8 +42,8 @@ struct LateFunction {
 };
 
 #define LATE_ROW(module, name, bytes) {module, #name},
-constexpr LateFunction LATE_FUNCTIONS[] = {LATE_BOUND_FUNCTIONS(LATE_ROW)};
-constexpr int LATE_COUNT = sizeof LATE_FUNCTIONS / sizeof LATE_FUNCTIONS[0];
+constexpr LateFunction kLateFunctions[] = {LATE_BOUND_FUNCTIONS(LATE_ROW)};
+constexpr int kLateCount = sizeof kLateFunctions / sizeof kLateFunctions[0];
 
 }  // namespace
 
@@ -64,17 +64,17 @@ asm(".data\n.p2align 2\n_late_slots:\n" LATE_BOUND_FUNCTIONS(LATE_SLOT)
     " popl %edx\n popl %ecx\n popl %eax\n"
     " ret\n");
 
-extern "C" void* late_slots[LATE_COUNT] asm("_late_slots");
+extern "C" void* late_slots[kLateCount] asm("_late_slots");
 
 // Binds the function of slot (one of late_slots), stores it there and returns it. A module or
 // function that cannot be had ends the program as a missing import would have at its start.
 extern "C" void* late_bind(void** slot) asm("_late_bind");
 extern "C" void* late_bind(void** slot) {
-  const LateFunction& f = LATE_FUNCTIONS[slot - late_slots];
+  const LateFunction& f = kLateFunctions[slot - late_slots];
   HMODULE module = LoadLibraryA(f.module);
   void* address = module ? (void*)GetProcAddress(module, f.name) : nullptr;
   if (!address) {
-    fprintf(stderr, MSG_CANNOT_BIND, f.name, f.module);
+    fprintf(stderr, kMsgCannotBind, f.name, f.module);
     exit(1);
   }
   *slot = address;

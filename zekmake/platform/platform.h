@@ -12,3 +12,7 @@ void platform_wait_key(bool script_on_stdin);
 
 // True when standard input is a console (someone types the script), not a pipe, a file or NUL.
 bool platform_stdin_is_console();
+
+// Standard output fully buffered for files, pipes and the null device, unbuffered on an interactive
+// console (where the run time offers no line buffering); standard error unbuffered. Once per process.
+void platform_setup_output();

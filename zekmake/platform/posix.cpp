@@ -25,3 +25,7 @@ void platform_wait_key(bool script_on_stdin) {
 }
 
 bool platform_stdin_is_console() { return isatty(0) != 0; }
+
+// The C library buffers standard output fully unless it is a terminal, where it buffers by line,
+// and leaves standard error unbuffered: as wanted.
+void platform_setup_output() {}

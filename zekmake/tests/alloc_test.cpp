@@ -10,6 +10,7 @@
 #include "core/reader.h"
 #include "core/statements.h"
 #include "core/values.h"
+#include "test_context.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -21,13 +22,14 @@ void ignore_free(const volatile void*) {}
 }  // namespace
 
 TEST(Allocations, StatementsAllocateNothingOnceWarm) {
+  TestContext cx;
   Value zero{};
   set_int(zero, 0);
-  ASSERT_GE(add_var("al_i", zero), 0);
+  ASSERT_EQ(add_var(cx, "al_i", zero), Status::done);
   Value text{};
   set_text(text, "abc");
-  ASSERT_GE(add_var("al_s[0]", text), 0);
-  ASSERT_EQ(add_label("al_loop", 0), 1);
+  ASSERT_EQ(add_var(cx, "al_s[0]", text), Status::done);
+  ASSERT_EQ(add_label(cx, "al_loop", 0), Status::done);
   const char* statements[] = {
       "al_i = al_i + 1",
       "if (al_i < 1000000) goto al_loop",
@@ -41,7 +43,7 @@ TEST(Allocations, StatementsAllocateNothingOnceWarm) {
     for (const char* s : statements) {
       char line[128];
       std::strcpy(line, s);
-      ASSERT_EQ(process_line(line), 1) << s;
+      ASSERT_EQ(process_line(cx, line), Status::done) << s;
     }
   };
   for (int warm = 0; warm < 8; ++warm) run_all();   // stacks, frames, elements al_s[0..3] made
@@ -52,6 +54,6 @@ TEST(Allocations, StatementsAllocateNothingOnceWarm) {
   __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
   EXPECT_EQ(during, 0);
   EXPECT_EQ(allocations, 1);
-  EXPECT_EQ(find_var("al_i", false)->data.i, 208);   // every round ran
+  EXPECT_EQ(find_var(cx, "al_i", false)->data.i, 208);   // every round ran
 }
 #endif

@@ -177,7 +177,14 @@ class ArchiveTest(ZekTest):
                  "Z:/" + self.work.lstrip("/") + "/" + leak + "3.txt", "Z:" + leak + "4.txt",
                  "ok/fine.txt"]
         r = self.hostile(names, method)
-        self.assertEqual((r.code, r.err, r.lines()[-1]), (0, "", "1"))
+        # Every entry that writes nothing says so, with its name as the archive holds it.
+        parent = "a level of its name is .., which leads outside the destination"
+        device = "a level of its name is a device name"
+        skipped = "".join("unzip: entry %s skipped: %s\n" % (n, why) for n, why in [
+            ("../up1.txt", parent), ("sub/../../up2.txt", parent), ("..\\up3.txt", parent),
+            ("a/.../up4.txt", parent), ("../dirup/", parent), ("con.txt", device), ("sub/NUL", device),
+            ("lpt1.log", device)])
+        self.assertEqual((r.code, r.err, r.lines()[-1]), (0, skipped, "1"))
         inside = self.path("box", "in")
         self.assertEqual(sorted(os.listdir(self.work)), ["box", "h.zip"])
         self.assertEqual(os.listdir(self.path("box")), ["in"])
@@ -187,6 +194,21 @@ class ArchiveTest(ZekTest):
         self.assertEqual(found, sorted([os.path.join(work_rel, leak + "1.txt"), leak + "2.txt",
                                         os.path.join(work_rel, leak + "3.txt"), leak + "4.txt",
                                         "ok/fine.txt"]))
+
+    def test_unzip_says_which_entry_of_an_infozip_archive_it_skips(self):
+        # Info-ZIP zip stores "../docs/x" as it is given: the entry is skipped, and said to be.
+        os.makedirs(self.path("docs"))
+        self.write("docs/x", "text")
+        os.makedirs(self.path("run"))
+        subprocess.run(["zip", "-q", "../up.zip", "../docs/x"], cwd=self.path("run"), check=True)
+        os.rename(self.path("up.zip"), self.path("run", "up.zip"))
+        shutil.rmtree(self.path("docs"))
+        self.work = self.path("run")
+        r = self.zek("writeln(unzip('up.zip', 'out'))\n")
+        self.assertEqual((r.code, r.err, r.lines()), (0, "unzip: entry ../docs/x skipped: a level of its name "
+                                                       "is .., which leads outside the destination\n", ["1"]))
+        self.assertRegex(r.err_raw, r"\n  at t\.zek:1: writeln\(unzip\('up\.zip', 'out'\)\)\n$")
+        self.assertFalse(os.path.exists(self.path("out", "docs")) or os.path.exists(self.path("docs")))
 
     def test_unzip_of_empty_archive(self):
         zipfile.ZipFile(self.path("e.zip"), "w").close()

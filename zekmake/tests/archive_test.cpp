@@ -4,6 +4,7 @@
 // path. Runs in both builds (natively under the sanitizers); the Python driver archive_interop.py
 // covers the shipped program's interoperability with other zip tools.
 #include "builtins/archive.h"
+#include "test_context.h"
 
 #include <gtest/gtest.h>
 #include <errno.h>
@@ -12,6 +13,10 @@
 #include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <time.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -22,6 +27,29 @@
 #include "tree.h"
 
 namespace {
+
+// The file's last-write time as a DOS date and time, found by its path the system's way (not the
+// way zip reads it): the oracle for the times zip stores.
+uint32_t dos_time_by_path(const char* path) {
+#ifdef _WIN32
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(path, &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  FindClose(find);
+  FILETIME local;
+  WORD date, time;
+  if (!FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return (uint32_t)date << 16 | time;
+#else
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  struct stat st;
+  struct tm t;
+  if (stat(p.c_str(), &st) != 0 || !localtime_r(&st.st_mtime, &t) || t.tm_year < 80) return 0;
+  return ((uint32_t)(t.tm_year - 80) << 9 | (uint32_t)(t.tm_mon + 1) << 5 | (uint32_t)t.tm_mday) << 16 |
+         (uint32_t)t.tm_hour << 11 | (uint32_t)t.tm_min << 5 | (uint32_t)t.tm_sec / 2;
+#endif
+}
 
 struct NameRow {
   const char* name;
@@ -44,7 +72,9 @@ const NameRow kNames[] = {
 
 TEST(ContainedName, Table) {
   for (const NameRow& r : kNames) {
-    const char* got = contained_name(r.name);
+    const char* why = nullptr;
+    const char* got = contained_name(r.name, &why);
+    EXPECT_EQ(got == nullptr, why != nullptr) << r.name;   // a skip always has its reason
     if (!r.written) EXPECT_EQ(got, nullptr) << r.name;
     else EXPECT_STREQ(got ? got : "(nothing)", r.written) << r.name;
   }
@@ -114,9 +144,10 @@ class Unzip : public tree::TempTree {
 
   // Runs zip_unpack into "out"; returns its result and what it wrote to standard error.
   static int unpack(const char* archive, std::string* err) {
+    TestContext cx;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    int r = zip_unpack(archive, "out");
+    int r = zip_unpack(cx, archive, "out");
     testing::internal::GetCapturedStdout();
     *err = testing::internal::GetCapturedStderr();
     return r;
@@ -265,7 +296,12 @@ TEST_F(Unzip, PackAndUnpack) {
   spill("text.txt", text);
   spill("other.dat", "not collected");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(zip_pack("p.zip", "*.txt"), 1);
+  {
+    TestContext cx;
+    int written = 0;
+    EXPECT_EQ(zip_pack(cx, "p.zip", "*.txt", &written), Status::done);
+    EXPECT_EQ(written, 1);
+  }
   std::string listed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(listed.compare(0, 36, "zip: archiving the following files:\n"), 0) << listed;
   std::string err;
@@ -285,7 +321,7 @@ TEST_F(Unzip, PackAndUnpack) {
   EXPECT_EQ(CompareFileTime(&created, &written), 0);
   WORD date, time;
   ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local) && FileTimeToDosDateTime(&local, &date, &time));
-  EXPECT_EQ((uint32_t)date << 16 | time, af_dos_time("text.txt"));
+  EXPECT_EQ((uint32_t)date << 16 | time, dos_time_by_path("text.txt"));
 #endif
 }
 
@@ -347,7 +383,12 @@ TEST_F(Unzip, PackWritesTheseEntries) {
   const std::string header = "zip: archiving the following files:\n";
   for_each_memory([&](const MemoryRow&) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(zip_pack("p.zip", "src\\*.*"), 1);
+    {
+      TestContext cx;
+      int written = 0;
+      ASSERT_EQ(zip_pack(cx, "p.zip", "src\\*.*", &written), Status::done);
+      ASSERT_EQ(written, 1);
+    }
     std::string listed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(listed.compare(0, header.size(), header), 0) << listed;
     std::string made = slurp("p.zip");
@@ -366,7 +407,7 @@ TEST_F(Unzip, PackWritesTheseEntries) {
       EXPECT_EQ(e.name, name);
       EXPECT_EQ(e.method, 8u);
       EXPECT_EQ(e.flags, 0u);
-      EXPECT_EQ(e.dos_time, af_dos_time(name.c_str()));
+      EXPECT_EQ(e.dos_time, dos_time_by_path(name.c_str()));
       EXPECT_EQ(e.crc, (uint32_t)crc32(0, (const Bytef*)data.data(), (uInt)data.size()));
       EXPECT_EQ(e.size, data.size());
       EXPECT_EQ(e.extra + e.comment + e.external, 0u);

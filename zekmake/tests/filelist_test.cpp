@@ -83,7 +83,7 @@ class Tree : public TempTree {
     return it == all.end() ? -1 : static_cast<int>(it - all.begin());
   }
 
-  file_list list_{};
+  FileList list_{};
 };
 
 using Paths = std::vector<std::string>;
@@ -92,7 +92,7 @@ TEST_F(Tree, OneDirectoryWithoutFlags) {
   EXPECT_EQ(collect_files("dir\\*.txt", &list_, 0), 1);
   EXPECT_EQ(paths(), Paths{"dir\\a.txt"});
   EXPECT_EQ(list_.items[0].skip, 0);
-  EXPECT_EQ(collect_files("dir\\*", &list_, 0), 3);  // directories are not listed without FL_DIRS
+  EXPECT_EQ(collect_files("dir\\*", &list_, 0), 3);  // directories are not listed without kCollectDirs
   EXPECT_EQ(collect_files("dir\\NOEXT", &list_, 0), 1);
   EXPECT_EQ(paths().back(), "dir\\noext");  // the name as the directory holds it
 }
@@ -109,18 +109,18 @@ TEST_F(Tree, PatternWithoutDirectoryPartSearchesCurrentDirectory) {
 TEST_F(Tree, DriveColonSearchesTheDriveRoot) {
   std::string drive = root_.substr(0, 2);
   ASSERT_EQ(drive[1], ':');
-  EXPECT_EQ(collect_files((drive + "users").c_str(), &list_, FL_DIRS), 1);
+  EXPECT_EQ(collect_files((drive + "users").c_str(), &list_, kCollectDirs), 1);
   EXPECT_EQ(paths(), Paths{drive + "\\users"});
 }
 #endif
 
 TEST_F(Tree, SlashEndedDirectoryPartGetsNoSecondSeparator) {
-  EXPECT_EQ(collect_files("dir/*.c", &list_, FL_RECURSE), 1);
+  EXPECT_EQ(collect_files("dir/*.c", &list_, kCollectRecurse), 1);
   EXPECT_EQ(paths(), Paths{"dir/c.c"});
 }
 
 TEST_F(Tree, RecursionListsSubdirectoriesWhereTheyAreMet) {
-  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 3);
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, kCollectRecurse), 3);
   EXPECT_EQ(sorted_paths(), (Paths{"dir\\a.txt", "dir\\sub\\b.txt", "dir\\sub\\deep\\d.txt"}));
   // Everything below sub sits together, in the place where sub was met.
   EXPECT_EQ(abs(index_of("dir\\sub\\b.txt") - index_of("dir\\sub\\deep\\d.txt")), 1);
@@ -134,13 +134,13 @@ std::vector<std::pair<std::string, bool>> enumeration(const std::string& prefix)
   unsigned attrs;
   DirScan* scan = dir_open((prefix + "*.*").c_str(), &name, &attrs);
   for (int more = scan != nullptr; more; more = dir_next(scan, &name, &attrs))
-    if (strcmp(name, ".") && strcmp(name, "..")) out.push_back({name, (attrs & DS_DIR) != 0});
+    if (strcmp(name, ".") && strcmp(name, "..")) out.push_back({name, (attrs & kEntryDir) != 0});
   if (scan) dir_close(scan);
   return out;
 }
 
 // What "*.*" collects below prefix: every entry in enumeration order, a subdirectory's contents at
-// the point where it is met, and with FL_DIRS the subdirectory itself right after them.
+// the point where it is met, and with kCollectDirs the subdirectory itself right after them.
 void expected_walk(const std::string& prefix, bool dirs, std::vector<std::string>* out) {
   for (auto& entry : enumeration(prefix)) {
     if (entry.second) expected_walk(prefix + entry.first + "\\", dirs, out);
@@ -159,19 +159,19 @@ TEST_F(Tree, RecursionKeepsTheEnumerationOrder) {
     Paths expected;
     expected_walk("dir\\", dirs, &expected);
     release_file_list(&list_);
-    EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | (dirs ? FL_DIRS : 0)), static_cast<int>(expected.size()));
-    EXPECT_EQ(paths(), expected) << (dirs ? "FL_DIRS" : "files only");
+    EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectRecurse | (dirs ? kCollectDirs : 0)), static_cast<int>(expected.size()));
+    EXPECT_EQ(paths(), expected) << (dirs ? "kCollectDirs" : "files only");
   }
 }
 
 TEST_F(Tree, DirectoriesComeAfterTheirContents) {
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS), 7);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectRecurse | kCollectDirs), 7);
   EXPECT_LT(index_of("dir\\sub\\deep\\d.txt"), index_of("dir\\sub\\deep"));
   EXPECT_LT(index_of("dir\\sub\\deep"), index_of("dir\\sub"));
   EXPECT_LT(index_of("dir\\sub\\b.txt"), index_of("dir\\sub"));
   EXPECT_GE(index_of("dir\\sub"), 0);
   release_file_list(&list_);
-  EXPECT_EQ(collect_files("dir\\s*", &list_, FL_DIRS), 1);  // FL_DIRS alone: matching directories
+  EXPECT_EQ(collect_files("dir\\s*", &list_, kCollectDirs), 1);  // kCollectDirs alone: matching directories
   EXPECT_EQ(paths(), Paths{"dir\\sub"});
 }
 
@@ -183,7 +183,7 @@ TEST_F(Tree, HiddenAndSystemEntriesAreNeverCollected) {
   SetFileAttributesA("dir\\sub\\.hd", FILE_ATTRIBUTE_HIDDEN);
 #endif
   make_file("dir/sub/.hd/in.txt");
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS), 7);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectRecurse | kCollectDirs), 7);
   EXPECT_EQ(index_of("dir\\sub\\.hd\\in.txt"), -1);  // a hidden directory is not searched
 }
 
@@ -191,30 +191,30 @@ TEST_F(Tree, DirectoryLinksAreFollowedUnlessNoLinks) {
   make_dir("out");
   make_file("out/o.txt");
   make_dir_link("dir/ln", "out");
-  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_RECURSE), 4);
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, kCollectRecurse), 4);
   EXPECT_GE(index_of("dir\\ln\\o.txt"), 0);
   release_file_list(&list_);
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_RECURSE | FL_DIRS | FL_NO_LINKS), 7);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectRecurse | kCollectDirs | kCollectNoLinks), 7);
   EXPECT_EQ(index_of("dir\\ln\\o.txt"), -1);
   EXPECT_EQ(index_of("dir\\ln"), -1);  // neither searched nor listed
 }
 
 TEST_F(Tree, UniqueIgnoresCaseAndKeepsTheFirst) {
-  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_UNIQUE | FL_RECURSE), 3);
-  EXPECT_EQ(collect_files("dir\\*.txt", &list_, FL_UNIQUE | FL_RECURSE), 0);
-  EXPECT_EQ(collect_files("DIR\\*.TXT", &list_, FL_UNIQUE), 0);
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE), 2);
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, kCollectUnique | kCollectRecurse), 3);
+  EXPECT_EQ(collect_files("dir\\*.txt", &list_, kCollectUnique | kCollectRecurse), 0);
+  EXPECT_EQ(collect_files("DIR\\*.TXT", &list_, kCollectUnique), 0);
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectUnique), 2);
   EXPECT_EQ(list_.count, 5);
-  // Entries appended without FL_UNIQUE (duplicates included) count for a later unique test.
+  // Entries appended without kCollectUnique (duplicates included) count for a later unique test.
   release_file_list(&list_);
   EXPECT_EQ(collect_files("dir\\*.c", &list_, 0), 1);
   EXPECT_EQ(collect_files("dir\\*.c", &list_, 0), 1);
-  EXPECT_EQ(collect_files("Dir\\C.C", &list_, FL_UNIQUE), 0);
+  EXPECT_EQ(collect_files("Dir\\C.C", &list_, kCollectUnique), 0);
   EXPECT_EQ(list_.count, 2);
 }
 
 TEST_F(Tree, UnsearchableAndOverlongPatternsAddNothing) {
-  EXPECT_EQ(collect_files("missing\\*.*", &list_, FL_RECURSE), 0);
+  EXPECT_EQ(collect_files("missing\\*.*", &list_, kCollectRecurse), 0);
   std::string longdir(1100, 'x');
   EXPECT_EQ(collect_files((longdir + "\\*.*").c_str(), &list_, 0), 0);
   EXPECT_EQ(collect_files((longdir + "*.*").c_str(), &list_, 0), 0);  // a long name part
@@ -222,16 +222,16 @@ TEST_F(Tree, UnsearchableAndOverlongPatternsAddNothing) {
 }
 
 TEST_F(Tree, ReleaseEmptiesTheList) {
-  ASSERT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE | FL_RECURSE), 5);
+  ASSERT_EQ(collect_files("dir\\*.*", &list_, kCollectUnique | kCollectRecurse), 5);
   release_file_list(&list_);
   EXPECT_EQ(list_.count, 0);
   EXPECT_EQ(list_.capacity, 0);
   EXPECT_EQ(list_.items, nullptr);
-  EXPECT_EQ(collect_files("dir\\*.*", &list_, FL_UNIQUE | FL_RECURSE), 5);  // the index starts afresh
+  EXPECT_EQ(collect_files("dir\\*.*", &list_, kCollectUnique | kCollectRecurse), 5);  // the index starts afresh
 }
 
 // The hash index must give exactly what comparing with every entry gives: random patterns in mixed
-// case over a wider tree, collected with FL_UNIQUE, against plain collection plus the linear rule.
+// case over a wider tree, collected with kCollectUnique, against plain collection plus the linear rule.
 TEST_F(Tree, UniqueIndexAgreesWithTheLinearRule) {
   const char* dirs[] = {"w", "w/a", "w/b", "w/a/c"};
   for (const char* d : dirs) {
@@ -243,9 +243,9 @@ TEST_F(Tree, UniqueIndexAgreesWithTheLinearRule) {
   srand(7);
   for (int round = 0; round < 60; round++) {
     const char* pattern = patterns[rand() % 6];
-    int flags = FL_UNIQUE | (rand() % 2 ? FL_RECURSE : 0);
-    file_list plain{};
-    collect_files(pattern, &plain, flags & ~FL_UNIQUE);
+    int flags = kCollectUnique | (rand() % 2 ? kCollectRecurse : 0);
+    FileList plain{};
+    collect_files(pattern, &plain, flags & ~kCollectUnique);
     int gained = 0;
     for (int i = 0; i < plain.count; i++) {
       bool seen = false;

@@ -185,14 +185,14 @@ TEST_F(Scripts, ExecStopsTheScript) {
   file("a.c");
   ScriptRun r = run("F('a.c')\nexec(0, 'zmchild 3 $<')\nwriteln('not reached')\n");
   EXPECT_EQ(r.out, "zekmake: executing zmchild 3 a.c\nchild ran\nexit-code is 3\n");
-  EXPECT_EQ(r.err, "eval() failed: function exec failed\n");
+  EXPECT_EQ(without_locations(r.err), "eval() failed: function exec failed\n");
   EXPECT_EQ(r.code, 1);
   r = run("exec(-1, 'zm-no-such-program 1')\nwriteln('not reached')\n");
   EXPECT_EQ(r.out, "zekmake: executing zm-no-such-program 1\n*FAILED*\n");
   EXPECT_EQ(r.code, 1);
   r = run("exec(4, 'zmchild 3')\nwriteln('on')\n");
   EXPECT_EQ(r.out, "on\n");
-  EXPECT_EQ(r.err, "exec: no files in group 4, skipped\n");
+  EXPECT_EQ(without_locations(r.err), "exec: no files in group 4, skipped\n");
   EXPECT_EQ(r.code, 0);
 }
 
@@ -201,7 +201,7 @@ TEST_F(Scripts, OverlongCommandLineFails) {
   file(name + ".c");
   ScriptRun r = run("F('n*.c')\nexec(0, 'zmchild 0 $< $< $< $< $<')\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "exec: command line longer than 1023 characters: zmchild 0 $< $< $< $< $<\n"
+  EXPECT_EQ(without_locations(r.err), "exec: command line longer than 1023 characters: zmchild 0 $< $< $< $< $<\n"
                    "eval() failed: function exec failed\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(runs().empty());

@@ -3,6 +3,7 @@
 #include "builtins/filegroups.h"
 #include "builtins/files.h"
 #include <string.h>
+#include "test_context.h"
 #include "tree.h"
 
 namespace {
@@ -12,7 +13,7 @@ using namespace tree;
 struct ExpandRow {
   const char* command;
   const char* path;
-  const char* line;  // nullptr: longer than COMMAND_MAX
+  const char* line;  // nullptr: longer than kCommandMax
 };
 
 TEST(ExpandCommand, ReplacesEveryPlaceholderAndNothingElse) {
@@ -26,16 +27,16 @@ TEST(ExpandCommand, ReplacesEveryPlaceholderAndNothingElse) {
       {at_limit.c_str(), "abcde", nullptr},
   };
   for (const ExpandRow& r : rows) {
-    char out[COMMAND_MAX + 1];
+    char out[kCommandMax + 1];
     int ok = expand_command(r.command, r.path, out);
     EXPECT_EQ(ok, r.line != nullptr) << r.command;
     if (ok && r.line) {
       EXPECT_STREQ(out, r.line);
     }
   }
-  char out[COMMAND_MAX + 1];
-  EXPECT_EQ(expand_command(at_limit.c_str(), "abcd", out), 1);  // exactly COMMAND_MAX characters
-  EXPECT_EQ(strlen(out), static_cast<size_t>(COMMAND_MAX));
+  char out[kCommandMax + 1];
+  EXPECT_EQ(expand_command(at_limit.c_str(), "abcd", out), 1);  // exactly kCommandMax characters
+  EXPECT_EQ(strlen(out), static_cast<size_t>(kCommandMax));
 }
 
 // ---- File groups ----------------------------------------------------------------------------------
@@ -45,15 +46,17 @@ class Groups : public TempTree {
   void SetUp() override {
     TempTree::SetUp();
     for (const char* f : {"a.c", "b.c", "main.c", "note.txt"}) make_file(f);
-    groups_reset();
+    groups_reset(lib());
   }
   void TearDown() override {
-    groups_release();
+    groups_release(lib());
     TempTree::TearDown();
   }
+  TestContext cx;
+  Library& lib() { return *cx.library; }
   // "name:skip" for every entry of a group, sorted (the order within a directory is the platform's).
-  static std::string marks(int group) {
-    const file_list* g = groups_get(group);
+  std::string marks(int group) {
+    const FileList* g = &lib().groups[group];
     std::vector<std::string> rows;
     for (int i = 0; i < g->count; i++) rows.push_back(g->items[i].path + std::string(":") + std::to_string(g->items[i].skip));
     std::sort(rows.begin(), rows.end());
@@ -64,37 +67,37 @@ class Groups : public TempTree {
 };
 
 TEST_F(Groups, ReservedPatternFirstMarksItsFiles) {
-  ASSERT_EQ(groups_add(0, "#main.c"), 1);
-  ASSERT_EQ(groups_add(0, "*.c"), 1);
+  ASSERT_EQ(groups_add(lib(), 0, "#main.c"), Status::done);
+  ASSERT_EQ(groups_add(lib(), 0, "*.c"), Status::done);
   EXPECT_EQ(marks(0), "a.c:0 b.c:0 main.c:1 ");
-  groups_reset();
-  ASSERT_EQ(groups_add(0, "*.c"), 1);
-  ASSERT_EQ(groups_add(0, "#main.c"), 1);  // already held: not added again, so not reserved
+  groups_reset(lib());
+  ASSERT_EQ(groups_add(lib(), 0, "*.c"), Status::done);
+  ASSERT_EQ(groups_add(lib(), 0, "#main.c"), Status::done);  // already held: not added again, so not reserved
   EXPECT_EQ(marks(0), "a.c:0 b.c:0 main.c:0 ");
 }
 
 TEST_F(Groups, ExclusionKeepsAFileInTheFirstGroup) {
-  groups_add(1, "*.c");
-  groups_add(2, "*.c");
+  groups_add(lib(), 1, "*.c");
+  groups_add(lib(), 2, "*.c");
   EXPECT_EQ(marks(1), "a.c:0 b.c:0 main.c:0 ");
   EXPECT_EQ(marks(2), "a.c:1 b.c:1 main.c:1 ");
-  EXPECT_EQ(groups_excluded()->count, 3);
-  EXPECT_NE(strcmp(groups_excluded()->items[0].path, groups_get(1)->items[0].path), 0);  // absolute
-  groups_reset();
-  groups_exclusion(0);
-  groups_add(1, "*.c");
-  groups_add(2, "*.c");
+  EXPECT_EQ((&lib().excluded)->count, 3);
+  EXPECT_NE(strcmp((&lib().excluded)->items[0].path, (&lib().groups[1])->items[0].path), 0);  // absolute
+  groups_reset(lib());
+  lib().exclusion_on = 0;
+  groups_add(lib(), 1, "*.c");
+  groups_add(lib(), 2, "*.c");
   EXPECT_EQ(marks(2), "a.c:0 b.c:0 main.c:0 ");
-  EXPECT_EQ(groups_excluded()->count, 0);
+  EXPECT_EQ((&lib().excluded)->count, 0);
 }
 
 TEST_F(Groups, ClearKeepsTheExclusionList) {
-  groups_add(0, "*.c");
-  groups_clear(0);
-  EXPECT_EQ(groups_get(0)->count, 0);
-  groups_add(0, "*.c");
+  groups_add(lib(), 0, "*.c");
+  release_file_list(&lib().groups[0]);
+  EXPECT_EQ((&lib().groups[0])->count, 0);
+  groups_add(lib(), 0, "*.c");
   EXPECT_EQ(marks(0), "a.c:1 b.c:1 main.c:1 ");
-  groups_add(0, "*.txt");
+  groups_add(lib(), 0, "*.txt");
   EXPECT_EQ(marks(0), "a.c:1 b.c:1 main.c:1 note.txt:0 ");
 }
 
@@ -102,10 +105,10 @@ TEST_F(Groups, ClearKeepsTheExclusionList) {
 TEST_F(Groups, ExclusionComparesAbsolutePathsWithoutCase) {
   make_dir("Sub");
   make_file("Sub/x.c");
-  groups_add(1, "Sub\\*.c");
+  groups_add(lib(), 1, "Sub\\*.c");
   ASSERT_EQ(chdir("Sub"), 0);
-  groups_add(2, "X.C");
-  groups_add(3, "..\\SUB\\x.c");
+  groups_add(lib(), 2, "X.C");
+  groups_add(lib(), 3, "..\\SUB\\x.c");
   EXPECT_EQ(marks(2), "x.c:1 ");
   EXPECT_EQ(marks(3), "..\\SUB\\x.c:1 ");
   EXPECT_EQ(chdir(".."), 0);
@@ -160,16 +163,16 @@ class Exec : public Groups {
 };
 
 TEST_F(Exec, RunsOncePerEntryThatIsNotSkipped) {
-  groups_add(0, "#main.c");
-  groups_add(0, "*.c");
+  groups_add(lib(), 0, "#main.c");
+  groups_add(lib(), 0, "*.c");
   std::string child = child_program();
-  ASSERT_EQ(groups_exec(0, (child + " 0 [$<]").c_str()), 1);
+  ASSERT_EQ(groups_exec(cx, 0, (child + " 0 [$<]").c_str()), Status::done);
   EXPECT_EQ(runs(), (std::vector<std::string>{child + " 0 [a.c]", child + " 0 [b.c]"}));
 }
 
 TEST_F(Exec, NegativeGroupRunsOnceWithThePlaceholderKept) {
   std::string command = child_program() + " 0 \"$<\"";  // natively the log shows the words, unquoted
-  EXPECT_EQ(groups_exec(-1, command.c_str()), 1);
+  EXPECT_EQ(groups_exec(cx, -1, command.c_str()), Status::done);
 #ifdef _WIN32
   EXPECT_EQ(runs(), std::vector<std::string>{command});
 #else
@@ -178,31 +181,31 @@ TEST_F(Exec, NegativeGroupRunsOnceWithThePlaceholderKept) {
 }
 
 TEST_F(Exec, StopsAtTheFirstNonZeroExitCode) {
-  groups_add(0, "*.c");
-  EXPECT_EQ(groups_exec(0, (child_program() + " 3 $<").c_str()), 0);
+  groups_add(lib(), 0, "*.c");
+  EXPECT_EQ(groups_exec(cx, 0, (child_program() + " 3 $<").c_str()), Status::failed);
   EXPECT_EQ(runs().size(), 1u);
 }
 
 TEST_F(Exec, EmptyGroupsAndSkippedEntriesRunNothing) {
-  EXPECT_EQ(groups_exec(5, (child_program() + " 3").c_str()), 1);  // empty: message, success
-  groups_add(1, "*.c");
-  groups_add(2, "*.c");
-  EXPECT_EQ(groups_exec(2, (child_program() + " 3").c_str()), 1);  // every entry skipped
-  EXPECT_EQ(groups_exec(16, "x"), 0);
+  EXPECT_EQ(groups_exec(cx, 5, (child_program() + " 3").c_str()), Status::done);  // empty: message, success
+  groups_add(lib(), 1, "*.c");
+  groups_add(lib(), 2, "*.c");
+  EXPECT_EQ(groups_exec(cx, 2, (child_program() + " 3").c_str()), Status::done);  // every entry skipped
+  EXPECT_EQ(groups_exec(cx, 16, "x"), Status::failed);
   EXPECT_TRUE(runs().empty());
 }
 
 TEST_F(Exec, OverlongCommandLineFailsBeforeRunning) {
   make_file(std::string(200, 'n') + ".c");
-  groups_add(0, "n*.c");
+  groups_add(lib(), 0, "n*.c");
   std::string command = child_program() + " 0";
   for (int i = 0; i < 5; i++) command += " $<";
-  EXPECT_EQ(groups_exec(0, command.c_str()), 0);
+  EXPECT_EQ(groups_exec(cx, 0, command.c_str()), Status::failed);
   EXPECT_TRUE(runs().empty());
 }
 
 TEST_F(Exec, MissingProgramFails) {
-  EXPECT_EQ(groups_exec(-1, "zm-no-such-program-here 0"), 0);
+  EXPECT_EQ(groups_exec(cx, -1, "zm-no-such-program-here 0"), Status::failed);
 }
 
 // ---- make_tree and delete_tree --------------------------------------------------------------------

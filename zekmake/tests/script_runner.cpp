@@ -118,6 +118,25 @@ ScriptRun run_script(const std::string& script, const ScriptOptions& options) {
 }
 #endif
 
+std::string without_locations(const std::string& err) {
+  std::string kept, previous;
+  size_t start = 0;
+  for (size_t end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = err.substr(start, end - start + 1);
+    if (line.compare(0, 5, "  at ") == 0) {
+      // "  at SCRIPT:LINE: TEXT" follows a diagnostic that does not name its line itself.
+      EXPECT_TRUE(line.compare(0, 16, "  at script.zek:") == 0 || line.compare(0, 13, "  at <stdin>:") == 0) << line;
+      EXPECT_TRUE(!previous.empty() && previous.compare(0, 5, "  at ") != 0 &&
+                  previous.find("at line ") == std::string::npos)
+          << "after " << previous << line;
+    } else {
+      kept += line;
+    }
+    previous = line;
+  }
+  return kept + err.substr(start);
+}
+
 void check_cases(const std::vector<ScriptCase>& cases) {
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.script);
@@ -125,7 +144,7 @@ void check_cases(const std::vector<ScriptCase>& cases) {
     o.args = c.args;
     ScriptRun r = run_script(c.script, o);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(without_locations(r.err), c.err);
     EXPECT_EQ(r.code, c.code);
   }
 }

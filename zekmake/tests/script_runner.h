@@ -33,8 +33,12 @@ struct ScriptCase {
   int code;
 };
 
-// Runs every row and reports each mismatch with the row's script.
+// Runs every row and reports each mismatch with the row's script. The rows give the diagnostics
+// alone: each location line ("  at SCRIPT:LINE: TEXT") must follow a diagnostic that does not name
+// its line, and is then left out of the comparison (the location table checks them exactly).
 void check_cases(const std::vector<ScriptCase>& cases);
+// Standard error without its location lines, each checked as check_cases does.
+std::string without_locations(const std::string& err);
 
 extern const char* const kBanner;   // the first line zekmake prints
 

@@ -470,3 +470,41 @@ TEST(Output, ConsoleLineEnds) {
   EXPECT_EQ(r.raw_out, std::string(kBanner) + "a\nb\n");
 #endif
 }
+
+// Every diagnostic that does not name its line is followed by the line that says where: the script,
+// the line's number and its cleaned text. Messages that name the line get no second line.
+TEST(Locations, EveryMistakeSaysWhere) {
+  struct Row {
+    std::string script;
+    bool on_stdin;
+    std::string out;
+    std::string err;   // byte for byte, locations included
+  };
+  const Row rows[] = {
+      {"defint i\ni = (1 + 2\n", false, "", "eval() failed: unmatched '(' or ')'\n  at script.zek:2: i = (1 + 2\n"},
+      {"writeln(1)\n\ngoto finish   # the end\n", false, "1\n", "label finish not found\n  at script.zek:3: goto finish\n"},
+      {"defint n\nn = strlen(5)\n", false, "",
+       "function strlen got argument(s) of wrong type\n  at script.zek:2: n = strlen(5)\n"
+       "eval() failed: function strlen failed\n  at script.zek:2: n = strlen(5)\n"},
+      {"nosuch(1)\n", false, "", "eval() failed: function nosuch failed\n  at script.zek:1: nosuch(1)\n"},
+      {"  exec(16, 'x')\n", false, "", "eval() failed: function exec failed\n  at script.zek:1: exec(16, 'x')\n"},
+      {"writeln(strlen(inttostr(1 / 0)))\n", false, "",
+       "eval() failed: operator / failed\n  at script.zek:1: writeln(strlen(inttostr(1 / 0)))\n"},
+      {"call('sub')\nexit()\n:sub\nif (1) y = 2\n", false, "",
+       "eval() failed: not `integer', not `double', not variable: y\n  at script.zek:4: if (1) y = 2\n"},
+      {"writeln(1)\nx\n", true, "1\n",
+       "eval() failed: not `integer', not `double', not variable: x\n  at <stdin>:2: x\n"},
+      {"if x\n", false, "", "missing '(' at line 1\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.script);
+    ScriptOptions o;
+    o.script_on_stdin = r.on_stdin;
+    ScriptRun run = run_script(r.script, o);
+    std::string out = run.out;
+    if (r.on_stdin) out.erase(0, std::strlen(kNotice));
+    EXPECT_EQ(out, r.out);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.code, 1);
+  }
+}

@@ -43,7 +43,7 @@ TEST(Source, ByteOrderMarkOnlyAtTheVeryStart) {
     o.script_on_stdin = c.on_stdin;
     ScriptRun r = run_script(c.script, o);
     EXPECT_EQ(r.out, (c.on_stdin ? kNotice : "") + c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(without_locations(r.err), c.err);
     EXPECT_EQ(r.code, c.code);
   }
 }

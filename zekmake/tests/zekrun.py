@@ -13,7 +13,10 @@ class Result:
         self.code = proc.returncode
         out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
         self.banner, _, self.out = out.partition("\n")
-        self.err = proc.stderr.decode("latin-1").replace("\r\n", "\n")
+        # err: the diagnostics alone; err_raw also holds the location line that follows each one
+        # that does not name its line ("  at SCRIPT:LINE: TEXT"), which the C++ table checks.
+        self.err_raw = proc.stderr.decode("latin-1").replace("\r\n", "\n")
+        self.err = "".join(l for l in self.err_raw.splitlines(True) if not l.startswith("  at "))
 
     def lines(self):
         return self.out.splitlines()
