@@ -12,6 +12,7 @@
 // new one, gets the same random-number service); a keyset cannot be deleted (NTE_BAD_KEYSET, the
 // system's answer for one that is not there). The context handle is one fixed value per process:
 // releasing it never invalidates it, since it owns nothing.
+#include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 #include "random_source.h"
 
@@ -39,7 +40,8 @@ BOOL acquire(HCRYPTPROV* provider, DWORD type, DWORD flags) {
   if (type == 0 || type > kMostProviderType) return fail(NTE_BAD_PROV_TYPE);
   if (flags & CRYPT_DELETEKEYSET) return fail(NTE_BAD_KEYSET);
   if (!random_source_present()) return fail(NTE_PROVIDER_DLL_FAIL);
-  *provider = provider_handle();
+  // A handle's place that faults is as bad an argument as none.
+  if (!guarded_leaf(0, [&] { return *provider = provider_handle(), 1; })) return fail(ERROR_INVALID_PARAMETER);
   return 1;
 }
 
@@ -59,15 +61,20 @@ BOOL __stdcall CryptGenRandom(HCRYPTPROV provider, DWORD length, BYTE* buffer) {
   if (provider != provider_handle()) return fail(ERROR_INVALID_PARAMETER);
   if (length == 0) return 1;
   if (!buffer) return fail(ERROR_INVALID_PARAMETER);
-  for (DWORD i = 0; i < length; i += 4) {
-    uint32_t word;
-    if (!random_source_word(&word)) {
-      for (DWORD j = 0; j < length; ++j) buffer[j] = 0;
-      return fail(NTE_FAIL);
+  // 0 done, else the failure: NTE_FAIL from the generator, ERROR_INVALID_PARAMETER for a buffer
+  // that faults (what was written before the fault stays).
+  const DWORD failure = guarded_leaf(DWORD(ERROR_INVALID_PARAMETER), [&] {
+    for (DWORD i = 0; i < length; i += 4) {
+      uint32_t word;
+      if (!random_source_word(&word)) {
+        for (DWORD j = 0; j < length; ++j) buffer[j] = 0;
+        return DWORD(NTE_FAIL);
+      }
+      for (DWORD j = i; j < length && j < i + 4; ++j, word >>= 8) buffer[j] = static_cast<BYTE>(word);
     }
-    for (DWORD j = i; j < length && j < i + 4; ++j, word >>= 8) buffer[j] = static_cast<BYTE>(word);
-  }
-  return 1;
+    return DWORD(0);
+  });
+  return failure ? fail(failure) : 1;
 }
 
 BOOL __stdcall CryptReleaseContext(HCRYPTPROV provider, DWORD flags) {

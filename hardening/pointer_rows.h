@@ -2,14 +2,18 @@
 // unmapped address in that place (shared by pointer_client.cpp, which calls them, and
 // pointers_test.cpp, which checks the answers). Arguments are 32-bit stack words: kNull is a null
 // pointer, kBad an address that faults on every access, kBuf the address of a zero-filled 4 KB
-// buffer, kText the address of the text "1", kWide of the wide text u"1"; anything else is the
-// number itself.
+// buffer, kText the address of the text "1", kWide of the wide text u"1", kSelf and kSelfWide of
+// the client's own path (its file has a version resource), kBlock of a version-information block
+// (its root alone), kCryptProvider the context handle of kit_advapi32's CryptAcquireContextA;
+// anything else is the number itself.
 // Where a library documents an answer for the row, `want` holds it; kAny means that surviving the
-// call is what counts, kNonZero an answer that is an address of the library's own.
+// call is what counts, kNonZero any answer but 0 (an address of
+// the library's own, a size).
 #pragma once
 #include <stdint.h>
 
-constexpr uint32_t kNull = 0xF0000000u, kBad = kNull + 1, kBuf = kNull + 2, kText = kNull + 3, kWide = kNull + 4;
+constexpr uint32_t kNull = 0xF0000000u, kBad = kNull + 1, kBuf = kNull + 2, kText = kNull + 3, kWide = kNull + 4,
+                   kSelf = kNull + 5, kSelfWide = kNull + 6, kBlock = kNull + 7, kCryptProvider = kNull + 8;
 constexpr uint64_t kAny = ~0ull, kNonZero = kAny - 1;
 
 struct PointerRow {
@@ -25,6 +29,9 @@ constexpr uint32_t kInvalidArg = 0x80070057u, kUnexpected = 0x8000FFFFu, kExcept
 
 #define OA "kit_oleaut32.dll"
 #define U32 "kit_user32.dll"
+#define VER "kit_version.dll"
+#define SHL "kit_shlwapi.dll"
+#define SH32 "kit_shell32.dll"
 const PointerRow kPointerRows[] = {
     // OleAut32: a null pointer is the documented bad argument; an address that faults gives the
     // answer of a fault, DISP_E_EXCEPTION (E_UNEXPECTED where safe arrays are made or freed; NULL,
@@ -201,6 +208,15 @@ const PointerRow kPointerRows[] = {
     {U32, "GetKeyNameTextA", 3, {0, kBad, 16}, 0},
     {U32, "GetKeyNameTextW", 3, {0, kNull, 16}, 0},
     {U32, "GetKeyNameTextW", 3, {0, kBad, 16}, 0},
+    // user32: no window class is read (RegisterClass answers 0, UnregisterClass FALSE)
+    {U32, "RegisterClassA", 1, {kNull}, 0},
+    {U32, "RegisterClassA", 1, {kBad}, 0},
+    {U32, "RegisterClassW", 1, {kNull}, 0},
+    {U32, "RegisterClassW", 1, {kBad}, 0},
+    {U32, "UnregisterClassA", 2, {kNull, 0}, 0},
+    {U32, "UnregisterClassA", 2, {kBad, 0}, 0},
+    {U32, "UnregisterClassW", 2, {kNull, 0}, 0},
+    {U32, "UnregisterClassW", 2, {kBad, 0}, 0},
     // ole32 and advapi32: fixed answers, no argument read but the records CoCreateGuid and
     // RegQueryInfoKey fill (a record that faults: E_INVALIDARG, ERROR_INVALID_PARAMETER)
     {"kit_ole32.dll", "CLSIDFromString", 2, {kNull, kNull}, kNotImpl},
@@ -209,6 +225,24 @@ const PointerRow kPointerRows[] = {
     {"kit_ole32.dll", "CoCreateGuid", 1, {kNull}, kInvalidArg},
     {"kit_ole32.dll", "CoCreateGuid", 1, {kBad}, kInvalidArg},
     {"kit_ole32.dll", "CoTaskMemFree", 1, {kBad}, kAny},
+    // ole32: CoCreateInstance's object place that faults is E_POINTER, as none is; the identifiers
+    // and CoInitialize's reserved argument are not read
+    {"kit_ole32.dll", "CoCreateInstance", 5, {kBuf, 0, 1, kBuf, kNull}, 0x80004003u},
+    {"kit_ole32.dll", "CoCreateInstance", 5, {kBuf, 0, 1, kBuf, kBad}, 0x80004003u},
+    {"kit_ole32.dll", "CoCreateInstance", 5, {kNull, 0, 1, kNull, kBuf}, kInvalidArg},
+    {"kit_ole32.dll", "CoCreateInstance", 5, {kBad, 0, 1, kBad, kBuf}, 0x800401F0u},  // CO_E_NOTINITIALIZED
+    {"kit_ole32.dll", "CoInitializeEx", 2, {kBad, 0}, 0},
+    {"kit_ole32.dll", "CoUninitialize", 0, {}, kAny},
+    // advapi32: a context handle's or random buffer's place that faults is FALSE
+    // (ERROR_INVALID_PARAMETER), as none is; the container and provider names are not read
+    {"kit_advapi32.dll", "CryptAcquireContextA", 5, {kNull, 0, 0, 1, 0}, 0},
+    {"kit_advapi32.dll", "CryptAcquireContextA", 5, {kBad, kBad, kBad, 1, 0}, 0},
+    {"kit_advapi32.dll", "CryptAcquireContextW", 5, {kNull, 0, 0, 1, 0}, 0},
+    {"kit_advapi32.dll", "CryptAcquireContextW", 5, {kBad, kBad, kBad, 1, 0}, 0},
+    {"kit_advapi32.dll", "CryptGenRandom", 3, {kCryptProvider, 16, kNull}, 0},
+    {"kit_advapi32.dll", "CryptGenRandom", 3, {kCryptProvider, 16, kBad}, 0},
+    {"kit_advapi32.dll", "CryptGenRandom", 3, {kCryptProvider, 16, kBuf}, 1},
+    {"kit_advapi32.dll", "CryptReleaseContext", 2, {kBad, 0}, 0},
     {"kit_advapi32.dll", "RegOpenKeyExA", 5, {0, kNull, 0, 0, kNull}, 0},
     {"kit_advapi32.dll", "RegOpenKeyA", 3, {0, kBad, kBad}, 0},
     {"kit_advapi32.dll", "RegQueryValueExA", 6, {0, kNull, kNull, kNull, kNull, kNull}, 0xFFFFFFFFu},
@@ -227,8 +261,229 @@ const PointerRow kPointerRows[] = {
     {"hwint.dll", "GetIRQHandler", 1, {3}, kNonZero},
     // cellar: freeing nothing is nothing
     {"cellar.dll", "kiv_free", 1, {kNull}, kAny},
+    // version.dll, shlwapi.dll and shell32.dll
+    // version: a name, handle variable, block, path or result place that faults gives the answer
+    // for none: 0 or FALSE (last error ERROR_INVALID_PARAMETER; ERROR_INVALID_DATA for a block
+    // buffer). The rows that succeed show that the client's resource and the block are read.
+    {VER, "GetFileVersionInfoSizeA", 2, {kNull, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeA", 2, {kBad, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeA", 2, {kSelf, kNull}, kNonZero},
+    {VER, "GetFileVersionInfoSizeA", 2, {kSelf, kBad}, 0},
+    {VER, "GetFileVersionInfoSizeExA", 3, {1, kNull, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeExA", 3, {1, kBad, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeExA", 3, {1, kSelf, kBad}, 0},
+    {VER, "GetFileVersionInfoA", 4, {kNull, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoA", 4, {kBad, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoA", 4, {kSelf, 0, 64, kBuf}, 1},
+    {VER, "GetFileVersionInfoA", 4, {kSelf, 0, 64, kNull}, 0},
+    {VER, "GetFileVersionInfoA", 4, {kSelf, 0, 64, kBad}, 0},
+    {VER, "GetFileVersionInfoExA", 5, {1, kNull, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoExA", 5, {1, kBad, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoExA", 5, {1, kSelf, 0, 64, kBad}, 0},
+    {VER, "VerQueryValueA", 4, {kNull, kText, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueA", 4, {kBad, kText, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueA", 4, {kBlock, kNull, kBuf, kBuf}, 1},
+    {VER, "VerQueryValueA", 4, {kBlock, kBad, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueA", 4, {kBlock, kNull, kNull, kBuf}, 0},
+    {VER, "VerQueryValueA", 4, {kBlock, kNull, kBad, kBuf}, 0},
+    {VER, "VerQueryValueA", 4, {kBlock, kNull, kBuf, kNull}, 1},
+    {VER, "VerQueryValueA", 4, {kBlock, kNull, kBuf, kBad}, 0},
+    {VER, "VerQueryValueA", 4, {kBlock, kText, kBuf, kBad}, 0},
+    {VER, "GetFileVersionInfoSizeW", 2, {kNull, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeW", 2, {kBad, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeW", 2, {kSelfWide, kNull}, kNonZero},
+    {VER, "GetFileVersionInfoSizeW", 2, {kSelfWide, kBad}, 0},
+    {VER, "GetFileVersionInfoSizeExW", 3, {1, kNull, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeExW", 3, {1, kBad, kBuf}, 0},
+    {VER, "GetFileVersionInfoSizeExW", 3, {1, kSelfWide, kBad}, 0},
+    {VER, "GetFileVersionInfoW", 4, {kNull, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoW", 4, {kBad, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoW", 4, {kSelfWide, 0, 64, kBuf}, 1},
+    {VER, "GetFileVersionInfoW", 4, {kSelfWide, 0, 64, kNull}, 0},
+    {VER, "GetFileVersionInfoW", 4, {kSelfWide, 0, 64, kBad}, 0},
+    {VER, "GetFileVersionInfoExW", 5, {1, kNull, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoExW", 5, {1, kBad, 0, 64, kBuf}, 0},
+    {VER, "GetFileVersionInfoExW", 5, {1, kSelfWide, 0, 64, kBad}, 0},
+    {VER, "VerQueryValueW", 4, {kNull, kWide, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueW", 4, {kBad, kWide, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueW", 4, {kBlock, kNull, kBuf, kBuf}, 1},
+    {VER, "VerQueryValueW", 4, {kBlock, kBad, kBuf, kBuf}, 0},
+    {VER, "VerQueryValueW", 4, {kBlock, kNull, kNull, kBuf}, 0},
+    {VER, "VerQueryValueW", 4, {kBlock, kNull, kBad, kBuf}, 0},
+    {VER, "VerQueryValueW", 4, {kBlock, kNull, kBuf, kNull}, 1},
+    {VER, "VerQueryValueW", 4, {kBlock, kNull, kBuf, kBad}, 0},
+    {VER, "VerQueryValueW", 4, {kBlock, kWide, kBuf, kBad}, 0},
+    // shell32: E_INVALIDARG for a result place or path buffer that faults, as for none; FALSE for a
+    // list that faults; CommandLineToArgvW: NULL (ERROR_INVALID_PARAMETER) for a line or count that
+    // faults
+    {SH32, "SHGetMalloc", 1, {kNull}, kInvalidArg},
+    {SH32, "SHGetMalloc", 1, {kBad}, kInvalidArg},
+    {SH32, "SHGetSpecialFolderLocation", 3, {0, 5, kNull}, kInvalidArg},
+    {SH32, "SHGetSpecialFolderLocation", 3, {0, 5, kBad}, kInvalidArg},
+    {SH32, "SHGetSpecialFolderLocation", 3, {0, 6, kBad}, kInvalidArg},
+    {SH32, "SHGetPathFromIDListA", 2, {kNull, kBuf}, 0},
+    {SH32, "SHGetPathFromIDListA", 2, {kBad, kBuf}, 0},
+    {SH32, "SHGetPathFromIDListA", 2, {kBuf, kNull}, 0},
+    {SH32, "SHGetPathFromIDListA", 2, {kBuf, kBad}, 0},
+    {SH32, "SHGetFolderPathA", 5, {0, 5, 0, 0, kNull}, kInvalidArg},
+    {SH32, "SHGetFolderPathA", 5, {0, 5, 0, 0, kBad}, kInvalidArg},
+    {SH32, "SHGetFolderPathA", 5, {0, 6, 0, 0, kBad}, kInvalidArg},
+    {SH32, "SHGetPathFromIDListW", 2, {kNull, kBuf}, 0},
+    {SH32, "SHGetPathFromIDListW", 2, {kBad, kBuf}, 0},
+    {SH32, "SHGetPathFromIDListW", 2, {kBuf, kNull}, 0},
+    {SH32, "SHGetPathFromIDListW", 2, {kBuf, kBad}, 0},
+    {SH32, "SHGetFolderPathW", 5, {0, 5, 0, 0, kNull}, kInvalidArg},
+    {SH32, "SHGetFolderPathW", 5, {0, 5, 0, 0, kBad}, kInvalidArg},
+    {SH32, "SHGetFolderPathW", 5, {0, 6, 0, 0, kBad}, kInvalidArg},
+    {SH32, "CommandLineToArgvW", 2, {kNull, kBuf}, kNonZero},
+    {SH32, "CommandLineToArgvW", 2, {kBad, kBuf}, 0},
+    {SH32, "CommandLineToArgvW", 2, {kWide, kNull}, 0},
+    {SH32, "CommandLineToArgvW", 2, {kWide, kBad}, 0},
+    {SH32, "CommandLineToArgvW", 2, {kNull, kBad}, 0},
+    {SH32, "ILFree", 1, {kNull}, kAny},
+    // shlwapi: a text that faults gives the failure answer (FALSE, NULL, 0; nothing for the
+    // exports that answer nothing); a null text keeps the answer the system gives for it
+    {SHL, "PathRemoveFileSpecA", 1, {kNull}, 0},
+    {SHL, "PathRemoveFileSpecA", 1, {kBad}, 0},
+    {SHL, "PathRemoveFileSpecW", 1, {kNull}, 0},
+    {SHL, "PathRemoveFileSpecW", 1, {kBad}, 0},
+    {SHL, "PathAddBackslashA", 1, {kNull}, 0},
+    {SHL, "PathAddBackslashA", 1, {kBad}, 0},
+    {SHL, "PathAddBackslashW", 1, {kNull}, 0},
+    {SHL, "PathAddBackslashW", 1, {kBad}, 0},
+    {SHL, "PathRemoveBackslashA", 1, {kNull}, 0},
+    {SHL, "PathRemoveBackslashA", 1, {kBad}, 0},
+    {SHL, "PathRemoveBackslashW", 1, {kNull}, 0},
+    {SHL, "PathRemoveBackslashW", 1, {kBad}, 0},
+    {SHL, "PathFindFileNameA", 1, {kNull}, 0},
+    {SHL, "PathFindFileNameA", 1, {kBad}, 0},
+    {SHL, "PathFindFileNameW", 1, {kNull}, 0},
+    {SHL, "PathFindFileNameW", 1, {kBad}, 0},
+    {SHL, "PathFindExtensionA", 1, {kNull}, 0},
+    {SHL, "PathFindExtensionA", 1, {kBad}, 0},
+    {SHL, "PathFindExtensionW", 1, {kNull}, 0},
+    {SHL, "PathFindExtensionW", 1, {kBad}, 0},
+    {SHL, "PathRemoveExtensionA", 1, {kNull}, kAny},
+    {SHL, "PathRemoveExtensionA", 1, {kBad}, kAny},
+    {SHL, "PathRemoveExtensionW", 1, {kNull}, kAny},
+    {SHL, "PathRemoveExtensionW", 1, {kBad}, kAny},
+    {SHL, "PathStripPathA", 1, {kNull}, kAny},
+    {SHL, "PathStripPathA", 1, {kBad}, kAny},
+    {SHL, "PathStripPathW", 1, {kNull}, kAny},
+    {SHL, "PathStripPathW", 1, {kBad}, kAny},
+    {SHL, "PathStripToRootA", 1, {kNull}, 0},
+    {SHL, "PathStripToRootA", 1, {kBad}, 0},
+    {SHL, "PathStripToRootW", 1, {kNull}, 0},
+    {SHL, "PathStripToRootW", 1, {kBad}, 0},
+    {SHL, "PathIsRelativeA", 1, {kNull}, 1},
+    {SHL, "PathIsRelativeA", 1, {kBad}, 0},
+    {SHL, "PathIsRelativeW", 1, {kNull}, 1},
+    {SHL, "PathIsRelativeW", 1, {kBad}, 0},
+    {SHL, "PathIsRootA", 1, {kNull}, 0},
+    {SHL, "PathIsRootA", 1, {kBad}, 0},
+    {SHL, "PathIsRootW", 1, {kNull}, 0},
+    {SHL, "PathIsRootW", 1, {kBad}, 0},
+    {SHL, "PathIsUNCA", 1, {kNull}, 0},
+    {SHL, "PathIsUNCA", 1, {kBad}, 0},
+    {SHL, "PathIsUNCW", 1, {kNull}, 0},
+    {SHL, "PathIsUNCW", 1, {kBad}, 0},
+    {SHL, "PathFileExistsA", 1, {kNull}, 0},
+    {SHL, "PathFileExistsA", 1, {kBad}, 0},
+    {SHL, "PathFileExistsW", 1, {kNull}, 0},
+    {SHL, "PathFileExistsW", 1, {kBad}, 0},
+    {SHL, "PathIsDirectoryA", 1, {kNull}, 0},
+    {SHL, "PathIsDirectoryA", 1, {kBad}, 0},
+    {SHL, "PathIsDirectoryW", 1, {kNull}, 0},
+    {SHL, "PathIsDirectoryW", 1, {kBad}, 0},
+    {SHL, "PathQuoteSpacesA", 1, {kNull}, 0},
+    {SHL, "PathQuoteSpacesA", 1, {kBad}, 0},
+    {SHL, "PathQuoteSpacesW", 1, {kNull}, 0},
+    {SHL, "PathQuoteSpacesW", 1, {kBad}, 0},
+    {SHL, "PathUnquoteSpacesA", 1, {kNull}, kAny},
+    {SHL, "PathUnquoteSpacesA", 1, {kBad}, kAny},
+    {SHL, "PathUnquoteSpacesW", 1, {kNull}, kAny},
+    {SHL, "PathUnquoteSpacesW", 1, {kBad}, kAny},
+    {SHL, "PathGetArgsA", 1, {kNull}, 0},
+    {SHL, "PathGetArgsA", 1, {kBad}, 0},
+    {SHL, "PathGetArgsW", 1, {kNull}, 0},
+    {SHL, "PathGetArgsW", 1, {kBad}, 0},
+    {SHL, "StrToIntA", 1, {kNull}, 0},
+    {SHL, "StrToIntA", 1, {kBad}, 0},
+    {SHL, "StrToIntW", 1, {kNull}, 0},
+    {SHL, "StrToIntW", 1, {kBad}, 0},
+    {SHL, "PathCombineA", 3, {kNull, kText, kText}, 0},
+    {SHL, "PathCombineA", 3, {kBad, kText, kText}, 0},
+    {SHL, "PathCombineA", 3, {kBuf, kNull, kText}, kNonZero},
+    {SHL, "PathCombineA", 3, {kBuf, kBad, kText}, 0},
+    {SHL, "PathCombineA", 3, {kBuf, kText, kNull}, kNonZero},
+    {SHL, "PathCombineA", 3, {kBuf, kText, kBad}, 0},
+    {SHL, "PathCanonicalizeA", 2, {kNull, kText}, 0},
+    {SHL, "PathCanonicalizeA", 2, {kBad, kText}, 0},
+    {SHL, "PathCanonicalizeA", 2, {kBuf, kNull}, 0},
+    {SHL, "PathCanonicalizeA", 2, {kBuf, kBad}, 0},
+    {SHL, "PathAppendA", 2, {kNull, kText}, 0},
+    {SHL, "PathAppendA", 2, {kBad, kText}, 0},
+    {SHL, "PathAppendA", 2, {kBuf, kNull}, 0},
+    {SHL, "PathAppendA", 2, {kBuf, kBad}, 0},
+    {SHL, "PathRenameExtensionA", 2, {kNull, kText}, 0},
+    {SHL, "PathRenameExtensionA", 2, {kBad, kText}, 0},
+    {SHL, "PathRenameExtensionA", 2, {kBuf, kNull}, 0},
+    {SHL, "PathRenameExtensionA", 2, {kBuf, kBad}, 0},
+    {SHL, "StrStrA", 2, {kNull, kText}, 0},
+    {SHL, "StrStrA", 2, {kBad, kText}, 0},
+    {SHL, "StrStrA", 2, {kText, kNull}, 0},
+    {SHL, "StrStrA", 2, {kText, kBad}, 0},
+    {SHL, "StrStrIA", 2, {kNull, kText}, 0},
+    {SHL, "StrStrIA", 2, {kBad, kText}, 0},
+    {SHL, "StrStrIA", 2, {kText, kNull}, 0},
+    {SHL, "StrStrIA", 2, {kText, kBad}, 0},
+    {SHL, "StrChrA", 2, {kNull, 49}, 0},
+    {SHL, "StrChrA", 2, {kBad, 49}, 0},
+    {SHL, "StrRChrA", 3, {kNull, 0, 49}, 0},
+    {SHL, "StrRChrA", 3, {kBad, 0, 49}, 0},
+    {SHL, "StrTrimA", 2, {kNull, kText}, 0},
+    {SHL, "StrTrimA", 2, {kBad, kText}, 0},
+    {SHL, "StrTrimA", 2, {kBuf, kNull}, 0},
+    {SHL, "StrTrimA", 2, {kText, kBad}, 0},
+    {SHL, "PathCombineW", 3, {kNull, kWide, kWide}, 0},
+    {SHL, "PathCombineW", 3, {kBad, kWide, kWide}, 0},
+    {SHL, "PathCombineW", 3, {kBuf, kNull, kWide}, kNonZero},
+    {SHL, "PathCombineW", 3, {kBuf, kBad, kWide}, 0},
+    {SHL, "PathCombineW", 3, {kBuf, kWide, kNull}, kNonZero},
+    {SHL, "PathCombineW", 3, {kBuf, kWide, kBad}, 0},
+    {SHL, "PathCanonicalizeW", 2, {kNull, kWide}, 0},
+    {SHL, "PathCanonicalizeW", 2, {kBad, kWide}, 0},
+    {SHL, "PathCanonicalizeW", 2, {kBuf, kNull}, 0},
+    {SHL, "PathCanonicalizeW", 2, {kBuf, kBad}, 0},
+    {SHL, "PathAppendW", 2, {kNull, kWide}, 0},
+    {SHL, "PathAppendW", 2, {kBad, kWide}, 0},
+    {SHL, "PathAppendW", 2, {kBuf, kNull}, 0},
+    {SHL, "PathAppendW", 2, {kBuf, kBad}, 0},
+    {SHL, "PathRenameExtensionW", 2, {kNull, kWide}, 0},
+    {SHL, "PathRenameExtensionW", 2, {kBad, kWide}, 0},
+    {SHL, "PathRenameExtensionW", 2, {kBuf, kNull}, 0},
+    {SHL, "PathRenameExtensionW", 2, {kBuf, kBad}, 0},
+    {SHL, "StrStrW", 2, {kNull, kWide}, 0},
+    {SHL, "StrStrW", 2, {kBad, kWide}, 0},
+    {SHL, "StrStrW", 2, {kWide, kNull}, 0},
+    {SHL, "StrStrW", 2, {kWide, kBad}, 0},
+    {SHL, "StrStrIW", 2, {kNull, kWide}, 0},
+    {SHL, "StrStrIW", 2, {kBad, kWide}, 0},
+    {SHL, "StrStrIW", 2, {kWide, kNull}, 0},
+    {SHL, "StrStrIW", 2, {kWide, kBad}, 0},
+    {SHL, "StrChrW", 2, {kNull, 49}, 0},
+    {SHL, "StrChrW", 2, {kBad, 49}, 0},
+    {SHL, "StrRChrW", 3, {kNull, 0, 49}, 0},
+    {SHL, "StrRChrW", 3, {kBad, 0, 49}, 0},
+    {SHL, "StrTrimW", 2, {kNull, kWide}, 0},
+    {SHL, "StrTrimW", 2, {kBad, kWide}, 0},
+    {SHL, "StrTrimW", 2, {kBuf, kNull}, 0},
+    {SHL, "StrTrimW", 2, {kWide, kBad}, 0},
 };
 #undef OA
 #undef U32
+#undef VER
+#undef SHL
+#undef SH32
 
 constexpr unsigned kPointerRowCount = sizeof kPointerRows / sizeof kPointerRows[0];

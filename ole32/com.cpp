@@ -11,8 +11,10 @@
 //
 // No class is registered, so CoCreateInstance always answers REGDB_E_CLASSNOTREG (after
 // CO_E_NOTINITIALIZED on a thread that has not started the library) and sets the caller's pointer
-// to NULL: a program then reports its own error.
+// to NULL: a program then reports its own error. An object pointer whose address faults is
+// answered E_POINTER, as none is; the class and interface identifiers are not read.
 #include "com.h"
+#include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 
 namespace {
@@ -88,7 +90,7 @@ void __stdcall CoUninitialize() {
 HRESULT __stdcall CoCreateInstance(const void* clsid, void* /*outer*/, DWORD /*context*/, const void* /*iid*/,
                                    void** object) {
   if (!object) return E_POINTER;
-  *object = nullptr;
+  if (!guarded_leaf(0, [&] { return *object = nullptr, 1; })) return E_POINTER;  // as bad as none
   if (!clsid) return E_INVALIDARG;
   if (thread_state() == kNoModel && __atomic_load_n(&multithreaded_starts, __ATOMIC_RELAXED) == 0)
     return CO_E_NOTINITIALIZED;

@@ -3,6 +3,7 @@
 #include "argv.h"
 #include "argv_rules.h"
 #include "folders.h"
+#include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 
 namespace {
@@ -28,16 +29,24 @@ wchar_t** program_path_only(int* count) {
 }
 }  // namespace
 
+// The line is read and the count's place written once under the fault guard before the block is
+// taken (a line or a count that faults: NULL, ERROR_INVALID_PARAMETER, as for none), so the block
+// is never lost to a fault (freeing it would take LocalFree, which the library does not import).
 wchar_t** split_command_line(const wchar_t* line, int* count) {
-  if (!count) {
+  const char16_t* text = reinterpret_cast<const char16_t*>(line);
+  unsigned length = 0, argc = 0;
+  const bool readable = count && guarded_leaf(0, [&] {
+    *static_cast<volatile int*>(count) = *count;
+    if (!text) return 1;
+    while (text[length]) ++length;
+    if (length) argc = count_arguments(text);
+    return 1;
+  });
+  if (!readable) {
     SetLastError(kInvalidParameter);
     return nullptr;
   }
-  if (!line || !*line) return program_path_only(count);
-  const char16_t* text = reinterpret_cast<const char16_t*>(line);
-  unsigned length = 0;
-  while (text[length]) ++length;
-  const unsigned argc = count_arguments(text);
+  if (!length) return program_path_only(count);
   const size_t size = (argc + 1) * sizeof(char16_t*) + (length + 1) * sizeof(char16_t);
   auto** argv = static_cast<char16_t**>(LocalAlloc(LMEM_FIXED, size));
   if (!argv) {

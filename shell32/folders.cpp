@@ -5,6 +5,7 @@
 // the documented failure. Folders are named by an item identifier list of the kit's own: one item,
 // the mark "KITF" and the folder's wide path, allocated from the task allocator.
 #include "folders.h"
+#include "freestanding/caller_memory.h"
 #include "freestanding/kernel.h"
 #include "task_malloc.h"
 
@@ -49,9 +50,9 @@ bool program_folder(wchar_t* out) {
          MultiByteToWideChar(CP_ACP, 0, ansi, -1, reinterpret_cast<char16_t*>(out), kMaxPath) > 0;
 }
 
+// The folder's path into the library's own buffer (emptied on failure).
 template <typename Char>
-HRESULT folder_path(int csidl, Char* path, HRESULT absent) {
-  if (!path) return E_INVALIDARG;
+HRESULT folder_path_here(int csidl, Char* path, HRESULT absent) {
   path[0] = 0;
   switch (folder_of(csidl)) {
     case Folder::invalid: return E_INVALIDARG;
@@ -61,6 +62,19 @@ HRESULT folder_path(int csidl, Char* path, HRESULT absent) {
   if (program_folder(path)) return S_OK;
   path[0] = 0;
   return E_FAIL;
+}
+
+// Into the caller's buffer: the path is made in the library's own and copied out under the fault
+// guard, so that the kernel never writes to the caller's memory; a buffer that faults is
+// E_INVALIDARG, as none is.
+template <typename Char>
+HRESULT folder_path(int csidl, Char* path, HRESULT absent) {
+  if (!path) return E_INVALIDARG;
+  Char here[kMaxPath];
+  const HRESULT hr = folder_path_here(csidl, here, absent);
+  unsigned chars = 0;
+  while (here[chars]) ++chars;
+  return copy_bytes_guarded(path, here, (chars + 1) * sizeof(Char)) ? hr : E_INVALIDARG;
 }
 
 // The path of one of the kit's item lists, or null for any other list.
@@ -82,9 +96,9 @@ HRESULT folder_path_wide(int csidl, wchar_t* path) { return folder_path(csidl, p
 
 HRESULT folder_location(int csidl, void** list) {
   if (!list) return E_INVALIDARG;
-  *list = nullptr;
+  if (!guarded_leaf(0, [&] { return *list = nullptr, 1; })) return E_INVALIDARG;  // as bad as none
   wchar_t path[kMaxPath];
-  const HRESULT hr = folder_path(csidl, path, E_FAIL);
+  const HRESULT hr = folder_path_here(csidl, path, E_FAIL);
   if (hr != S_OK) return hr;
   unsigned chars = 0;
   while (path[chars]) ++chars;
@@ -96,27 +110,39 @@ HRESULT folder_location(int csidl, void** list) {
   for (unsigned i = 0; i < sizeof kMark; ++i) item[2 + i] = static_cast<uint8_t>(kMark[i]);
   for (unsigned i = 0; i <= chars; ++i) reinterpret_cast<wchar_t*>(item + kItemHead)[i] = path[i];
   item[size] = item[size + 1] = 0;  // the list's end
-  *list = item;
-  return S_OK;
+  if (guarded_leaf(0, [&] { return *list = item, 1; })) return S_OK;
+  task_free(item);
+  return E_INVALIDARG;
 }
 
+// A list or a buffer that faults is answered as one that names no folder: FALSE, the buffer
+// emptied where it can be.
 BOOL path_from_list(const void* list, wchar_t* path) {
   if (!path) return 0;
-  path[0] = 0;
-  const wchar_t* p = path_of(list);
-  if (!p) return 0;
-  for (unsigned i = 0; (path[i] = p[i]) != 0; ++i) {
-  }
-  return 1;
+  return guarded_leaf(0, [&] {
+    path[0] = 0;
+    const wchar_t* p = path_of(list);
+    if (!p) return 0;
+    for (unsigned i = 0; (path[i] = p[i]) != 0; ++i) {
+    }
+    return 1;
+  });
 }
 
+// The list's path is copied into the library's own buffer and converted there; the ANSI text is
+// then copied out, so that the kernel touches no caller's memory.
 BOOL path_from_list(const void* list, char* path) {
   if (!path) return 0;
-  path[0] = 0;
-  const wchar_t* p = path_of(list);
-  if (!p) return 0;
-  if (WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const char16_t*>(p), -1, path, kMaxPath, nullptr, nullptr) > 0)
-    return 1;
-  path[0] = 0;
-  return 0;
+  wchar_t wide[kMaxPath];
+  char ansi[kMaxPath];
+  ansi[0] = 0;
+  BOOL found = path_from_list(list, wide);
+  if (found && WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const char16_t*>(wide), -1, ansi, kMaxPath, nullptr,
+                                   nullptr) <= 0) {
+    ansi[0] = 0;
+    found = 0;
+  }
+  unsigned chars = 0;
+  while (ansi[chars]) ++chars;
+  return copy_bytes_guarded(path, ansi, chars + 1) ? found : 0;
 }

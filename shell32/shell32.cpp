@@ -2,6 +2,7 @@
 // splitter (see task_malloc.cpp, folders.cpp, argv.cpp).
 #include "argv.h"
 #include "folders.h"
+#include "freestanding/fault.h"
 #include "task_malloc.h"
 
 namespace {
@@ -14,8 +15,10 @@ BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 HRESULT __stdcall SHGetMalloc(void** allocator) {
   if (!allocator) return E_INVALIDARG;
-  *allocator = task_allocator();
-  return S_OK;
+  return guarded_leaf(E_INVALIDARG, [&] {  // an address that faults is as bad as none
+    *allocator = task_allocator();
+    return S_OK;
+  });
 }
 
 HRESULT __stdcall SHGetSpecialFolderLocation(void*, int csidl, void** list) { return folder_location(csidl, list); }

@@ -11,6 +11,7 @@
 // of a 16-byte data entry (address and size of the data), relative to the directory's start.
 // The levels are type, name, language.
 #include "resource.h"
+#include "freestanding/caller_memory.h"
 #include "freestanding/kernel.h"
 
 namespace {
@@ -138,11 +139,19 @@ DWORD find_version_resource(const char* path, bool localised, VersionResource* o
   return kErrorResourceDataNotFound;
 }
 
-uint32_t read_version_resource(const VersionResource& res, void* buffer, uint32_t count) {
-  DWORD done = 0;
-  if (SetFilePointer(res.file, static_cast<LONG>(res.offset), nullptr, FILE_BEGIN) != res.offset) return 0;
-  if (!ReadFile(res.file, buffer, count, &done, nullptr)) return 0;
-  return done;
+bool read_version_resource(const VersionResource& res, void* buffer, uint32_t count, uint32_t* read) {
+  *read = 0;
+  if (SetFilePointer(res.file, static_cast<LONG>(res.offset), nullptr, FILE_BEGIN) != res.offset) return true;
+  uint8_t window[512];
+  while (*read < count) {
+    const uint32_t want = count - *read < sizeof window ? count - *read : sizeof window;
+    DWORD done = 0;
+    if (!ReadFile(res.file, window, want, &done, nullptr) || done == 0) return true;
+    if (!copy_bytes_guarded(static_cast<uint8_t*>(buffer) + *read, window, done)) return false;
+    *read += done;
+    if (done < want) return true;
+  }
+  return true;
 }
 
 void close_version_resource(const VersionResource& res) { CloseHandle(res.file); }

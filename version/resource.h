@@ -15,7 +15,9 @@ struct VersionResource {
 // does not open, ERROR_RESOURCE_DATA_NOT_FOUND for a file with no such resource.
 DWORD find_version_resource(const char* path, bool localised, VersionResource* out);
 
-// Reads up to `count` bytes of the resource into `buffer`; returns how many were read.
-uint32_t read_version_resource(const VersionResource& res, void* buffer, uint32_t count);
+// Reads up to `count` bytes of the resource into the caller's `buffer`, through a window of the
+// library's own (the file call never writes to the caller's memory), and sets `read` to how many
+// arrived. False when the buffer faults (what was copied before the fault stays).
+bool read_version_resource(const VersionResource& res, void* buffer, uint32_t count, uint32_t* read);
 
 void close_version_resource(const VersionResource& res);

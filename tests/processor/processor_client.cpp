@@ -1,6 +1,6 @@
 // processor_client.cpp -- makes its thread an 80486 without a time-stamp counter in the emulated
 // extender host, calls every row of processor_rows.h `calls` times (the argument, 8 by default)
-// and prints "row answer record-in-hex" after each call, then "lacking NAME in MODULE" for each
+// and prints "row answer last-error record-in-hex" after each call, then "lacking NAME in MODULE" for each
 // instruction the 486 lacks that ran (once each). Exit code 0; 3 when the system cannot emulate the 486 here.
 #include <windows.h>
 
@@ -49,11 +49,13 @@ int main(int argc, char** argv) {
     const ProcessorRow& r = kProcessorRows[i];
     for (unsigned k = 0; k < calls; ++k) {
       uint8_t out[kOutBytes] = {};
-      uint32_t args[4];
+      uint32_t args[sizeof r.args / sizeof r.args[0]];
       for (unsigned a = 0; a < r.argc; ++a) args[a] = r.args[a] == kOut ? reinterpret_cast<uintptr_t>(out) : r.args[a];
       int32_t left = 0;
+      SetLastError(0);
       uint32_t answer = kit_call_stdcall(fns[i], args, r.argc, &left);
-      printf("%u %lx ", i, static_cast<unsigned long>(answer));
+      const DWORD error = GetLastError();
+      printf("%u %lx %lx ", i, static_cast<unsigned long>(answer), static_cast<unsigned long>(error));
       for (uint8_t b : out) printf("%02x", b);
       printf("\n");
     }

@@ -1,6 +1,7 @@
 // processor_test.cpp -- the exports of processor_rows.h on an 80486 without a time-stamp counter:
 // two clients at once in the emulated host, each calling every row; no instruction the 486 lacks
-// may run, every call gives its answer, and no record repeats, within a process or across both.
+// may run, every call gives its answer, and no fresh record repeats, within a process or across
+// both (an untouched one stays zeroed).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,12 +40,19 @@ TEST(Processor486, ExportsRunWithoutWhatTheProcessorLacks) {
         continue;
       }
       unsigned row = 0;
-      unsigned long answer = 0;
+      unsigned long answer = 0, error = 0;
       char hex[2 * kOutBytes + 1] = {};
-      if (sscanf(line.c_str(), "%u %lx %32s", &row, &answer, hex) != 3 || row >= kProcessorRowCount) continue;
+      if (sscanf(line.c_str(), "%u %lx %lx %32s", &row, &answer, &error, hex) != 4 || row >= kProcessorRowCount)
+        continue;
       const ProcessorRow& want = kProcessorRows[row];
       EXPECT_EQ(answer, want.answer) << want.dll << " " << want.name;
-      EXPECT_TRUE(records[row].insert(hex).second) << want.dll << " " << want.name << " repeated " << hex;
+      if (want.last_error != kAnyError) {
+        EXPECT_EQ(error, want.last_error) << want.dll << " " << want.name;
+      }
+      if (want.record == Record::fresh)
+        EXPECT_TRUE(records[row].insert(hex).second) << want.dll << " " << want.name << " repeated " << hex;
+      else
+        EXPECT_EQ(std::string(hex), std::string(2 * kOutBytes, '0')) << want.dll << " " << want.name << " wrote";
       ++seen[row];
     }
   }
