@@ -90,6 +90,7 @@ void set_thread_word(void* word) {
 }
 
 void thread_sleep(unsigned ms) { Sleep(ms); }
+unsigned tick_ms() { return GetTickCount(); }
 
 }  // namespace cellar
 

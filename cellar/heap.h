@@ -2,9 +2,9 @@
 //
 // One heap per process, safe to call from any number of threads at once; a block may be freed by
 // another thread than the one that allocated it. Not for interrupt handlers: a handler that
-// interrupts a thread holding the heap's lock would wait for it forever. Blocks are word-aligned (4 bytes in the
-// 32-bit build), their usable size is the request rounded up to a word and never less than three
-// words (12 bytes). Failure is a NULL result and nothing else.
+// interrupts a thread holding the heap's lock would wait for it forever. Blocks are word-aligned
+// (4 bytes in the 32-bit build), their usable size is at least the request rounded up to a word
+// and never less than three words (12 bytes). Failure is a NULL result and nothing else.
 #pragma once
 #include <stddef.h>
 
@@ -30,5 +30,9 @@ HeapStats heap_stats();
 void heap_fail_at(size_t k);            // the k-th allocation point from now returns NULL; 0 disarms
 void heap_set_commit_limit(size_t n);   // the system refuses commits beyond n bytes; 0 lifts it
 size_t heap_usable_size(const void* block);
+// The consistency walker: every region, span, free list, page and thread heap checked against the
+// others and the counts. NULL when all holds, else what does not. Only while no other thread
+// calls the heap.
+const char* heap_check();
 
 }  // namespace cellar

@@ -8,6 +8,7 @@ __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, unsigned long 
 __declspec(dllimport) int __stdcall VirtualFree(void* address, unsigned long size, unsigned long type);
 __declspec(dllimport) unsigned long __stdcall GetCurrentThreadId();
 __declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
+__declspec(dllimport) unsigned long __stdcall GetTickCount();
 __declspec(dllimport) unsigned long __stdcall TlsAlloc();
 __declspec(dllimport) int __stdcall TlsSetValue(unsigned long index, void* value);
 __declspec(dllimport) int __stdcall TlsFree(unsigned long index);

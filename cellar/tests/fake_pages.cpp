@@ -80,6 +80,12 @@ void set_thread_word(void* word) {
   if (!fake_pages.no_thread_word) own_word = word;
 }
 
+unsigned tick_ms() {
+  static const auto start = std::chrono::steady_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return unsigned(ms) + fake_pages.clock_ahead.load();
+}
+
 void thread_sleep(unsigned ms) {
   if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   else std::this_thread::yield();

@@ -1,0 +1,56 @@
+// policy.h -- when free memory goes back to the system: the policy decides, the span layer obeys.
+//
+// Free pages go back once they have stayed free for a quiet delay, looked at during later calls:
+// each thread looks at the clock once every few hundred calls, and every call does while the heap
+// is nearly empty with much waiting to go back, so a heap that has been emptied gives back at its
+// first call after the delay. Before the heap commits more, free memory beyond a share of the
+// bytes in use goes back first, oldest first, which bounds what a heap commits at its peak.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace cellar {
+
+// Every constant of the policy, each with its reason.
+struct GiveBackRules {
+  // Free pages go back once free this long: two to three ticks of a 55 ms clock, so a coarse clock
+  // cannot bring it under 100 ms, and a program that pauses for less keeps its pages.
+  uint32_t quiet_ms;
+  // Calls of a thread between looks at the clock: far fewer than a delay's worth of calls, and one
+  // clock read in so many calls costs nothing measurable.
+  unsigned check_every;
+  // Before the heap commits more, free committed memory beyond 1/slack_share of the bytes in use
+  // goes back: what is committed stays near 1.125 times what is in use, leaving room for size
+  // rounding and partly filled pages within 1.3.
+  unsigned slack_share;
+  // ... and beyond this many bytes: a small heap does not trade page faults for so little.
+  size_t slack_least;
+  // With fewer bytes than this in use, and more than watch_free free and committed, every call
+  // looks at the clock: an emptied heap then keeps at most about 1 MB after its first call past
+  // the delay, and a busy heap never pays for the clock on every call.
+  size_t watch_below;
+  size_t watch_free;
+};
+
+constexpr GiveBackRules kRules = {
+    150,          // quiet_ms
+    256,          // check_every
+    8,            // slack_share
+    256u << 10,   // slack_least
+    1u << 20,     // watch_below
+    512u << 10,   // watch_free
+};
+
+// The clock as last read (ms), which stamps the spans that are freed.
+uint32_t policy_now();
+// Free committed bytes that may stay when the heap commits more. Under the lock.
+size_t policy_slack();
+// After span blocks were allocated or freed, under the lock: true when the heap has just become
+// nearly empty with much waiting to go back, so that every thread should look at the clock at
+// its next call.
+bool policy_watch_started();
+// Looks at the clock; gives back (taking the lock) the pages that have stayed free for the delay.
+// Returns how many calls the thread makes before it looks again.
+unsigned policy_tick();
+
+}  // namespace cellar

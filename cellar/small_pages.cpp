@@ -1,0 +1,69 @@
+// small_pages.cpp -- carving, and the lists other threads free into.
+#include "small_pages.h"
+
+namespace cellar {
+
+Page* page_format(void* span, unsigned c, PageOwner* owner) {
+  Page* p = static_cast<Page*>(span);
+  *p = Page();
+  p->cls = c;
+  __atomic_store_n(&p->owner, owner, __ATOMIC_RELAXED);
+  p->bump = page_first_block(p);
+  size_t stride = page_stride(p);
+  p->end = p->bump + (page_span_size(c) - size_t(p->bump - static_cast<char*>(span))) / stride * stride;
+  return p;
+}
+
+bool page_carve(Page* p) {
+  size_t stride = page_stride(p);
+  if (p->bump + stride > p->end) return false;
+  // Up to the end of the system page the next block starts on, and at least one block.
+  char* stop = reinterpret_cast<char*>((reinterpret_cast<size_t>(p->bump) | (kPageSize - 1)) + 1);
+  if (stop > p->end) stop = p->end;
+  FreeCell* first = nullptr;
+  FreeCell** link = &first;
+  do {
+    *reinterpret_cast<size_t*>(p->bump) = reinterpret_cast<size_t>(p) | 1;
+    FreeCell* cell = reinterpret_cast<FreeCell*>(p->bump + W);
+    *link = cell;
+    link = &cell->next;
+    p->bump += stride;
+  } while (p->bump + stride <= stop);
+  *link = p->free;
+  p->free = first;
+  return true;
+}
+
+void page_collect(Page* p) {
+  if (__atomic_load_n(&p->thread_free, __ATOMIC_RELAXED) == 0) return;
+  size_t word = __atomic_exchange_n(&p->thread_free, size_t(0), __ATOMIC_ACQUIRE);
+  FreeCell* list = reinterpret_cast<FreeCell*>(word & ~kFullBit);
+  if (!list) return;
+  unsigned n = 1;
+  FreeCell* tail = list;
+  while (tail->next) {
+    tail = tail->next;
+    ++n;
+  }
+  tail->next = p->free;
+  p->free = list;
+  p->used -= n;
+}
+
+bool page_mark_full(Page* p) {
+  size_t empty = 0;
+  return __atomic_compare_exchange_n(&p->thread_free, &empty, kFullBit, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+}
+
+void page_free_remote(Page* p, void* block) {
+  PageOwner* owner = __atomic_load_n(&p->owner, __ATOMIC_RELAXED);
+  FreeCell* cell = static_cast<FreeCell*>(block);
+  size_t word = __atomic_load_n(&p->thread_free, __ATOMIC_RELAXED);
+  do {
+    cell->next = reinterpret_cast<FreeCell*>(word & ~kFullBit);
+  } while (!__atomic_compare_exchange_n(&p->thread_free, &word, reinterpret_cast<size_t>(cell) | (word & kFullBit),
+                                        true, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
+  if (word & kFullBit) __atomic_store_n(&owner->remote_pending, 1, __ATOMIC_RELAXED);
+}
+
+}  // namespace cellar

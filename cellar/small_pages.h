@@ -1,0 +1,76 @@
+// small_pages.h -- the size-class pages: each page is one span holding blocks of one class, with
+// its own list of free blocks, so that a small allocation or free is a few instructions.
+//
+// The word in front of every block holds its page's address with bit 0 set (a span block in use
+// never has bit 0 set in its size word), so a block finds its page from its address. Blocks are
+// carved from the page's untouched end a system page at a time, as they are needed.
+//
+// A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`, `used` and
+// `in_full`; another thread frees a block by pushing it onto `thread_free` with an interlocked
+// compare-exchange, and the owner takes that list over when it runs short. Bit 0 of `thread_free`
+// is set while the page sits on its heap's list of full pages (the owner sets it only while the
+// list is empty, in one interlocked step): a thread whose push finds it set raises the heap's
+// `remote_pending`, so the owner looks at its full pages again. A thread that frees into a page
+// reads the page before its push and never after, since the block it pushed may be the last one
+// the owner was waiting for.
+#pragma once
+#include <stddef.h>
+#include "size_classes.h"
+#include "spans.h"
+
+namespace cellar {
+
+// What a page knows of the heap that owns it: the flag another thread raises when it frees into
+// one of that heap's full pages.
+struct PageOwner {
+  int remote_pending;
+};
+
+struct FreeCell {
+  FreeCell* next;
+};
+
+const size_t kFullBit = 1;
+
+struct Page {
+  FreeCell* free;          // the owner's free blocks
+  unsigned used;           // blocks handed out and not yet taken back by the owner
+  unsigned cls;
+  PageOwner* owner;        // read by every thread that frees into the page
+  size_t thread_free;      // blocks freed by other threads, and kFullBit
+  int in_full;             // on the full list
+  char* bump;              // the next block never carved
+  char* end;               // the end of the last whole block
+  Page* next;              // in the owner's list of the class, or of full pages
+  Page* prev;
+};
+
+// The span size of a page of class `c`: whole system pages, the span's own word included.
+inline size_t page_span_size(unsigned c) {
+  size_t stride = class_usable(c) + W;
+  size_t n = sizeof(Page) + kPageBlocks * stride + W;
+  return ((n + kPageSize - 1) & ~(kPageSize - 1)) - W;
+}
+
+// The page of block `p`, or NULL when `p` is a span block of its own.
+inline Page* page_of(const void* p) {
+  size_t word = static_cast<const size_t*>(p)[-1];
+  return word & 1 ? reinterpret_cast<Page*>(word - 1) : nullptr;
+}
+
+inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + ((sizeof(Page) + W - 1) & ~(W - 1)); }
+inline size_t page_stride(const Page* p) { return class_usable(p->cls) + W; }
+
+// Lays out a page of class `c` owned by `owner` over `span` (page_span_size(c) bytes); nothing carved.
+Page* page_format(void* span, unsigned c, PageOwner* owner);
+// Carves up to a system page of untouched blocks onto the free list; false when none is left.
+bool page_carve(Page* p);
+// Takes the blocks other threads freed into the page onto its free list; the owner only. Clears
+// kFullBit.
+void page_collect(Page* p);
+// Sets kFullBit while no other thread has freed into the page; false when one has (nothing done).
+bool page_mark_full(Page* p);
+// Frees block `block` of page `p` from a thread that does not own it.
+void page_free_remote(Page* p, void* block);
+
+}  // namespace cellar
