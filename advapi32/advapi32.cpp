@@ -7,17 +7,13 @@
 // Only RegQueryInfoKey writes: the counts and sizes of an empty key, through the non-NULL pointers.
 // There is no event log either.
 
-#include <stdint.h>
-
-typedef long LONG;
-typedef unsigned long DWORD;
-typedef void* HKEY;
+#include "freestanding/win_types.h"
 
 namespace {
-const LONG ERROR_SUCCESS = 0;
-const LONG ERROR_ACCESS_DENIED = 5;
-const LONG ERROR_NO_MORE_ITEMS = 259;
-const LONG VALUE_ABSENT = -1;
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+constexpr LONG kValueAbsent = -1;
 
 void put_zero(DWORD* p) {
   if (p) *p = 0;
@@ -38,16 +34,16 @@ LONG query_info_key(Char* class_text, DWORD* class_size, DWORD* counts[8], DWORD
 
 extern "C" {
 
-int __stdcall DllMain(void*, unsigned long, void*) { return 1; }
+BOOL __stdcall DllMain(void*, DWORD, void*) { return 1; }
 
 LONG __stdcall RegOpenKeyExA(HKEY, const char*, DWORD, DWORD, HKEY*) { return ERROR_SUCCESS; }
 LONG __stdcall RegOpenKeyA(HKEY, const char*, HKEY*) { return ERROR_SUCCESS; }
-LONG __stdcall RegQueryValueExA(HKEY, const char*, DWORD*, DWORD*, unsigned char*, DWORD*) { return VALUE_ABSENT; }
+LONG __stdcall RegQueryValueExA(HKEY, const char*, DWORD*, DWORD*, unsigned char*, DWORD*) { return kValueAbsent; }
 LONG __stdcall RegCloseKey(HKEY) { return ERROR_SUCCESS; }
 
 LONG __stdcall RegOpenKeyExW(HKEY, const wchar_t*, DWORD, DWORD, HKEY*) { return ERROR_SUCCESS; }
 LONG __stdcall RegOpenKeyW(HKEY, const wchar_t*, HKEY*) { return ERROR_SUCCESS; }
-LONG __stdcall RegQueryValueExW(HKEY, const wchar_t*, DWORD*, DWORD*, unsigned char*, DWORD*) { return VALUE_ABSENT; }
+LONG __stdcall RegQueryValueExW(HKEY, const wchar_t*, DWORD*, DWORD*, unsigned char*, DWORD*) { return kValueAbsent; }
 
 // Every key already exists, so creating one opens it.
 LONG __stdcall RegCreateKeyExA(HKEY, const char*, DWORD, char*, DWORD, DWORD, void*, HKEY*, DWORD*) {

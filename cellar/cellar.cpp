@@ -1,7 +1,7 @@
 // cellar.cpp -- cellar.dll: the three stdcall exports, the entry point, the pages the heap grows on
 // (the kernel's VirtualAlloc and VirtualFree) and the thread services its lock and caches use.
 #include "heap.h"
-#include "kernel.h"
+#include "freestanding/kernel.h"
 #include "pages.h"
 #include "threads.h"
 
@@ -95,21 +95,6 @@ unsigned tick_ms() { return GetTickCount(); }
 }  // namespace cellar
 
 extern "C" {
-
-// The compiler turns block copies and clears into calls of these; there is no run-time library.
-void* memcpy(void* to, const void* from, size_t n) {
-  void* d = to;
-  __asm__ volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
-  return to;
-}
-
-void* memset(void* to, int byte, size_t n) {
-  void* d = to;
-  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(byte) : "memory");
-  return to;
-}
-
-const unsigned long DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1, DLL_THREAD_ATTACH = 2, DLL_THREAD_DETACH = 3;
 
 // Each thread that starts checks that its thread block holds its id; a thread that ends files the
 // blocks it kept cached. Unloading by FreeLibrary returns every region;

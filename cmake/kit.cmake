@@ -1,8 +1,10 @@
 # kit.cmake -- the few build rules every deliverable shares.
 #
 #   kit_dll(target MODULE name.dll DEF file.def SOURCES ... [IMPORTS lib ...] [ENTRY symbol])
-#       A freestanding 32-bit DLL: no C run-time, its own entry point, exports only from the .def file,
-#       imports only from the listed import libraries (kernel32, or another kit DLL target).
+#       A freestanding 32-bit DLL for the 80486: no C run-time, its own entry point, exports only from
+#       the .def file, imports only from the listed import libraries (kernel32, or another kit DLL
+#       target). It links the shared support of freestanding/ (kernel declarations, memcpy and the
+#       like, the processor checks) and the compiler's static helpers (libgcc).
 #   kit_exe(target SOURCES ... [LIBS ...])
 #       An ordinary console program on the platform's msvcrt.
 #   kit_test(target SOURCES ... [LIBS ...] [ENV VAR=value ...] [DEPENDS target ...])
@@ -49,8 +51,13 @@ else()
   add_compile_options(-Wall -Wextra)
 endif()
 
+# The libraries that run under the extender: no run-time, and code for the 80486 (the compiler's
+# default for the target is the i686, whose CMOV the 486 lacks), tuned for later processors (not
+# "generic", which writes a trailing-zero count as TZCNT's encoding). The assembler refuses what the
+# 486 lacks in inline and hand-written assembly too; freestanding/cpu.cpp alone may use more.
+set(KIT_486_FLAGS -march=i486 -mtune=i686 -Wa,-march=i486)
 set(KIT_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-stack-protector -fno-builtin -O2)
+    -fno-stack-protector -fno-builtin -O2 ${KIT_486_FLAGS})
 
 function(kit_dll target)
   cmake_parse_arguments(A "" "MODULE;DEF;ENTRY" "SOURCES;IMPORTS" ${ARGN})
@@ -62,9 +69,11 @@ function(kit_dll target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${out} PREFIX "" SUFFIX ".dll"
       IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
   target_compile_options(${target} PRIVATE ${KIT_FREESTANDING_FLAGS})
-  target_link_options(${target} PRIVATE -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
+  # The processor flags again for the link, where link-time optimisation writes the code.
+  target_link_options(${target} PRIVATE ${KIT_486_FLAGS} -nostdlib -nostartfiles -Wl,--kill-at -Wl,-e,${A_ENTRY}
       -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--enable-reloc-section)
-  target_link_libraries(${target} PRIVATE ${A_IMPORTS} gcc)
+  target_link_libraries(${target} PRIVATE ${A_IMPORTS} kit_freestanding gcc)
+  set_property(GLOBAL APPEND PROPERTY KIT_DLLS ${target})  # for the disassembly scan (tests/audit)
 endfunction()
 
 function(kit_exe target)

@@ -6,7 +6,9 @@
 //   int 21h AH=02h       DOS character output (DL), captured in dos_output()
 //   int 10h AH=0Fh/00h   BIOS video: read the mode (AL mode, AH 80 columns, BH page 0) / set it
 //   int 31h AX=0204h/0205h  DPMI: get/set the protected-mode vector BL as CX:EDX (selector:offset)
+//   int 21h AH=2Ah/2Ch   DOS date and time (the machine's local time) / AH=62h the PSP selector
 //   cli / sti            the emulated interrupt flag
+//   CPUID                with set_processor(Processor::i486): the leaves of that processor
 // Every other interrupt is logged and left to the next handler (the process then faults as usual).
 // Each vector starts out pointing at a counting routine of the host (host_counts[v] counts its runs,
 // then it returns with iretd), so code that chains to a "previous" vector can be checked exactly.
@@ -53,6 +55,24 @@ void uninstall();
 // when it is one the host answers; false otherwise. The exception handler uses it, and so does a
 // debugger that emulates the host for another process.
 bool emulate(const uint8_t code[2], CONTEXT* c);
+
+// The processor the calling thread shows to the code it runs.
+//   machine  the machine's own
+//   i486     a late 80486: CPUID (leaf 1: family 4, the FPU and nothing else), no time-stamp
+//            counter. Linux makes RDTSC fault for the thread (PR_SET_TSC) and, on processors that
+//            offer CPUID faulting, CPUID too (ARCH_SET_CPUID), both asked through int 80h, which
+//            Wine passes to the system; the host answers CPUID with the 486's leaves. An RDTSC
+//            then is an instruction the processor lacks: the host records it in
+//            lacking_instructions() and skips it (EDX:EAX = 0), so that a test can name it.
+// set_processor answers false, changing nothing, where the system cannot make the thread so.
+enum class Processor { machine, i486 };
+bool set_processor(Processor processor);
+
+struct LackingInstruction {
+  uint32_t address;  // of the instruction
+  const char* name;
+};
+std::vector<LackingInstruction>& lacking_instructions();
 
 // Sends DOS character output to `sink` instead of capturing it (nullptr: capture again).
 void set_dos_sink(void (*sink)(char));

@@ -3,12 +3,10 @@
 
    Lines 0-7 are vectors 08h-0Fh (first controller), lines 8-15 vectors 70h-77h (second). */
 #include "dpmi.h"
+#include "freestanding/kernel.h"
 #include "stubs.h"
 
 extern "C" {
-
-#define DLL_PROCESS_DETACH 0
-#define DLL_PROCESS_ATTACH 1
 
 static uint8_t line_vector(unsigned line) { return line < 8 ? 0x08 + line : 0x70 + (line - 8); }
 
@@ -41,7 +39,7 @@ static void unhook_all(void) {
 
 /* Hooks once per process at attach; restores on FreeLibrary (not at process end, when the host
    drops the program's vectors itself). */
-int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
+BOOL __stdcall DllMain(void* instance, DWORD reason, void* reserved) {
   (void)instance;
   if (reason == DLL_PROCESS_ATTACH) hook_all();
   else if (reason == DLL_PROCESS_DETACH && !reserved) unhook_all();
@@ -50,7 +48,7 @@ int __stdcall DllMain(void* instance, unsigned long reason, void* reserved) {
 
 /* The routine line `line` runs now; NULL for a line outside 0-15. */
 IrqHandler __stdcall GetIRQHandler(uint32_t line) {
-  return line < IRQ_LINES ? IrqHandlerTable[line] : 0;
+  return line < IRQ_LINES ? irq_handler_table[line] : 0;
 }
 
 /* Makes `handler` the routine of line `line` (one aligned 32-bit store, safe while interrupts come
@@ -58,7 +56,7 @@ IrqHandler __stdcall GetIRQHandler(uint32_t line) {
    0) changes nothing and returns NULL. */
 IrqHandler __stdcall SetIRQHandler(uint32_t line, IrqHandler handler) {
   if (line >= IRQ_LINES || !handler) return 0;
-  IrqHandlerTable[line] = handler;
+  irq_handler_table[line] = handler;
   return handler;
 }
 

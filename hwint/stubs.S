@@ -2,7 +2,7 @@
 
    A vector of line k holds irq_entry_k, which pushes k and enters irq_dispatch on the interrupted
    stack. The dispatcher saves EAX, ECX, EDX and the segment registers, loads the selectors saved at
-   load, moves to the next free 4 KB slice of the private stack, calls IrqHandlerTable[k], and
+   load, moves to the next free 4 KB slice of the private stack, calls irq_handler_table[k], and
    returns from the interrupt on the interrupted stack. When all four slices are in use, the
    interrupt instead goes on, untouched, to the line's previous vector on the interrupted stack
    (through irq_pass_k), so nothing is ever written below the private stack.
@@ -16,8 +16,8 @@
 
         .data
         .p2align 2
-        .globl  _IrqHandlerTable
-_IrqHandlerTable:
+        .globl  _irq_handler_table
+_irq_handler_table:
         .irp    k, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
         .long   irq_chain_\k
         .endr
@@ -109,7 +109,7 @@ irq_dispatch:
         push    %ecx
         push    %edx
         cld                             /* an ordinary routine expects the direction flag clear */
-        call    *_IrqHandlerTable(, %eax, 4)
+        call    *_irq_handler_table(, %eax, 4)
         cli
         lss     (%esp), %esp            /* the interrupted SS:ESP in one step */
         addl    $SLICE, _irq_stack_top

@@ -17,7 +17,7 @@ typedef struct {
   uint16_t unused;
 } IrqFarPtr;
 
-extern volatile IrqHandler IrqHandlerTable[IRQ_LINES];  /* the routine each line runs */
+extern volatile IrqHandler irq_handler_table[IRQ_LINES];  /* the routine each line runs */
 extern IrqFarPtr irq_previous[IRQ_LINES];               /* the vectors found at load */
 extern uint16_t irq_saved_ds, irq_saved_fs;             /* selectors current at load */
 extern const uint32_t irq_entry_stubs[IRQ_LINES];       /* the routines installed in the vectors */

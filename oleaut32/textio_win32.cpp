@@ -1,6 +1,6 @@
 // textio_win32.cpp -- text services of the target: the kernel's code-page conversion, clock and
 // case-blind comparison.
-#include "kernel.h"
+#include "freestanding/kernel.h"
 #include "textio.h"
 #include "textparse.h"
 

@@ -36,10 +36,6 @@ int show_box(const Console& console, const Unit* text, const Unit* caption) {
 }
 }  // namespace
 
-void dos_write_text(const Console& console, const char* text) {
-  write_units<uint8_t, as_byte>(console, reinterpret_cast<const uint8_t*>(text));
-}
-
 int message_box(const Console& console, const char* text, const char* caption) {
   return show_box<uint8_t, as_byte>(console, reinterpret_cast<const uint8_t*>(text),
                                     reinterpret_cast<const uint8_t*>(caption));

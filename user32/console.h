@@ -11,9 +11,6 @@ struct Console {
   void (*put)(uint8_t);             // int 21h AH=02h: one character
 };
 
-// Writes a zero-terminated text with no conversion, turning a lone LF into CR LF. Null writes nothing.
-void dos_write_text(const Console& console, const char* text);
-
 // Switches to 80x25 colour text (mode 3) unless already there, writes the caption line and the text
 // line, and gives 1 (the OK button): no key is awaited.
 int message_box(const Console& console, const char* text, const char* caption);

@@ -2,17 +2,13 @@
 // GetOEMCP, FindResourceA and waits, DOS character output and the BIOS video service.
 #include "codepage.h"
 #include "console.h"
-#include "kernel.h"
+#include "freestanding/kernel.h"
 #include "resources.h"
 #include "wsprintf.h"
 
 using namespace user32;
 
 namespace {
-
-typedef int BOOL;
-typedef uint8_t BYTE;
-typedef uint16_t WCHAR;
 
 uint8_t bios_video_mode() {
   uint32_t eax = 0x0F00, ebx = 0;
@@ -75,7 +71,7 @@ int empty_text(Unit* buffer, int size) {
 
 extern "C" {
 
-BOOL __stdcall DllMain(void*, unsigned long, void*) {
+BOOL __stdcall DllMain(void*, DWORD, void*) {
   select_code_page(GetOEMCP());
   return 1;
 }

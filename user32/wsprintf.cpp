@@ -10,26 +10,32 @@
 namespace user32 {
 namespace {
 
-enum Op : uint8_t {
-  NarrowChar, WideChar, NarrowString, WideString, Signed, Unsigned, HexLower, HexUpper,
-  SwitchWide, SwitchNarrow, End,
+enum class Op : uint8_t {
+  narrow_char, wide_char, narrow_string, wide_string, signed_int, unsigned_int, hex_lower, hex_upper,
+  switch_wide, switch_narrow, end,
 };
 
 constexpr char kLetters[] = "cCsSdiuxXlh-#0";
 constexpr unsigned kLetterCount = sizeof kLetters - 1;
 static_assert(kLetterCount == 14, "letter list");
 
-//                         c           C           s             S             d       i
-//                         u         x         X         l           h             -    #    0
-constexpr Op kPlain[] = {NarrowChar, WideChar,   NarrowString, WideString,   Signed, Signed,
-                         Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
-constexpr Op kWide[] = {WideChar,   WideChar,   WideString,   WideString,   Signed, Signed,
-                        Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
-constexpr Op kNarrow[] = {NarrowChar, NarrowChar, NarrowString, NarrowString, Signed, Signed,
-                          Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
+// One handler per letter, in the order of kLetters.
+//                         c                C               s                 S
+//                         d               i               u                 x               X
+//                         l                h                 -        #        0
+constexpr Op kPlain[] = {Op::narrow_char, Op::wide_char,   Op::narrow_string, Op::wide_string,
+                         Op::signed_int,  Op::signed_int,  Op::unsigned_int,  Op::hex_lower,  Op::hex_upper,
+                         Op::switch_wide, Op::switch_narrow, Op::end, Op::end, Op::end};
+constexpr Op kWide[] = {Op::wide_char,   Op::wide_char,   Op::wide_string,   Op::wide_string,
+                        Op::signed_int,  Op::signed_int,  Op::unsigned_int,  Op::hex_lower,  Op::hex_upper,
+                        Op::switch_wide, Op::switch_narrow, Op::end, Op::end, Op::end};
+constexpr Op kNarrow[] = {Op::narrow_char, Op::narrow_char, Op::narrow_string, Op::narrow_string,
+                          Op::signed_int,  Op::signed_int,  Op::unsigned_int,  Op::hex_lower,  Op::hex_upper,
+                          Op::switch_wide, Op::switch_narrow, Op::end, Op::end, Op::end};
 // The plain table of the wide form: 'c' and 's' are wide there, 'C' and 'S' narrow.
-constexpr Op kPlainWide[] = {WideChar, NarrowChar, WideString, NarrowString, Signed, Signed,
-                             Unsigned, HexLower, HexUpper, SwitchWide, SwitchNarrow, End, End, End};
+constexpr Op kPlainWide[] = {Op::wide_char,   Op::narrow_char, Op::wide_string,   Op::narrow_string,
+                             Op::signed_int,  Op::signed_int,  Op::unsigned_int,  Op::hex_lower,  Op::hex_upper,
+                             Op::switch_wide, Op::switch_narrow, Op::end, Op::end, Op::end};
 static_assert(sizeof kPlain == kLetterCount && sizeof kWide == kLetterCount &&
               sizeof kNarrow == kLetterCount && sizeof kPlainWide == kLetterCount,
               "one handler per letter");
@@ -123,23 +129,23 @@ template <typename Unit>
 Unit* run(Op op, Unit* o, uintptr_t a) {
   uint32_t v = static_cast<uint32_t>(a);
   switch (op) {
-    case NarrowChar:
+    case Op::narrow_char:
       if (v & 0xFF) *o++ = from_narrow<Unit>(static_cast<uint8_t>(v));
       return o;
-    case WideChar:
+    case Op::wide_char:
       if (v & 0xFFFF) *o++ = from_wide<Unit>(static_cast<uint16_t>(v));
       return o;
-    case NarrowString: return put_narrow(o, reinterpret_cast<const char*>(a));
-    case WideString: return put_wide(o, reinterpret_cast<const uint16_t*>(a));
-    case Signed:
+    case Op::narrow_string: return put_narrow(o, reinterpret_cast<const char*>(a));
+    case Op::wide_string: return put_wide(o, reinterpret_cast<const uint16_t*>(a));
+    case Op::signed_int:
       if (static_cast<int32_t>(v) < 0) {
         *o++ = '-';
         v = 0u - v;  // the magnitude, also of -2147483648
       }
       return put_unsigned(o, v);
-    case Unsigned: return put_unsigned(o, v);
-    case HexLower: return put_hex(o, v, "0123456789abcdef");
-    case HexUpper: return put_hex(o, v, "0123456789ABCDEF");
+    case Op::unsigned_int: return put_unsigned(o, v);
+    case Op::hex_lower: return put_hex(o, v, "0123456789abcdef");
+    case Op::hex_upper: return put_hex(o, v, "0123456789ABCDEF");
     default: return o;
   }
 }
@@ -166,10 +172,10 @@ int format_units(Unit* out, const Unit* format, const uintptr_t* args, const Op*
         break;
       }
       Op op = table[pos];
-      if (op == SwitchWide) table = kWide;
-      else if (op == SwitchNarrow) table = kNarrow;
+      if (op == Op::switch_wide) table = kWide;
+      else if (op == Op::switch_narrow) table = kNarrow;
       else {
-        if (op != End) o = run(op, o, *args++);
+        if (op != Op::end) o = run(op, o, *args++);
         break;
       }
     }

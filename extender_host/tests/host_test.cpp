@@ -61,4 +61,47 @@ TEST(Host, DeliveredInterruptRunsTheVectorAndKeepsRegisters) {
   EXPECT_EQ(host_counts[0x09], 2u);
 }
 
+TEST(Host, DosClockAndPsp) {
+  host::install();
+  uint32_t eax = 0x2A00, ecx = 0, edx = 0;
+  __asm__ volatile("int $0x21" : "+a"(eax), "+c"(ecx), "+d"(edx));
+  EXPECT_GE(ecx & 0xFFFF, 2020u);
+  EXPECT_GE(edx >> 8 & 0xFF, 1u);
+  EXPECT_LE(edx >> 8 & 0xFF, 12u);
+  EXPECT_GE(edx & 0xFF, 1u);
+  EXPECT_LE(edx & 0xFF, 31u);
+  eax = 0x2C00, ecx = 0, edx = 0;
+  __asm__ volatile("int $0x21" : "+a"(eax), "+c"(ecx), "+d"(edx));
+  EXPECT_LT(ecx >> 8 & 0xFF, 24u);
+  EXPECT_LT(ecx & 0xFF, 60u);
+  EXPECT_LT(edx >> 8 & 0xFF, 60u);
+  EXPECT_LT(edx & 0xFF, 100u);
+  uint32_t ebx = 0;
+  eax = 0x6200;
+  __asm__ volatile("int $0x21" : "+a"(eax), "+b"(ebx));
+  EXPECT_NE(ebx & 0xFFFF, 0u);
+}
+
+// As a 486, CPUID answers family 4 without a time-stamp counter, and an RDTSC is recorded and
+// skipped; the machine's own processor answers again afterwards.
+TEST(Host, EmulatedProcessorIsA486WithoutTimeStampCounter) {
+  host::install();
+  if (!host::set_processor(host::Processor::i486)) GTEST_SKIP() << "no CPUID faulting on this machine";
+  uint32_t eax = 1, ebx, ecx = 0, edx;
+  __asm__ volatile("cpuid" : "+a"(eax), "=b"(ebx), "+c"(ecx), "=d"(edx));
+  EXPECT_EQ(eax >> 8 & 0xF, 4u);
+  EXPECT_EQ(edx & (1u << 4), 0u);
+  uint32_t lo = 1, hi = 1;
+  __asm__ volatile("rdtsc" : "=a"(lo), "=d"(hi));
+  EXPECT_TRUE(host::set_processor(host::Processor::machine));
+  EXPECT_EQ(lo | hi, 0u);
+  ASSERT_EQ(host::lacking_instructions().size(), 1u);
+  EXPECT_STREQ(host::lacking_instructions()[0].name, "rdtsc");
+  eax = 1;
+  __asm__ volatile("cpuid" : "+a"(eax), "=b"(ebx), "+c"(ecx), "=d"(edx));
+  EXPECT_NE(edx & (1u << 4), 0u);
+  __asm__ volatile("rdtsc" : "=a"(lo), "=d"(hi));
+  EXPECT_EQ(host::lacking_instructions().size(), 1u);
+}
+
 }  // namespace

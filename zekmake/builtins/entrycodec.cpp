@@ -1,6 +1,7 @@
 // entrycodec.cpp -- whole-entry deflate and inflate through libdeflate, with buffers reused from
 // entry to entry and a guard that keeps libdeflate's CPUID probe off processors without CPUID.
 #include "builtins/entrycodec.h"
+#include "freestanding/cpu.h"
 
 #include <libdeflate.h>
 #include <stdlib.h>
@@ -23,24 +24,13 @@ void codec_set_allocator(void* (*allocate)(size_t), void (*release)(void*)) {
 
 #if defined(__i386__)
 // libdeflate picks its SSE2, PCLMUL, AVX2 and BMI2 routines from CPUID on first use and marks the
-// answer with its high bit. A 386 or early 486 has no CPUID (the ID flag, bit 21 of EFLAGS, cannot
-// be changed there): the answer is then set to "known, no features" so that CPUID never runs.
+// answer with its high bit. A 386 or early 486 has no CPUID (freestanding/cpu.h checks): the answer
+// is then set to "known, no features" so that CPUID never runs.
 extern "C" volatile uint32_t libdeflate_x86_cpu_features;
-enum : uint32_t { FEATURES_KNOWN = 0x80000000u, ID_FLAG = 1u << 21 };
-
-static int has_cpuid() {
-  uint32_t before, after;
-  __asm__ volatile(
-      "pushfl\n\tpopl %0\n\tmovl %0, %1\n\txorl %2, %1\n\tpushl %1\n\tpopfl\n\t"
-      "pushfl\n\tpopl %1\n\tpushl %0\n\tpopfl"
-      : "=&r"(before), "=&r"(after)
-      : "i"(ID_FLAG)
-      : "cc");
-  return ((before ^ after) & ID_FLAG) != 0;
-}
+enum : uint32_t { FEATURES_KNOWN = 0x80000000u };
 
 static void guard_cpu_probe() {
-  if (!libdeflate_x86_cpu_features && !has_cpuid()) libdeflate_x86_cpu_features = FEATURES_KNOWN;
+  if (!libdeflate_x86_cpu_features && !cpu_has(CpuFeature::cpuid)) libdeflate_x86_cpu_features = FEATURES_KNOWN;
 }
 #else
 static void guard_cpu_probe() {}
