@@ -109,8 +109,8 @@ ThreadHeap* own_heap() {
 // the system refuses, the thread's empty pages go back and the request is tried once more.
 void* span_block(size_t size, ThreadHeap* h) {
   lock();
-  void* p = span_alloc(size, policy_slack(), policy_now());
-  if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_slack(), policy_now());
+  void* p = span_alloc(size, policy_budget(), policy_now());
+  if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_budget(), policy_now());
   policy_watch_started();
   unlock();
   return p;
@@ -177,7 +177,11 @@ __attribute__((always_inline)) inline void* alloc_block(size_t size) {
 __attribute__((always_inline)) inline void free_block(void* block) {
   if (Page* p = page_of(block)) {
     ThreadHeap* h = quick_heap();
-    if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h && !p->in_full && p->used > 1 && count_call(h)) {
+    // The owner frees onto the page's list, unless the page is full or would empty without being
+    // the one its class allocates from (only the current page stays when empty). Frees are not
+    // counted for the clock: the calls that allocate are.
+    if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h && !p->in_full &&
+        (p->used > 1 || h->current[p->cls] == p)) {
       FreeCell* cell = static_cast<FreeCell*>(block);
       cell->next = p->free;
       p->free = cell;
@@ -202,7 +206,7 @@ bool resize_in_place(void* block, size_t n) {
     return n <= have && n * 2 > have;   // shrunk to half or less, it moves to a smaller class
   }
   lock();
-  bool done = span_resize(block, n, policy_slack(), policy_now());
+  bool done = span_resize(block, n, policy_budget(), policy_now());
   bool look = policy_watch_started();
   unlock();
   if (look) heaps_look_soon();

@@ -8,18 +8,17 @@ namespace cellar {
 
 namespace {
 
-uint32_t clock_ms;   // the last clock read, by any thread
 int watching;        // nearly empty, much waiting to go back: every call looks at the clock
 
 bool should_watch() { return spans.in_use < kRules.watch_below && span_free_committed() > kRules.watch_free; }
 
 }  // namespace
 
-uint32_t policy_now() { return __atomic_load_n(&clock_ms, __ATOMIC_RELAXED); }
+uint32_t policy_now() { return tick_ms(); }
 
-size_t policy_slack() {
-  size_t share = spans.in_use / kRules.slack_share;
-  return share > kRules.slack_least ? share : kRules.slack_least;
+size_t policy_budget() {
+  size_t share = spans.in_use_high / kRules.budget_share;
+  return spans.in_use_high + (share > kRules.budget_least ? share : kRules.budget_least);
 }
 
 bool policy_watch_started() {
@@ -30,8 +29,7 @@ bool policy_watch_started() {
 }
 
 unsigned policy_tick() {
-  uint32_t now = tick_ms();
-  __atomic_store_n(&clock_ms, now, __ATOMIC_RELAXED);
+  uint32_t now = policy_now();
   uint32_t oldest;
   if (span_oldest(&oldest) && now - oldest >= kRules.quiet_ms) {
     lock();

@@ -3,8 +3,8 @@
 // Free pages go back once they have stayed free for a quiet delay, looked at during later calls:
 // each thread looks at the clock once every few hundred calls, and every call does while the heap
 // is nearly empty with much waiting to go back, so a heap that has been emptied gives back at its
-// first call after the delay. Before the heap commits more, free memory beyond a share of the
-// bytes in use goes back first, oldest first, which bounds what a heap commits at its peak.
+// first call after the delay. A heap that would commit more than a share beyond the most it has
+// held in use gives back its oldest free pages first, which bounds what it commits at its peak.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -19,12 +19,14 @@ struct GiveBackRules {
   // Calls of a thread between looks at the clock: far fewer than a delay's worth of calls, and one
   // clock read in so many calls costs nothing measurable.
   unsigned check_every;
-  // Before the heap commits more, free committed memory beyond 1/slack_share of the bytes in use
-  // goes back: what is committed stays near 1.125 times what is in use, leaving room for size
-  // rounding and partly filled pages within 1.3.
-  unsigned slack_share;
-  // ... and beyond this many bytes: a small heap does not trade page faults for so little.
-  size_t slack_least;
+  // The shared regions commit up to the most bytes they have held in use and 1/budget_share
+  // more; past that, the heap gives back its oldest free pages before it commits more. Holes left
+  // by blocks that moved then cost the peak at most an eighth, leaving room for size rounding
+  // and partly filled pages within 1.3 times the live bytes; below its peak a heap refills its
+  // holes and pays no page faults.
+  unsigned budget_share;
+  // ... and at least this many bytes more: a small heap does not trade page faults for so little.
+  size_t budget_least;
   // With fewer bytes than this in use, and more than watch_free free and committed, every call
   // looks at the clock: an emptied heap then keeps at most about 1 MB after its first call past
   // the delay, and a busy heap never pays for the clock on every call.
@@ -35,16 +37,17 @@ struct GiveBackRules {
 constexpr GiveBackRules kRules = {
     150,          // quiet_ms
     256,          // check_every
-    8,            // slack_share
-    256u << 10,   // slack_least
+    8,            // budget_share
+    256u << 10,   // budget_least
     1u << 20,     // watch_below
     512u << 10,   // watch_free
 };
 
-// The clock as last read (ms), which stamps the spans that are freed.
+// The clock now (ms), which stamps the spans that are freed: read afresh, since a stamp that lags
+// would give a span back as soon as it is freed.
 uint32_t policy_now();
-// Free committed bytes that may stay when the heap commits more. Under the lock.
-size_t policy_slack();
+// The bytes the shared regions may commit before the oldest free pages go back. Under the lock.
+size_t policy_budget();
 // After span blocks were allocated or freed, under the lock: true when the heap has just become
 // nearly empty with much waiting to go back, so that every thread should look at the clock at
 // its next call.

@@ -250,17 +250,17 @@ void give_back_block(Block* b) {
   if (from < to) region_decommit(r, from, to);
 }
 
-// Gives back the oldest free pages until at most `slack` free bytes stay committed (or no queued
-// span is left).
-void trim_to(size_t slack) {
-  while (f.q_head && span_free_committed() > slack) give_back_block(f.q_head);
+// Gives back the oldest free pages until `need` more bytes can be committed within `budget` bytes
+// committed in the shared regions (or no queued span is left).
+void trim_to(size_t budget, size_t need) {
+  while (f.q_head && regions.shared_committed + need > budget) give_back_block(f.q_head);
 }
 
 // Makes bytes [from, to) of a shared region committed where pages were given back, and while at it
 // up to kCommitStep bytes from `from` on if they lie before `limit` (the end of the free space being
 // taken), so that a block carved off piece by piece does not cost a system call per page. False
 // when the system refuses.
-bool ensure_committed(const void* from, const void* to, const void* limit, size_t slack) {
+bool ensure_committed(const void* from, const void* to, const void* limit, size_t budget) {
   if (!regions.holes) return true;
   Region* r = region_of(from);
   size_t start = size_t(bytes(const_cast<void*>(from)) - bytes(r));
@@ -269,23 +269,22 @@ bool ensure_committed(const void* from, const void* to, const void* limit, size_
   size_t ahead = start + kCommitStep < most ? start + kCommitStep : most;
   if (ahead > end) end = ahead;
   size_t first = start / kPageSize, last = (end + kPageSize - 1) / kPageSize;
-  for (size_t page = first; page < last; ++page) {
-    if (page_committed(r, page)) continue;
-    trim_to(slack);
-    return region_recommit(r, first, last);
-  }
-  return true;
+  size_t missing = 0;
+  for (size_t page = first; page < last; ++page) missing += !page_committed(r, page);
+  if (!missing) return true;
+  trim_to(budget, missing * kPageSize);
+  return region_recommit(r, first, last);
 }
 
 // Commits at least `need` more bytes at the end of region `r`, in steps of kCommitStep where the
 // reservation and the system allow. The new space, merged with a free last block, is filed and
 // returned; NULL when the region cannot grow that far.
-Block* extend_region(Region* r, size_t need, size_t slack, uint32_t now) {
+Block* extend_region(Region* r, size_t need, size_t budget, uint32_t now) {
   size_t room = r->reserved - r->committed;
   need = round_up(need, kPageSize);
   if (need > room) return nullptr;
   size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
-  trim_to(slack);
+  trim_to(budget, step);
   Block* b = sentinel_of(r);   // the old sentinel heads the new space
   if (!region_extend(r, step) && (step == need || !region_extend(r, need))) return nullptr;
   b->size = size_t(bytes(sentinel_of(r)) - bytes(b) - W) | (b->size & kPrevFree);
@@ -306,12 +305,12 @@ Block* lay_out(Region* r) {
 
 // A free block of at least `size` bytes made from new address space, not on any list. The newest
 // region grows first; when it is full, a new one is reserved and the old one's tail stays filed.
-Block* grow(size_t size, size_t slack, uint32_t now) {
+Block* grow(size_t size, size_t budget, uint32_t now) {
   if (Region* r = f.top) {
     Block* s = sentinel_of(r);
     Block* last = prev_is_free(s) ? s->prev_phys : nullptr;
     size_t have = last ? block_size(last) : 0;
-    Block* b = have >= size ? last : extend_region(r, last ? size - have : size + W, slack, now);
+    Block* b = have >= size ? last : extend_region(r, last ? size - have : size + W, budget, now);
     if (b) {
       remove_free(b);
       return b;
@@ -319,7 +318,7 @@ Block* grow(size_t size, size_t slack, uint32_t now) {
   }
   size_t commit = round_up(size + kRegionOverhead, kPageSize);
   if (commit < kCommitStep) commit = kCommitStep;
-  trim_to(slack);
+  trim_to(budget, commit);
   Region* r = region_new(kRegionSize, commit, true);
   if (!r) r = region_new(round_up(commit, kReserveGrain), commit, true);   // short of address space
   if (!r) return nullptr;
@@ -351,12 +350,12 @@ bool huge_resize(Region* r, size_t size) {
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes; false when pages it
 // gave back cannot be committed again.
-bool absorb_next(Block* b, size_t size, size_t slack, uint32_t now) {
+bool absorb_next(Block* b, size_t size, size_t budget, uint32_t now) {
   Block* n = next_phys(b);
   char* end = bytes(b) + W + size + kHeadWords * W;
   char* limit = bytes(next_phys(n));
   remove_free(n);
-  if (!ensure_committed(n, end < limit ? end : limit, limit, slack)) {
+  if (!ensure_committed(n, end < limit ? end : limit, limit, budget)) {
     file(n, now);
     return false;
   }
@@ -365,6 +364,7 @@ bool absorb_next(Block* b, size_t size, size_t slack, uint32_t now) {
   set_used(b);
   split_tail(b, size, now);
   spans.in_use += block_size(b) - have;
+  if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
   return true;
 }
 
@@ -378,20 +378,21 @@ bool span_oldest(uint32_t* stamp) {
   return true;
 }
 
-void* span_alloc(size_t size, size_t slack, uint32_t now) {
+void* span_alloc(size_t size, size_t budget, uint32_t now) {
   if (size > kNormalMax) return huge_alloc(size);
   Block* b = take_free(size);
-  if (!b) b = grow(size, slack, now);
+  if (!b) b = grow(size, budget, now);
   if (!b) return nullptr;
   char* end = bytes(b) + W + size + kHeadWords * W;   // the block and the head of what is cut off behind it
   char* next = bytes(next_phys(b));
-  if (!ensure_committed(b, end < next ? end : next, next, slack)) {
+  if (!ensure_committed(b, end < next ? end : next, next, budget)) {
     file(b, now);
     return nullptr;
   }
   set_used(b);
   split_tail(b, size, now);
   spans.in_use += W + block_size(b);
+  if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
   return payload(b);
 }
 
@@ -409,7 +410,7 @@ void span_free(void* p, uint32_t now) {
   file(b, now);
 }
 
-bool span_resize(void* p, size_t size, size_t slack, uint32_t now) {
+bool span_resize(void* p, size_t size, size_t budget, uint32_t now) {
   Block* b = block_of(p);
   if (is_huge(b)) return size > kNormalMax && huge_resize(region_of_huge(b), size);
   if (size > kNormalMax) return false;
@@ -425,9 +426,9 @@ bool span_resize(void* p, size_t size, size_t slack, uint32_t now) {
     // The last block of the growing region: commit behind it.
     Block* s = f.top ? sentinel_of(f.top) : nullptr;
     if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
-    if (!extend_region(f.top, n == s ? size - have : size - reach, slack, now)) return false;
+    if (!extend_region(f.top, n == s ? size - have : size - reach, budget, now)) return false;
   }
-  return absorb_next(b, size, slack, now);
+  return absorb_next(b, size, budget, now);
 }
 
 size_t span_usable(const void* p) { return block_size(block_of(p)); }

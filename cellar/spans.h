@@ -3,8 +3,9 @@
 // of their own. Every small-block page is one span; so is every block above the small sizes.
 //
 // Free pages go back only when told: `span_give_back` gives the pages of the free spans that have
-// stayed free long enough, `slack` arguments say how much free committed memory may stay when the
-// heap is about to commit more. The span layer decides nothing of when; callers hold the lock.
+// stayed free long enough, and `budget` arguments say how many bytes the shared regions may have
+// committed before the oldest free pages go back to make room for more. The span layer decides
+// nothing of when; callers hold the lock.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -18,7 +19,8 @@ const size_t kNormalMax = kHugeMin - W - kMinSize; // larger requests get one
 
 struct SpanTotals {
   size_t in_use;   // bytes of span blocks in use in the shared regions, their size words included
-  size_t huge;     // blocks with a region of their own
+  size_t in_use_high;   // the most in_use has been
+  size_t huge;          // blocks with a region of their own
 };
 extern SpanTotals spans;
 
@@ -28,13 +30,14 @@ size_t span_free_committed();
 bool span_oldest(uint32_t* stamp);
 
 // A block of at least `size` usable bytes (a multiple of W, at least kMinSize); NULL when the
-// system refuses. Before it commits more, free pages beyond `slack` bytes go back, oldest first.
+// system refuses. Where it would commit beyond `budget` bytes in the shared regions, the oldest
+// free pages go back first.
 // `now` stamps the free space it leaves behind.
-void* span_alloc(size_t size, size_t slack, uint32_t now);
+void* span_alloc(size_t size, size_t budget, uint32_t now);
 // Frees block `p`, merging it with its free neighbours; its pages stay committed until given back.
 void span_free(void* p, uint32_t now);
 // Grows or shrinks block `p` where it lies to `size` usable bytes; false when there is no room.
-bool span_resize(void* p, size_t size, size_t slack, uint32_t now);
+bool span_resize(void* p, size_t size, size_t budget, uint32_t now);
 size_t span_usable(const void* p);
 // Gives back the pages of every span free since before `before` (its stamp older than that), and
 // releases the regions that are wholly free, except the one that grows.

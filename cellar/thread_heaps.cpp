@@ -63,11 +63,12 @@ void unfile_full(ThreadHeap* h, Page* p) {
 
 inline bool has_room(const Page* p) { return p->free || p->bump + page_stride(p) <= p->end; }
 
-// A page that has just become empty goes back to the spans, unless it is its class's only page in
-// a thread's heap (kept for the next block of its size).
+// A page that has just become empty goes back to the spans, unless it is the page its class
+// allocates from in a thread's heap (kept for the next block of its size: a thread that takes and
+// frees one block at a time pays nothing for pages).
 void page_emptied(ThreadHeap* h, Page* p, bool locked) {
   ClassPages& cp = h->classes[p->cls];
-  if (h != &locked_heap && cp.head == p && !p->next && !cp.full) return;
+  if (h != &locked_heap && cp.head == p) return;
   unlink(&cp.head, p);
   set_current(h, p->cls);
   page_release(p, locked);
@@ -171,8 +172,9 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
     push(&cp.full, p);
   }
   if (!locked) lock();
-  void* span = span_alloc(page_span_size(c), policy_slack(), policy_now());
-  if (!span && heap_drop_empty(h)) span = span_alloc(page_span_size(c), policy_slack(), policy_now());
+  void* span = span_alloc(page_span_size(c), policy_budget(), policy_now());
+  if (!span && heap_drop_empty(h)) span = span_alloc(page_span_size(c), policy_budget(), policy_now());
+  policy_watch_started();   // a heap that fills again stops watching the clock at every call
   if (!locked) unlock();
   if (!span) return nullptr;
   Page* p = page_format(span, c, h);
