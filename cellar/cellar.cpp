@@ -8,6 +8,18 @@
 namespace cellar {
 
 void* pages_reserve(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }
+// Reserves twice as much to find an aligned address inside, gives that back and reserves at the
+// address; another thread may take it meanwhile, so it tries a few times.
+void* pages_reserve_aligned(size_t bytes, size_t align) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    char* probe = static_cast<char*>(VirtualAlloc(nullptr, bytes + align, MEM_RESERVE, PAGE_NOACCESS));
+    if (!probe) return nullptr;
+    char* at = reinterpret_cast<char*>((reinterpret_cast<size_t>(probe) + align - 1) & ~(align - 1));
+    VirtualFree(probe, 0, MEM_RELEASE);
+    if (void* p = VirtualAlloc(at, bytes, MEM_RESERVE, PAGE_NOACCESS)) return p;
+  }
+  return nullptr;
+}
 bool pages_commit(void* at, size_t bytes) { return VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
 void pages_decommit(void* at, size_t bytes) { VirtualFree(at, bytes, MEM_DECOMMIT); }
 void pages_release(void* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }

@@ -109,8 +109,8 @@ ThreadHeap* own_heap() {
 // the system refuses, the thread's empty pages go back and the request is tried once more.
 void* span_block(size_t size, ThreadHeap* h) {
   lock();
-  void* p = span_alloc(size, policy_budget(), policy_now());
-  if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_budget(), policy_now());
+  void* p = span_alloc(size, policy_budget());
+  if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_budget());
   policy_watch_started();
   unlock();
   return p;
@@ -118,7 +118,7 @@ void* span_block(size_t size, ThreadHeap* h) {
 
 void free_span_block(void* p) {
   lock();
-  span_free(p, policy_now());
+  span_free(p);
   bool look = policy_watch_started();
   unlock();
   if (look) heaps_look_soon();
@@ -206,7 +206,7 @@ bool resize_in_place(void* block, size_t n) {
     return n <= have && n * 2 > have;   // shrunk to half or less, it moves to a smaller class
   }
   lock();
-  bool done = span_resize(block, n, policy_budget(), policy_now());
+  bool done = span_resize(block, n, policy_budget());
   bool look = policy_watch_started();
   unlock();
   if (look) heaps_look_soon();

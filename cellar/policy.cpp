@@ -14,8 +14,6 @@ bool should_watch() { return spans.in_use < kRules.watch_below && span_free_comm
 
 }  // namespace
 
-uint32_t policy_now() { return tick_ms(); }
-
 size_t policy_budget() {
   size_t share = spans.in_use_high / kRules.budget_share;
   return spans.in_use_high + (share > kRules.budget_least ? share : kRules.budget_least);
@@ -29,14 +27,11 @@ bool policy_watch_started() {
 }
 
 unsigned policy_tick() {
-  uint32_t now = policy_now();
-  uint32_t oldest;
-  if (span_oldest(&oldest) && now - oldest >= kRules.quiet_ms) {
-    lock();
-    span_give_back(now - kRules.quiet_ms + 1);
-    policy_watch_started();
-    unlock();
-  }
+  uint32_t now = tick_ms();
+  lock();
+  span_give_back(now - kRules.quiet_ms + 1);
+  policy_watch_started();
+  unlock();
   return __atomic_load_n(&watching, __ATOMIC_RELAXED) ? 1 : kRules.check_every;
 }
 

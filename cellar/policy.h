@@ -43,17 +43,14 @@ constexpr GiveBackRules kRules = {
     512u << 10,   // watch_free
 };
 
-// The clock now (ms), which stamps the spans that are freed: read afresh, since a stamp that lags
-// would give a span back as soon as it is freed.
-uint32_t policy_now();
 // The bytes the shared regions may commit before the oldest free pages go back. Under the lock.
 size_t policy_budget();
 // After span blocks were allocated or freed, under the lock: true when the heap has just become
 // nearly empty with much waiting to go back, so that every thread should look at the clock at
 // its next call.
 bool policy_watch_started();
-// Looks at the clock; gives back (taking the lock) the pages that have stayed free for the delay.
-// Returns how many calls the thread makes before it looks again.
+// Looks at the clock and gives back, under the lock, the pages that have stayed free for the delay. Returns how many calls the thread makes
+// before it looks again.
 unsigned policy_tick();
 
 }  // namespace cellar

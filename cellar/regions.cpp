@@ -4,12 +4,20 @@
 namespace cellar {
 
 RegionTotals regions;
+uint32_t shared_region_bits[kRegionSlots / 32];
 
 namespace {
 
 inline void page_set(Region* r, size_t page, bool on) {
   if (on) r->pages[page / 32] |= 1u << (page % 32);
   else r->pages[page / 32] &= ~(1u << (page % 32));
+}
+
+void mark_shared(Region* r, bool on) {
+  size_t slot = reinterpret_cast<size_t>(r) >> kRegionShift;
+  uint32_t bits = __atomic_load_n(&shared_region_bits[slot / 32], __ATOMIC_RELAXED);
+  bits = on ? bits | (1u << (slot % 32)) : bits & ~(1u << (slot % 32));
+  __atomic_store_n(&shared_region_bits[slot / 32], bits, __ATOMIC_RELAXED);
 }
 
 inline bool within_limit(size_t n) { return !regions.commit_limit || regions.committed + n <= regions.commit_limit; }
@@ -22,7 +30,7 @@ void mark(Region* r, size_t from, size_t to, bool on) {
 
 Region* region_new(size_t reserve, size_t commit, bool shared) {
   if (!within_limit(commit)) return nullptr;
-  void* base = pages_reserve(reserve);
+  void* base = shared ? pages_reserve_aligned(reserve, kRegionSize) : pages_reserve(reserve);
   if (!base) return nullptr;
   if (!pages_commit(base, commit)) {
     pages_release(base, reserve);
@@ -39,6 +47,8 @@ Region* region_new(size_t reserve, size_t commit, bool shared) {
   if (shared) {
     mark(r, 0, commit / kPageSize, true);
     regions.shared_committed += commit;
+    for (void*& page : r->page_map) page = nullptr;
+    mark_shared(r, true);
   }
   return r;
 }
@@ -57,6 +67,7 @@ void region_drop(Region* r) {
     regions.holes -= holes;
     committed -= holes * kPageSize;
     regions.shared_committed -= committed;
+    mark_shared(r, false);
   }
   regions.committed -= committed;
   regions.reserved -= r->reserved;

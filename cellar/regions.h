@@ -3,7 +3,10 @@
 //
 // A shared region holds many blocks of the span layer and may give pages back below its frontier
 // (`committed`: nothing beyond it is committed); bit n of `pages` is set while page n is
-// committed. A dedicated region holds one huge block, every page below its frontier committed.
+// committed. Shared regions start at multiples of kRegionSize and are marked in a map of the
+// address space, so an address finds its shared region, and `page_map` says which small-block
+// page (if any) each of its system pages belongs to. A dedicated region holds one huge block,
+// every page below its frontier committed.
 // The region layer counts what is committed and reserved; it knows nothing of blocks. Callers hold
 // the heap's lock.
 #pragma once
@@ -13,8 +16,11 @@
 
 namespace cellar {
 
-const size_t kRegionSize = 16u << 20;                  // address space a shared region reserves
+const unsigned kRegionShift = 24;
+const size_t kRegionSize = size_t(1) << kRegionShift;   // address space a shared region reserves
 const size_t kRegionPages = kRegionSize / kPageSize;
+// Shared regions the address space can hold: all of 4 GB, or the 47 bits of a 64-bit user space.
+const size_t kRegionSlots = size_t(1) << ((sizeof(void*) == 4 ? 32 : 47) - kRegionShift);
 
 struct Region {
   Region* next;       // every region, newest first
@@ -22,6 +28,7 @@ struct Region {
   size_t committed;   // the frontier
   bool shared;
   uint32_t pages[kRegionPages / 32];   // shared regions only
+  void* page_map[kRegionPages];        // the small-block page each system page belongs to, or NULL
 };
 
 struct RegionTotals {
@@ -32,14 +39,24 @@ struct RegionTotals {
   size_t commit_limit;       // the test build refuses commits beyond this (0: none)
 };
 extern RegionTotals regions;
+extern uint32_t shared_region_bits[kRegionSlots / 32];   // bit n: a shared region starts at n << kRegionShift
+
+// The shared region holding address `p`; NULL when `p` lies in none. Needs no lock (the caller holds
+// a block in that region, so the region stays).
+inline Region* shared_region_of(const void* p) {
+  size_t slot = reinterpret_cast<size_t>(p) >> kRegionShift;
+  if (slot >= kRegionSlots) return nullptr;
+  if (!(__atomic_load_n(&shared_region_bits[slot / 32], __ATOMIC_RELAXED) & (1u << (slot % 32)))) return nullptr;
+  return reinterpret_cast<Region*>(reinterpret_cast<size_t>(p) & ~(kRegionSize - 1));
+}
 
 inline char* bytes(void* p) { return static_cast<char*>(p); }
 inline size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
 
 inline bool page_committed(const Region* r, size_t page) { return r->pages[page / 32] & (1u << (page % 32)); }
 
-// Reserves `reserve` bytes (a multiple of kReserveGrain) and commits the first `commit`; NULL when
-// the system refuses.
+// Reserves `reserve` bytes (a multiple of kReserveGrain, at most kRegionSize for a shared region)
+// and commits the first `commit`; NULL when the system refuses.
 Region* region_new(size_t reserve, size_t commit, bool shared);
 // Returns region `r` to the system, whatever it holds.
 void region_drop(Region* r);

@@ -3,8 +3,7 @@
 // Usable sizes go by one word (W, 4 bytes in the 32-bit build) from 12 to 64 bytes (where a
 // program's small records and strings are thickest, so no byte is rounded away there), then by
 // eight steps per power of two up to kSmallMax, 1024 bytes (at most 1/8 rounded away, 1/16 on
-// average). Each block carries one word in front of it that names its page, so a page holds
-// blocks of stride usable + W.
+// average). A page holds its blocks side by side, with nothing between them.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

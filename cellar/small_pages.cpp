@@ -3,6 +3,17 @@
 
 namespace cellar {
 
+namespace {
+
+// Names `page` (or NULL) in the page map for each system page of page `p`.
+void map_pages(Page* p, Page* page) {
+  Region* r = shared_region_of(p);
+  size_t first = size_t(reinterpret_cast<char*>(p) - reinterpret_cast<char*>(r)) / kPageSize;
+  for (size_t k = first; k < first + page_system_pages(p->cls); ++k) r->page_map[k] = page;
+}
+
+}  // namespace
+
 Page* page_format(void* span, unsigned c, PageOwner* owner) {
   Page* p = static_cast<Page*>(span);
   *p = Page();
@@ -11,8 +22,11 @@ Page* page_format(void* span, unsigned c, PageOwner* owner) {
   p->bump = page_first_block(p);
   size_t stride = page_stride(p);
   p->end = p->bump + (page_span_size(c) - size_t(p->bump - static_cast<char*>(span))) / stride * stride;
+  map_pages(p, p);
   return p;
 }
+
+void page_unmap(Page* p) { map_pages(p, nullptr); }
 
 bool page_carve(Page* p) {
   size_t stride = page_stride(p);
@@ -23,8 +37,7 @@ bool page_carve(Page* p) {
   FreeCell* first = nullptr;
   FreeCell** link = &first;
   do {
-    *reinterpret_cast<size_t*>(p->bump) = reinterpret_cast<size_t>(p) | 1;
-    FreeCell* cell = reinterpret_cast<FreeCell*>(p->bump + W);
+    FreeCell* cell = reinterpret_cast<FreeCell*>(p->bump);
     *link = cell;
     link = &cell->next;
     p->bump += stride;

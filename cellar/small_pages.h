@@ -1,9 +1,10 @@
 // small_pages.h -- the size-class pages: each page is one span holding blocks of one class, with
 // its own list of free blocks, so that a small allocation or free is a few instructions.
 //
-// The word in front of every block holds its page's address with bit 0 set (a span block in use
-// never has bit 0 set in its size word), so a block finds its page from its address. Blocks are
-// carved from the page's untouched end a system page at a time, as they are needed.
+// A page is a span of whole system pages starting on one, and its shared region's page map names
+// it for each of them: a block finds its page from its address alone (the region from the address's
+// top bits, the page from the map), without reading the block. Blocks are carved from the page's
+// untouched end a system page at a time, as they are needed.
 //
 // A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`, `used` and
 // `in_full`; another thread frees a block by pushing it onto `thread_free` with an interlocked
@@ -16,6 +17,7 @@
 #pragma once
 #include <stddef.h>
 #include "size_classes.h"
+#include "regions.h"
 #include "spans.h"
 
 namespace cellar {
@@ -45,24 +47,29 @@ struct Page {
   Page* prev;
 };
 
-// The span size of a page of class `c`: whole system pages, the span's own word included.
-inline size_t page_span_size(unsigned c) {
-  size_t stride = class_usable(c) + W;
-  size_t n = sizeof(Page) + kPageBlocks * stride + W;
-  return ((n + kPageSize - 1) & ~(kPageSize - 1)) - W;
+// The system pages a page of class `c` spans.
+inline size_t page_system_pages(unsigned c) {
+  return round_up(sizeof(Page) + kPageBlocks * class_usable(c) + W, kPageSize) / kPageSize;
 }
+// Its span's usable bytes: one word short of those pages, the next span's size word ends them, so
+// that a page carved right behind another starts on a system page too.
+inline size_t page_span_size(unsigned c) { return page_system_pages(c) * kPageSize - W; }
 
 // The page of block `p`, or NULL when `p` is a span block of its own.
 inline Page* page_of(const void* p) {
-  size_t word = static_cast<const size_t*>(p)[-1];
-  return word & 1 ? reinterpret_cast<Page*>(word - 1) : nullptr;
+  Region* r = shared_region_of(p);
+  if (!r) return nullptr;
+  return static_cast<Page*>(r->page_map[(reinterpret_cast<size_t>(p) >> 12) & (kRegionPages - 1)]);
 }
 
-inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + ((sizeof(Page) + W - 1) & ~(W - 1)); }
-inline size_t page_stride(const Page* p) { return class_usable(p->cls) + W; }
+inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + round_up(sizeof(Page), W); }
+inline size_t page_stride(const Page* p) { return class_usable(p->cls); }
 
-// Lays out a page of class `c` owned by `owner` over `span` (page_span_size(c) bytes); nothing carved.
+// Lays out a page of class `c` owned by `owner` over `span` (page_span_size(c) bytes starting on a
+// system page of a shared region) and names it in the region's page map; nothing carved.
 Page* page_format(void* span, unsigned c, PageOwner* owner);
+// Takes page `p` out of its region's page map, before its span is freed.
+void page_unmap(Page* p);
 // Carves up to a system page of untouched blocks onto the free list; false when none is left.
 bool page_carve(Page* p);
 // Takes the blocks other threads freed into the page onto its free list; the owner only. Clears

@@ -18,11 +18,13 @@
 // are O(1).
 //
 // A free block of kQueueMin bytes or more may hold whole pages: it stands in a queue, oldest
-// first, with the time it was freed, until its pages are given back (its first kHeadWords words
-// and the page of its successor's header stay committed). Taking it off its list takes it off
-// the queue; merging queues the result afresh.
+// first, until its pages are given back (its first kHeadWords words and the page of its
+// successor's header stay committed). Taking it off its list takes it off the queue; merging
+// queues the result afresh, stamped with the clock (read only for such blocks).
 #include "spans.h"
 #include "regions.h"
+#include "threads.h"
+#include <stddef.h>
 
 namespace cellar {
 
@@ -57,13 +59,14 @@ struct Lists {
   Block* q_head;   // oldest
   Block* q_tail;
   Region* top;     // the newest shared region: the one that grows
-  size_t head_stamp;   // the queue head's stamp, and whether there is one, for readers without
-  int has_head;        // the lock
 };
 Lists f;
 
+// A shared region's header holds its maps; a dedicated one's stops before them.
 const size_t kHeader = (sizeof(Region) + W - 1) & ~(W - 1);
+const size_t kHugeHeader = (offsetof(Region, pages) + W - 1) & ~(W - 1);
 const size_t kRegionOverhead = kHeader + 3 * W;   // header, the first block's size word, sentinel
+const size_t kHugeOverhead = kHugeHeader + 3 * W;
 
 inline size_t block_size(const Block* b) { return b->size & ~kFlags; }
 inline bool is_free(const Block* b) { return b->size & kFree; }
@@ -71,10 +74,10 @@ inline bool prev_is_free(const Block* b) { return b->size & kPrevFree; }
 inline void* payload(Block* b) { return bytes(b) + 2 * W; }
 inline Block* block_of(const void* p) { return reinterpret_cast<Block*>(bytes(const_cast<void*>(p)) - 2 * W); }
 inline Block* next_phys(Block* b) { return reinterpret_cast<Block*>(bytes(b) + W + block_size(b)); }
-inline Block* first_block(Region* r) { return reinterpret_cast<Block*>(bytes(r) + kHeader); }
+inline Block* first_block(Region* r) { return reinterpret_cast<Block*>(bytes(r) + (r->shared ? kHeader : kHugeHeader)); }
 inline Block* sentinel_of(Region* r) { return reinterpret_cast<Block*>(bytes(r) + r->committed - 2 * W); }
 inline bool is_huge(const Block* b) { return block_size(b) >= kHugeMin; }
-inline Region* region_of_huge(Block* b) { return reinterpret_cast<Region*>(bytes(b) - kHeader); }
+inline Region* region_of_huge(Block* b) { return reinterpret_cast<Region*>(bytes(b) - kHugeHeader); }
 inline bool fills_region(Block* b, Region* r) { return b == first_block(r) && next_phys(b) == sentinel_of(r); }
 
 static_assert(sizeof(unsigned long) == sizeof(size_t), "fls works on size_t");
@@ -108,15 +111,11 @@ inline void set_used(Block* b) {
   set_prev_flag(next_phys(b), false);
 }
 
-// Publishes the queue's head for span_oldest.
-void publish_head() {
-  __atomic_store_n(&f.head_stamp, f.q_head ? f.q_head->stamp : 0, __ATOMIC_RELAXED);
-  __atomic_store_n(&f.has_head, f.q_head ? 1 : 0, __ATOMIC_RELAXED);
-}
-
-void enqueue(Block* b, uint32_t now) {
+// Queues free block `b` as the newest, stamped with the clock.
+void enqueue(Block* b) {
   if (block_size(b) < kQueueMin) return;
-  if (f.q_tail && int32_t(now - uint32_t(f.q_tail->stamp)) < 0) now = uint32_t(f.q_tail->stamp);   // clocks read by other threads
+  uint32_t now = tick_ms();
+  if (f.q_tail && int32_t(now - uint32_t(f.q_tail->stamp)) < 0) now = uint32_t(f.q_tail->stamp);   // read by another thread
   b->stamp = now;
   b->q_next = nullptr;
   b->q_prev = f.q_tail;
@@ -124,7 +123,6 @@ void enqueue(Block* b, uint32_t now) {
   else f.q_head = b;
   f.q_tail = b;
   b->queued = 1;
-  if (f.q_head == b) publish_head();
 }
 
 void dequeue(Block* b) {
@@ -134,7 +132,6 @@ void dequeue(Block* b) {
   if (b->q_next) b->q_next->q_prev = b->q_prev;
   else f.q_tail = b->q_prev;
   b->queued = 0;
-  if (!b->q_prev) publish_head();
 }
 
 void insert_free(Block* b) {
@@ -167,10 +164,10 @@ void remove_free(Block* b) {
   }
 }
 
-// Files free block `b` and queues it as freed at `now`.
-inline void file(Block* b, uint32_t now) {
+// Files free block `b` and queues it.
+inline void file(Block* b) {
   insert_free(b);
-  enqueue(b, now);
+  enqueue(b);
 }
 
 // The first filed block in class (fl, sl) or any larger class; NULL when there is none.
@@ -203,7 +200,7 @@ Block* take_free(size_t size) {
 
 // Cuts the tail beyond `size` off block `b` (in use or about to be) when it can stand as a block of
 // its own, merges it with a free successor and files it.
-void split_tail(Block* b, size_t size, uint32_t now) {
+void split_tail(Block* b, size_t size) {
   size_t have = block_size(b);
   if (have < size + W + kMinSize) return;
   Block* tail = reinterpret_cast<Block*>(bytes(b) + W + size);
@@ -215,7 +212,7 @@ void split_tail(Block* b, size_t size, uint32_t now) {
     tail->size += W + block_size(n);
   }
   set_free(tail);
-  file(tail, now);
+  file(tail);
 }
 
 // Merges free block `b` with free neighbours (taking them off their lists) and returns the result.
@@ -279,7 +276,7 @@ bool ensure_committed(const void* from, const void* to, const void* limit, size_
 // Commits at least `need` more bytes at the end of region `r`, in steps of kCommitStep where the
 // reservation and the system allow. The new space, merged with a free last block, is filed and
 // returned; NULL when the region cannot grow that far.
-Block* extend_region(Region* r, size_t need, size_t budget, uint32_t now) {
+Block* extend_region(Region* r, size_t need, size_t budget) {
   size_t room = r->reserved - r->committed;
   need = round_up(need, kPageSize);
   if (need > room) return nullptr;
@@ -291,7 +288,7 @@ Block* extend_region(Region* r, size_t need, size_t budget, uint32_t now) {
   sentinel_of(r)->size = 0;
   b = merge(b);
   set_free(b);
-  file(b, now);
+  file(b);
   return b;
 }
 
@@ -305,12 +302,12 @@ Block* lay_out(Region* r) {
 
 // A free block of at least `size` bytes made from new address space, not on any list. The newest
 // region grows first; when it is full, a new one is reserved and the old one's tail stays filed.
-Block* grow(size_t size, size_t budget, uint32_t now) {
+Block* grow(size_t size, size_t budget) {
   if (Region* r = f.top) {
     Block* s = sentinel_of(r);
     Block* last = prev_is_free(s) ? s->prev_phys : nullptr;
     size_t have = last ? block_size(last) : 0;
-    Block* b = have >= size ? last : extend_region(r, last ? size - have : size + W, budget, now);
+    Block* b = have >= size ? last : extend_region(r, last ? size - have : size + W, budget);
     if (b) {
       remove_free(b);
       return b;
@@ -329,7 +326,7 @@ Block* grow(size_t size, size_t budget, uint32_t now) {
 }
 
 void* huge_alloc(size_t size) {
-  size_t commit = round_up(size + kRegionOverhead, kPageSize);
+  size_t commit = round_up(size + kHugeOverhead, kPageSize);
   if (commit < size) return nullptr;
   Region* r = region_new(round_up(commit, kReserveGrain), commit, false);
   if (!r) return nullptr;
@@ -340,7 +337,7 @@ void* huge_alloc(size_t size) {
 
 // Resizes the block of dedicated region `r` within its reservation; false when it does not fit.
 bool huge_resize(Region* r, size_t size) {
-  size_t want = round_up(size + kRegionOverhead, kPageSize);
+  size_t want = round_up(size + kHugeOverhead, kPageSize);
   if (want > r->reserved) return false;
   if (want > r->committed && !region_extend(r, want - r->committed)) return false;
   if (want < r->committed) region_shrink(r, want);
@@ -350,19 +347,19 @@ bool huge_resize(Region* r, size_t size) {
 
 // Takes the free successor of `b` into it and cuts it back to `size` bytes; false when pages it
 // gave back cannot be committed again.
-bool absorb_next(Block* b, size_t size, size_t budget, uint32_t now) {
+bool absorb_next(Block* b, size_t size, size_t budget) {
   Block* n = next_phys(b);
   char* end = bytes(b) + W + size + kHeadWords * W;
   char* limit = bytes(next_phys(n));
   remove_free(n);
   if (!ensure_committed(n, end < limit ? end : limit, limit, budget)) {
-    file(n, now);
+    file(n);
     return false;
   }
   size_t have = block_size(b);
   b->size += W + block_size(n);
   set_used(b);
-  split_tail(b, size, now);
+  split_tail(b, size);
   spans.in_use += block_size(b) - have;
   if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
   return true;
@@ -372,31 +369,59 @@ bool absorb_next(Block* b, size_t size, size_t budget, uint32_t now) {
 
 size_t span_free_committed() { return regions.shared_committed - spans.in_use; }
 
-bool span_oldest(uint32_t* stamp) {
-  if (!__atomic_load_n(&f.has_head, __ATOMIC_RELAXED)) return false;
-  *stamp = static_cast<uint32_t>(__atomic_load_n(&f.head_stamp, __ATOMIC_RELAXED));
-  return true;
-}
-
-void* span_alloc(size_t size, size_t budget, uint32_t now) {
+void* span_alloc(size_t size, size_t budget) {
   if (size > kNormalMax) return huge_alloc(size);
   Block* b = take_free(size);
-  if (!b) b = grow(size, budget, now);
+  if (!b) b = grow(size, budget);
   if (!b) return nullptr;
   char* end = bytes(b) + W + size + kHeadWords * W;   // the block and the head of what is cut off behind it
   char* next = bytes(next_phys(b));
   if (!ensure_committed(b, end < next ? end : next, next, budget)) {
-    file(b, now);
+    file(b);
     return nullptr;
   }
   set_used(b);
-  split_tail(b, size, now);
+  split_tail(b, size);
   spans.in_use += W + block_size(b);
   if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
   return payload(b);
 }
 
-void span_free(void* p, uint32_t now) {
+void* span_alloc_pages(size_t page_bytes, size_t budget) {
+  // Room for the block, for a free block of its own in front of it, and to reach the next page.
+  size_t size = page_bytes + kPageSize + W + kMinSize;
+  Block* b = take_free(size);
+  if (!b) b = grow(size, budget);
+  if (!b) return nullptr;
+  char* at = reinterpret_cast<char*>(round_up(reinterpret_cast<size_t>(payload(b)), kPageSize));
+  size_t gap = size_t(at - bytes(payload(b)));
+  if (gap && gap < W + kMinSize) at += kPageSize, gap += kPageSize;
+  if (gap) {   // the space in front stands as a free block of its own
+    size_t have = block_size(b);
+    Block* rest = block_of(at);
+    b->size = (gap - W) | (b->size & kFlags);   // still free, not yet filed
+    rest->size = have - gap;                    // predecessor free, set below
+    set_free(b);
+    file(b);
+    b = rest;
+    b->size |= kPrevFree;
+  }
+  char* next = bytes(next_phys(b));
+  if (!ensure_committed(b, at + page_bytes + kHeadWords * W < next ? at + page_bytes + kHeadWords * W : next, next, budget)) {
+    b->size |= kFree;
+    b = merge(b);
+    set_free(b);
+    file(b);
+    return nullptr;
+  }
+  set_used(b);
+  split_tail(b, page_bytes);
+  spans.in_use += W + block_size(b);
+  if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
+  return payload(b);
+}
+
+void span_free(void* p) {
   Block* b = block_of(p);
   if (is_huge(b)) {
     spans.huge -= 1;
@@ -407,16 +432,16 @@ void span_free(void* p, uint32_t now) {
   b->size |= kFree;
   b = merge(b);
   set_free(b);
-  file(b, now);
+  file(b);
 }
 
-bool span_resize(void* p, size_t size, size_t budget, uint32_t now) {
+bool span_resize(void* p, size_t size, size_t budget) {
   Block* b = block_of(p);
   if (is_huge(b)) return size > kNormalMax && huge_resize(region_of_huge(b), size);
   if (size > kNormalMax) return false;
   size_t have = block_size(b);
   if (size <= have) {
-    split_tail(b, size, now);
+    split_tail(b, size);
     spans.in_use -= have - block_size(b);
     return true;
   }
@@ -426,9 +451,9 @@ bool span_resize(void* p, size_t size, size_t budget, uint32_t now) {
     // The last block of the growing region: commit behind it.
     Block* s = f.top ? sentinel_of(f.top) : nullptr;
     if (!s || (n != s && !(is_free(n) && next_phys(n) == s))) return false;
-    if (!extend_region(f.top, n == s ? size - have : size - reach, budget, now)) return false;
+    if (!extend_region(f.top, n == s ? size - have : size - reach, budget)) return false;
   }
-  return absorb_next(b, size, budget, now);
+  return absorb_next(b, size, budget);
 }
 
 size_t span_usable(const void* p) { return block_size(block_of(p)); }

@@ -26,20 +26,20 @@ extern SpanTotals spans;
 
 // Committed bytes of the shared regions that no block in use holds.
 size_t span_free_committed();
-// The time stamp of the span that has been free longest with pages to give back; false when none.
-bool span_oldest(uint32_t* stamp);
 
 // A block of at least `size` usable bytes (a multiple of W, at least kMinSize); NULL when the
 // system refuses. Where it would commit beyond `budget` bytes in the shared regions, the oldest
 // free pages go back first.
-// `now` stamps the free space it leaves behind.
-void* span_alloc(size_t size, size_t budget, uint32_t now);
+void* span_alloc(size_t size, size_t budget);
+// A block in a shared region of exactly `page_bytes` usable bytes (whole system pages less a word)
+// that starts on a system page, as a small-block page needs; NULL when the system refuses.
+void* span_alloc_pages(size_t page_bytes, size_t budget);
 // Frees block `p`, merging it with its free neighbours; its pages stay committed until given back.
-void span_free(void* p, uint32_t now);
+void span_free(void* p);
 // Grows or shrinks block `p` where it lies to `size` usable bytes; false when there is no room.
-bool span_resize(void* p, size_t size, size_t budget, uint32_t now);
+bool span_resize(void* p, size_t size, size_t budget);
 size_t span_usable(const void* p);
-// Gives back the pages of every span free since before `before` (its stamp older than that), and
+// Gives back the pages of every span freed before the time `before` (ms, tick_ms), and
 // releases the regions that are wholly free, except the one that grows.
 void span_give_back(uint32_t before);
 // Forgets every span (the regions are released by the caller).

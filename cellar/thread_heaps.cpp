@@ -31,10 +31,16 @@ inline void set_current(ThreadHeap* h, unsigned c) {
   h->current[c] = h->classes[c].head ? h->classes[c].head : &empty_page;
 }
 
+// Frees the span of page `p`, on no list. Under the lock.
+void free_page_span(Page* p) {
+  page_unmap(p);
+  span_free(p);
+}
+
 // Gives page `p`, on no list, back to the spans.
 void page_release(Page* p, bool locked) {
   if (!locked) lock();
-  span_free(p, policy_now());
+  free_page_span(p);
   if (policy_watch_started()) heaps_look_soon();
   if (!locked) unlock();
 }
@@ -122,7 +128,7 @@ void heap_retire(ThreadHeap* h) {
         unlink(list, p);
         page_collect(p);
         if (!p->used) {
-          span_free(p, policy_now());
+          free_page_span(p);
           continue;
         }
         // The locked heap adopts it: as full while it has nothing to give (its sweep refiles it
@@ -136,7 +142,7 @@ void heap_retire(ThreadHeap* h) {
         p->in_full = 0;
         page_collect(p);
         if (p->used) file_behind_current(&locked_heap, p);
-        else span_free(p, policy_now());
+        else free_page_span(p);
       }
     }
     h->classes[c] = ClassPages();
@@ -172,8 +178,8 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
     push(&cp.full, p);
   }
   if (!locked) lock();
-  void* span = span_alloc(page_span_size(c), policy_budget(), policy_now());
-  if (!span && heap_drop_empty(h)) span = span_alloc(page_span_size(c), policy_budget(), policy_now());
+  void* span = span_alloc_pages(page_span_size(c), policy_budget());
+  if (!span && heap_drop_empty(h)) span = span_alloc_pages(page_span_size(c), policy_budget());
   policy_watch_started();   // a heap that fills again stops watching the clock at every call
   if (!locked) unlock();
   if (!span) return nullptr;
@@ -202,7 +208,7 @@ bool heap_drop_empty(ThreadHeap* h) {
       if (!p->used) {
         unlink(&h->classes[c].head, p);
         set_current(h, c);
-        span_free(p, policy_now());
+        free_page_span(p);
         any = true;
       }
       p = next;
@@ -233,20 +239,19 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
   size_t word = __atomic_load_n(&p->thread_free, __ATOMIC_RELAXED);
   if (bool(word & kFullBit) != full) return "a page's full bit disagrees with its list";
   if (full && has_room(p)) return "a page on the full list has blocks to give";
-  if (page_of(reinterpret_cast<size_t*>(p) + 1) || (reinterpret_cast<size_t*>(p)[-1] & 1))
-    return "a page is not a span in use";
+  if (reinterpret_cast<size_t>(p) % kPageSize) return "a page does not start on a system page";
   if (span_usable(p) < page_span_size(c)) return "a page's span is too small";
+  for (char* at = reinterpret_cast<char*>(p); at < reinterpret_cast<char*>(p) + page_span_size(c); at += kPageSize)
+    if (page_of(at) != p) return "the page map does not name a page for its system pages";
   char* first = page_first_block(p);
   size_t stride = page_stride(p);
   size_t carved = size_t(p->bump - first) / stride;
   if (p->bump < first || size_t(p->bump - first) % stride || p->bump > p->end) return "a page's carving mark is off";
-  for (char* b = first; b < p->bump; b += stride)
-    if (*reinterpret_cast<size_t*>(b) != (reinterpret_cast<size_t>(p) | 1)) return "a block's word does not name its page";
   size_t listed[2] = {0, 0};   // the owner's free blocks, and those other threads freed
   FreeCell* lists[2] = {p->free, reinterpret_cast<FreeCell*>(word & ~kFullBit)};
   for (int k = 0; k < 2; ++k) {
     for (FreeCell* cell = lists[k]; cell; cell = cell->next) {
-      char* at = reinterpret_cast<char*>(cell) - W;
+      char* at = reinterpret_cast<char*>(cell);
       if (at < first || at >= p->bump || size_t(at - first) % stride) return "a free block lies outside its page's blocks";
       if (++listed[k] > carved) return "a page's free lists hold more blocks than it has";
     }
@@ -256,7 +261,7 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
   return nullptr;
 }
 
-const char* check_heap(ThreadHeap* h) {
+const char* check_heap(ThreadHeap* h, size_t* mapped) {
   for (unsigned c = 0; c < kClassCount; ++c) {
     ClassPages& cp = h->classes[c];
     Page* current = h->current[c] ? h->current[c] : &empty_page;   // the locked heap starts with NULL
@@ -266,6 +271,7 @@ const char* check_heap(ThreadHeap* h) {
       for (Page* p = full ? cp.full : cp.head; p; p = p->next) {
         if (p->prev != back) return "a page list's back link is wrong";
         if (const char* e = check_page(h, p, c, full)) return e;
+        *mapped += page_system_pages(c);
         back = p;
       }
     }
@@ -277,15 +283,24 @@ const char* check_heap(ThreadHeap* h) {
 
 const char* heaps_check() {
   if (empty_page.free || empty_page.used) return "the empty page was written";
+  size_t mapped = 0;   // system pages the listed pages span
   for (ThreadHeap& h : thread_heaps) {
     if (!h.owner_id) {
       for (unsigned c = 0; c < kClassCount; ++c)
         if (h.classes[c].head || h.classes[c].full) return "a free slot's heap holds pages";
       continue;
     }
-    if (const char* e = check_heap(&h)) return e;
+    if (const char* e = check_heap(&h, &mapped)) return e;
   }
-  return check_heap(&locked_heap);
+  if (const char* e = check_heap(&locked_heap, &mapped)) return e;
+  size_t named = 0;   // system pages the page maps name
+  for (Region* r = regions.list; r; r = r->next) {
+    if (!r->shared) continue;
+    if (shared_region_of(r) != r) return "a shared region is not in the map of the address space";
+    for (void* page : r->page_map) named += page != nullptr;
+  }
+  if (named != mapped) return "the page maps name pages that no heap lists";
+  return nullptr;
 }
 #endif
 

@@ -62,18 +62,22 @@ TEST_F(Hooks, ReallocStaysInPlaceWhereItCan) {
   std::memset(small, 's', 100);
   EXPECT_EQ(heap->realloc(small, 104), small) << "grows within its usable size";
   EXPECT_EQ(heap->realloc(small, 60), small) << "shrinks by less than half where it lies";
-  auto* a = static_cast<char*>(heap->malloc(2000));   // beyond the small blocks
-  void* b = heap->malloc(2000);
-  void* c = heap->malloc(2000);
+  // Blocks beyond the small ones, two of them side by side (the one word of a header between).
+  char* x[8];
+  for (char*& p : x) p = static_cast<char*>(heap->malloc(2000));
+  int k = 0;
+  while (k < 7 && x[k + 1] != x[k] + 2000 + 4) ++k;
+  ASSERT_LT(k, 7) << "no two blocks side by side";
+  char* a = x[k];
   std::memset(a, 'a', 2000);
-  heap->free(b);
+  heap->free(x[k + 1]);
+  x[k + 1] = nullptr;
   EXPECT_EQ(heap->realloc(a, 3600), a) << "grows into its free neighbour";
   EXPECT_EQ(heap->usable_size(a), 3600u);
   EXPECT_EQ(heap->realloc(a, 1500), a) << "shrinks where it lies";
   for (int i = 0; i < 1500; ++i) ASSERT_EQ(a[i], 'a');
   for (int i = 0; i < 60; ++i) ASSERT_EQ(small[i], 's');
-  heap->free(a);
-  heap->free(c);
+  for (char* p : x) heap->free(p);
   heap->free(small);
 }
 
