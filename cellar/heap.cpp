@@ -55,6 +55,10 @@ inline bool injected_failure() { return false; }
 inline void count_live(int) {}
 #endif
 
+// Growth by realloc of at most 1/kSmallStep of a block's usable size is a small step; a block that
+// must move on such a step gets 1/kGrowthRoom more room.
+const size_t kSmallStep = 4, kGrowthRoom = 8;
+
 // Rounds a request up to a usable size; 0 when the arithmetic would wrap.
 inline size_t usable_for(size_t size) {
   if (size > SIZE_MAX - 4 * kReserveGrain) return 0;
@@ -239,7 +243,13 @@ void* heap_realloc(void* block, size_t size) {
   if (!n) return nullptr;
   if (resize_in_place(block, n)) return block;
   size_t old = usable_size(block);
-  void* moved = alloc_block(size);
+  // A block that grows by a small step (a string appended to) is likely to grow again: when it
+  // must move, it moves into room for kGrowthRoom more, so that the next steps stay in place. A
+  // block that doubles moves to its exact new size.
+  bool small_step = n > old && n - old <= old / kSmallStep && n <= SIZE_MAX / 2;
+  size_t want = small_step ? n + n / kGrowthRoom : n;
+  void* moved = alloc_block(want);
+  if (!moved) moved = want != n ? alloc_block(n) : nullptr;
   if (!moved) return nullptr;
   __builtin_memcpy(moved, block, old < n ? old : n);
   free_block(block);

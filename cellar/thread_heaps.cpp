@@ -27,6 +27,24 @@ void unlink(Page** list, Page* p) {
   if (p->next) p->next->prev = p->prev;
 }
 
+void class_push_front(ClassPages& cp, Page* p) {
+  push(&cp.head, p);
+  if (!cp.tail) cp.tail = p;
+}
+
+void class_push_back(ClassPages& cp, Page* p) {
+  p->next = nullptr;
+  p->prev = cp.tail;
+  if (cp.tail) cp.tail->next = p;
+  else cp.head = p;
+  cp.tail = p;
+}
+
+void class_unlink(ClassPages& cp, Page* p) {
+  if (cp.tail == p) cp.tail = p->prev;
+  unlink(&cp.head, p);
+}
+
 inline void set_current(ThreadHeap* h, unsigned c) {
   h->current[c] = h->classes[c].head ? h->classes[c].head : &empty_page;
 }
@@ -45,18 +63,11 @@ void page_release(Page* p, bool locked) {
   if (!locked) unlock();
 }
 
-// Files page `p` on its class's list of heap `h`, behind the current page.
-void file_behind_current(ThreadHeap* h, Page* p) {
+// Files page `p` at the end of its class's list of heap `h`.
+void file_at_back(ThreadHeap* h, Page* p) {
   ClassPages& cp = h->classes[p->cls];
-  if (!cp.head) {
-    push(&cp.head, p);
-    set_current(h, p->cls);
-    return;
-  }
-  p->prev = cp.head;
-  p->next = cp.head->next;
-  if (p->next) p->next->prev = p;
-  cp.head->next = p;
+  class_push_back(cp, p);
+  if (cp.head == p) set_current(h, p->cls);
 }
 
 // Moves full page `p` back to its class's list, with the blocks other threads freed into it.
@@ -64,7 +75,7 @@ void unfile_full(ThreadHeap* h, Page* p) {
   unlink(&h->classes[p->cls].full, p);
   p->in_full = 0;
   page_collect(p);
-  file_behind_current(h, p);
+  file_at_back(h, p);
 }
 
 inline bool has_room(const Page* p) { return p->free || p->bump + page_stride(p) <= p->end; }
@@ -75,7 +86,7 @@ inline bool has_room(const Page* p) { return p->free || p->bump + page_stride(p)
 void page_emptied(ThreadHeap* h, Page* p, bool locked) {
   ClassPages& cp = h->classes[p->cls];
   if (h != &locked_heap && cp.head == p) return;
-  unlink(&cp.head, p);
+  class_unlink(cp, p);
   set_current(h, p->cls);
   page_release(p, locked);
 }
@@ -141,7 +152,7 @@ void heap_retire(ThreadHeap* h) {
         }
         p->in_full = 0;
         page_collect(p);
-        if (p->used) file_behind_current(&locked_heap, p);
+        if (p->used) file_at_back(&locked_heap, p);
         else free_page_span(p);
       }
     }
@@ -169,9 +180,9 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
       set_current(h, c);
       return page_take(p);
     }
-    unlink(&cp.head, p);
+    class_unlink(cp, p);
     if (!page_mark_full(p)) {   // another thread freed into it meanwhile
-      push(&cp.head, p);
+      class_push_front(cp, p);
       continue;
     }
     p->in_full = 1;
@@ -184,7 +195,7 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
   if (!locked) unlock();
   if (!span) return nullptr;
   Page* p = page_format(span, c, h);
-  push(&cp.head, p);
+  class_push_front(cp, p);
   set_current(h, c);
   page_carve(p);
   return page_take(p);
@@ -206,7 +217,7 @@ bool heap_drop_empty(ThreadHeap* h) {
       Page* next = p->next;
       page_collect(p);
       if (!p->used) {
-        unlink(&h->classes[c].head, p);
+        class_unlink(h->classes[c], p);
         set_current(h, c);
         free_page_span(p);
         any = true;
@@ -274,6 +285,7 @@ const char* check_heap(ThreadHeap* h, size_t* mapped) {
         *mapped += page_system_pages(c);
         back = p;
       }
+      if (!full && back != cp.tail) return "a class list's tail is wrong";
     }
   }
   return nullptr;

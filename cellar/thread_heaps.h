@@ -5,7 +5,8 @@
 // keeps one, else by its thread id; the table never moves or shrinks, so a thread that reads a
 // page's owner while that owner ends reads valid memory. The first page of each class's list is
 // the one allocations come from (`current`, the empty page while there is none); pages with
-// nothing left to give move to the class's list of full pages.
+// nothing left to give move to the class's list of full pages, and back to the end of the class's
+// list at the first block freed into them, so that they gather more free blocks before they serve.
 #pragma once
 #include "small_pages.h"
 
@@ -14,7 +15,8 @@ namespace cellar {
 const unsigned kThreadSlots = 64;   // threads that can have a heap at once; more use the locked heap
 
 struct ClassPages {
-  Page* head;   // pages that may have blocks to give, the current one first
+  Page* head;   // pages that may have blocks to give, the current one first, the longest
+  Page* tail;   // refiled last
   Page* full;   // pages that had none
 };
 
