@@ -128,6 +128,12 @@ void free_span_block(void* p) {
   if (look) heaps_look_soon();
 }
 
+// Frees span block `block`, out of line.
+__attribute__((noinline)) void free_span_slow(void* block) {
+  if (ThreadHeap* h = own_heap()) count_slow_call(h);
+  free_span_block(block);
+}
+
 // A block of `size` (1 or more) bytes when the fast path found none.
 __attribute__((noinline)) void* alloc_slow(size_t size) {
   ThreadHeap* h = own_heap();
@@ -138,7 +144,7 @@ __attribute__((noinline)) void* alloc_slow(size_t size) {
   }
   unsigned c = class_of_request(size);
   if (h) {
-    Page* p = h->current[c];
+    Page* p = __atomic_load_n(&h->current[c], __ATOMIC_RELAXED);
     return p->free ? page_take(p) : heap_alloc_slow(h, c, false);
   }
   count_slow_call(&locked_heap);   // before the lock: the look at the clock may take it
@@ -170,8 +176,8 @@ __attribute__((noinline)) void free_small_slow(Page* p, void* block) {
 __attribute__((always_inline)) inline void* alloc_block(size_t size) {
   if (size - 1 < kSmallMax) {
     if (ThreadHeap* h = quick_heap()) {
-      Page* p = h->current[class_of_request(size)];
-      if (__builtin_expect(p->free != nullptr, 1) && count_call(h)) return page_take(p);
+      Page* p = __atomic_load_n(&h->current[class_of_request(size)], __ATOMIC_RELAXED);
+      if (__builtin_expect(p->free != nullptr, 1)) return page_take(p);
     }
   }
   if (!size) return nullptr;
@@ -185,17 +191,16 @@ __attribute__((always_inline)) inline void free_block(void* block) {
     // the one its class allocates from (only the current page stays when empty). Frees are not
     // counted for the clock: the calls that allocate are.
     if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h && !p->in_full &&
-        (p->used > 1 || h->current[p->cls] == p)) {
+        (p->used > 1 || __atomic_load_n(&h->current[p->cls], __ATOMIC_RELAXED) == p)) {
       FreeCell* cell = static_cast<FreeCell*>(block);
-      cell->next = p->free;
-      p->free = cell;
+      cell->next = p->local_free;
+      p->local_free = cell;
       --p->used;
       return;
     }
     return free_small_slow(p, block);
   }
-  if (ThreadHeap* h = own_heap()) count_slow_call(h);
-  free_span_block(block);
+  free_span_slow(block);
 }
 
 size_t usable_size(const void* block) {

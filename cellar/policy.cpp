@@ -26,6 +26,8 @@ bool policy_watch_started() {
   return now && !before;
 }
 
+bool policy_watching() { return __atomic_load_n(&watching, __ATOMIC_RELAXED); }
+
 unsigned policy_tick() {
   uint32_t now = tick_ms();
   lock();

@@ -1,8 +1,9 @@
 // policy.h -- when free memory goes back to the system: the policy decides, the span layer obeys.
 //
 // Free pages go back once they have stayed free for a quiet delay, looked at during later calls:
-// each thread looks at the clock once every few hundred calls, and every call does while the heap
-// is nearly empty with much waiting to go back, so a heap that has been emptied gives back at its
+// each thread looks at the clock once every few dozen calls that leave the fast path (a few
+// thousand allocations at most), and at its next allocation while the heap is nearly empty with
+// much waiting to go back, so a heap that has been emptied gives back at its
 // first call after the delay. A heap that would commit more than a share beyond the most it has
 // held in use gives back its oldest free pages first, which bounds what it commits at its peak.
 #pragma once
@@ -16,8 +17,9 @@ struct GiveBackRules {
   // Free pages go back once free this long: two to three ticks of a 55 ms clock, so a coarse clock
   // cannot bring it under 100 ms, and a program that pauses for less keeps its pages.
   uint32_t quiet_ms;
-  // Calls of a thread between looks at the clock: far fewer than a delay's worth of calls, and one
-  // clock read in so many calls costs nothing measurable.
+  // Calls of a thread that leave the fast path between looks at the clock: an allocation leaves it
+  // at least once per page's worth of blocks (16 to a few hundred), so the clock is read at least
+  // every few thousand allocations, far within a delay, and costs nothing measurable.
   unsigned check_every;
   // The shared regions commit up to the most bytes they have held in use and 1/budget_share
   // more; past that, the heap gives back its oldest free pages before it commits more. Holes left
@@ -36,7 +38,7 @@ struct GiveBackRules {
 
 constexpr GiveBackRules kRules = {
     150,          // quiet_ms
-    256,          // check_every
+    64,           // check_every
     8,            // budget_share
     256u << 10,   // budget_least
     1u << 20,     // watch_below
@@ -49,6 +51,9 @@ size_t policy_budget();
 // nearly empty with much waiting to go back, so that every thread should look at the clock at
 // its next call.
 bool policy_watch_started();
+// True while the heap is nearly empty with much waiting to go back: each allocation then looks at
+// the clock.
+bool policy_watching();
 // Looks at the clock and gives back, under the lock, the pages that have stayed free for the delay. Returns how many calls the thread makes
 // before it looks again.
 unsigned policy_tick();

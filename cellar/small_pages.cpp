@@ -48,19 +48,24 @@ bool page_carve(Page* p) {
 }
 
 void page_collect(Page* p) {
-  if (__atomic_load_n(&p->thread_free, __ATOMIC_RELAXED) == 0) return;
-  size_t word = __atomic_exchange_n(&p->thread_free, size_t(0), __ATOMIC_ACQUIRE);
-  FreeCell* list = reinterpret_cast<FreeCell*>(word & ~kFullBit);
-  if (!list) return;
-  unsigned n = 1;
-  FreeCell* tail = list;
-  while (tail->next) {
-    tail = tail->next;
-    ++n;
+  if (__atomic_load_n(&p->thread_free, __ATOMIC_RELAXED) != 0) {
+    size_t word = __atomic_exchange_n(&p->thread_free, size_t(0), __ATOMIC_ACQUIRE);
+    if (FreeCell* list = reinterpret_cast<FreeCell*>(word & ~kFullBit)) {
+      unsigned n = 1;
+      FreeCell* tail = list;
+      while (tail->next) {
+        tail = tail->next;
+        ++n;
+      }
+      tail->next = p->local_free;
+      p->local_free = list;
+      p->used -= n;
+    }
   }
-  tail->next = p->free;
-  p->free = list;
-  p->used -= n;
+  if (!p->free) {
+    p->free = p->local_free;
+    p->local_free = nullptr;
+  }
 }
 
 bool page_mark_full(Page* p) {

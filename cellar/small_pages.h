@@ -6,8 +6,10 @@
 // top bits, the page from the map), without reading the block. Blocks are carved from the page's
 // untouched end a system page at a time, as they are needed.
 //
-// A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`, `used` and
-// `in_full`; another thread frees a block by pushing it onto `thread_free` with an interlocked
+// A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`,
+// `local_free`, `used` and `in_full`. The owner frees onto `local_free` and allocates from `free`,
+// so that however few blocks a thread takes and frees, its allocations leave the fast path once
+// per page's worth of blocks (where the heap looks at the clock); another thread frees a block by pushing it onto `thread_free` with an interlocked
 // compare-exchange, and the owner takes that list over when it runs short. Bit 0 of `thread_free`
 // is set while the page sits on its heap's list of full pages (the owner sets it only while the
 // list is empty, in one interlocked step): a thread whose push finds it set raises the heap's
@@ -35,7 +37,8 @@ struct FreeCell {
 const size_t kFullBit = 1;
 
 struct Page {
-  FreeCell* free;          // the owner's free blocks
+  FreeCell* free;          // the owner's free blocks, allocations come from here
+  FreeCell* local_free;    // the owner's frees, which become `free` once that is empty
   unsigned used;           // blocks handed out and not yet taken back by the owner
   unsigned cls;
   PageOwner* owner;        // read by every thread that frees into the page
@@ -72,8 +75,8 @@ Page* page_format(void* span, unsigned c, PageOwner* owner);
 void page_unmap(Page* p);
 // Carves up to a system page of untouched blocks onto the free list; false when none is left.
 bool page_carve(Page* p);
-// Takes the blocks other threads freed into the page onto its free list; the owner only. Clears
-// kFullBit.
+// Takes the blocks other threads freed into the page onto its local list, and that list over as
+// the free list once this is empty; the owner only. Clears kFullBit.
 void page_collect(Page* p);
 // Sets kFullBit while no other thread has freed into the page; false when one has (nothing done).
 bool page_mark_full(Page* p);

@@ -45,8 +45,11 @@ void class_unlink(ClassPages& cp, Page* p) {
   unlink(&cp.head, p);
 }
 
+// Points the fast path of class `c` at the head of its list; while the heap watches the clock, at
+// the empty page, so that every allocation looks at it.
 inline void set_current(ThreadHeap* h, unsigned c) {
-  h->current[c] = h->classes[c].head ? h->classes[c].head : &empty_page;
+  Page* head = h->classes[c].head;
+  __atomic_store_n(&h->current[c], head && !policy_watching() ? head : &empty_page, __ATOMIC_RELAXED);
 }
 
 // Frees the span of page `p`, on no list. Under the lock.
@@ -78,7 +81,7 @@ void unfile_full(ThreadHeap* h, Page* p) {
   file_at_back(h, p);
 }
 
-inline bool has_room(const Page* p) { return p->free || p->bump + page_stride(p) <= p->end; }
+inline bool has_room(const Page* p) { return p->free || p->local_free || p->bump + page_stride(p) <= p->end; }
 
 // A page that has just become empty goes back to the spans, unless it is the page its class
 // allocates from in a thread's heap (kept for the next block of its size: a thread that takes and
@@ -167,7 +170,12 @@ void heap_retire(ThreadHeap* h) {
 }
 
 void heaps_look_soon() {
-  for (ThreadHeap& h : thread_heaps) __atomic_store_n(&h.countdown, 1, __ATOMIC_RELAXED);
+  for (ThreadHeap& h : thread_heaps) {
+    if (!__atomic_load_n(&h.owner_id, __ATOMIC_RELAXED)) continue;
+    // The next allocation of any class leaves the fast path; its owner puts the pages back.
+    for (Page*& current : h.current) __atomic_store_n(&current, &empty_page, __ATOMIC_RELAXED);
+    __atomic_store_n(&h.countdown, 1, __ATOMIC_RELAXED);
+  }
   __atomic_store_n(&locked_heap.countdown, 1, __ATOMIC_RELAXED);
 }
 
@@ -203,8 +211,8 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
 
 void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked) {
   FreeCell* cell = static_cast<FreeCell*>(block);
-  cell->next = p->free;
-  p->free = cell;
+  cell->next = p->local_free;
+  p->local_free = cell;
   --p->used;
   if (p->in_full) unfile_full(h, p);
   if (!p->used) page_emptied(h, p, locked);
@@ -258,9 +266,9 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
   size_t stride = page_stride(p);
   size_t carved = size_t(p->bump - first) / stride;
   if (p->bump < first || size_t(p->bump - first) % stride || p->bump > p->end) return "a page's carving mark is off";
-  size_t listed[2] = {0, 0};   // the owner's free blocks, and those other threads freed
-  FreeCell* lists[2] = {p->free, reinterpret_cast<FreeCell*>(word & ~kFullBit)};
-  for (int k = 0; k < 2; ++k) {
+  size_t listed[3] = {0, 0, 0};   // the owner's free blocks, and those other threads freed
+  FreeCell* lists[3] = {p->free, p->local_free, reinterpret_cast<FreeCell*>(word & ~kFullBit)};
+  for (int k = 0; k < 3; ++k) {
     for (FreeCell* cell = lists[k]; cell; cell = cell->next) {
       char* at = reinterpret_cast<char*>(cell);
       if (at < first || at >= p->bump || size_t(at - first) % stride) return "a free block lies outside its page's blocks";
@@ -268,15 +276,17 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
     }
   }
   // Blocks other threads freed count as in use until the owner takes them over.
-  if (listed[0] + p->used != carved || listed[1] > p->used) return "a page's count of blocks in use is wrong";
+  if (listed[0] + listed[1] + p->used != carved || listed[2] > p->used) return "a page's count of blocks in use is wrong";
   return nullptr;
 }
 
 const char* check_heap(ThreadHeap* h, size_t* mapped) {
   for (unsigned c = 0; c < kClassCount; ++c) {
     ClassPages& cp = h->classes[c];
-    Page* current = h->current[c] ? h->current[c] : &empty_page;   // the locked heap starts with NULL
-    if (current != (cp.head ? cp.head : &empty_page)) return "a heap's current page is not the head of its list";
+    // NULL: the locked heap before it first serves the class; the empty page while the heap is to
+    // look at the clock at its next allocation.
+    Page* current = h->current[c];
+    if (current && current != &empty_page && current != cp.head) return "a heap's current page is not the head of its list";
     for (int full = 0; full < 2; ++full) {
       Page* back = nullptr;
       for (Page* p = full ? cp.full : cp.head; p; p = p->next) {
@@ -294,7 +304,7 @@ const char* check_heap(ThreadHeap* h, size_t* mapped) {
 }  // namespace
 
 const char* heaps_check() {
-  if (empty_page.free || empty_page.used) return "the empty page was written";
+  if (empty_page.free || empty_page.local_free || empty_page.used) return "the empty page was written";
   size_t mapped = 0;   // system pages the listed pages span
   for (ThreadHeap& h : thread_heaps) {
     if (!h.owner_id) {

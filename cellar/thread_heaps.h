@@ -45,7 +45,7 @@ ThreadHeap* heap_claim(unsigned id);
 // Hands heap `h`'s pages to the locked heap (the empty ones back to the spans) and frees its slot.
 // Under the lock.
 void heap_retire(ThreadHeap* h);
-// Makes every heap look at the clock at its next call.
+// Makes every heap look at the clock at its next allocation.
 void heaps_look_soon();
 
 // A block of class `c` from heap `h` when its current page has none left: from its other pages,

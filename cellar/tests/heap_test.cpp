@@ -167,14 +167,16 @@ TEST_F(Heap, FreedMemoryIsReused) {
 }
 
 TEST_F(Heap, FreedSmallBlocksServeAgainAndTheirPagesMergeWhenTheSystemRefusesMore) {
-  void* a = heap_malloc(40);
-  void* b = heap_malloc(40);
-  heap_free(a);
-  heap_free(b);
-  EXPECT_EQ(heap_malloc(37), b) << "the newest freed block of the size comes back";
-  EXPECT_EQ(heap_malloc(40), a);
-  heap_free(a);
-  heap_free(b);
+  // A thread that takes and frees blocks of one size, a few at a time, runs on the page it has.
+  std::vector<void*> few(5);
+  for (void*& p : few) p = heap_malloc(40);
+  size_t committed = heap_stats().committed;
+  for (int round = 0; round < 10000; ++round) {
+    for (void*& p : few) heap_free(p);
+    for (void*& p : few) p = heap_malloc(37 + round % 4);
+  }
+  EXPECT_EQ(heap_stats().committed, committed) << "freed blocks of the size serve again";
+  for (void* p : few) heap_free(p);
   // Fill the commit limit with small blocks of every size and free them: the freed space must
   // serve one large block, which it can only once the pages kept for reuse have merged.
   heap_set_commit_limit(1 << 20);
