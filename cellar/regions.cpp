@@ -4,7 +4,7 @@
 namespace cellar {
 
 RegionTotals regions;
-uint32_t shared_region_bits[kRegionSlots / 32];
+uint8_t shared_region_slots[kRegionSlots];
 
 namespace {
 
@@ -14,10 +14,7 @@ inline void page_set(Region* r, size_t page, bool on) {
 }
 
 void mark_shared(Region* r, bool on) {
-  size_t slot = reinterpret_cast<size_t>(r) >> kRegionShift;
-  uint32_t bits = __atomic_load_n(&shared_region_bits[slot / 32], __ATOMIC_RELAXED);
-  bits = on ? bits | (1u << (slot % 32)) : bits & ~(1u << (slot % 32));
-  __atomic_store_n(&shared_region_bits[slot / 32], bits, __ATOMIC_RELAXED);
+  __atomic_store_n(&shared_region_slots[reinterpret_cast<size_t>(r) >> kRegionShift], uint8_t(on), __ATOMIC_RELAXED);
 }
 
 inline bool within_limit(size_t n) { return !regions.commit_limit || regions.committed + n <= regions.commit_limit; }

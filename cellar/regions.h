@@ -39,14 +39,14 @@ struct RegionTotals {
   size_t commit_limit;       // the test build refuses commits beyond this (0: none)
 };
 extern RegionTotals regions;
-extern uint32_t shared_region_bits[kRegionSlots / 32];   // bit n: a shared region starts at n << kRegionShift
+extern uint8_t shared_region_slots[kRegionSlots];   // 1 where a shared region starts at n << kRegionShift
 
 // The shared region holding address `p`; NULL when `p` lies in none. Needs no lock (the caller holds
 // a block in that region, so the region stays).
 inline Region* shared_region_of(const void* p) {
   size_t slot = reinterpret_cast<size_t>(p) >> kRegionShift;
-  if (slot >= kRegionSlots) return nullptr;
-  if (!(__atomic_load_n(&shared_region_bits[slot / 32], __ATOMIC_RELAXED) & (1u << (slot % 32)))) return nullptr;
+  if (sizeof(void*) > 4 && slot >= kRegionSlots) return nullptr;
+  if (!__atomic_load_n(&shared_region_slots[slot], __ATOMIC_RELAXED)) return nullptr;
   return reinterpret_cast<Region*>(reinterpret_cast<size_t>(p) & ~(kRegionSize - 1));
 }
 
