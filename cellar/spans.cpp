@@ -68,7 +68,11 @@ const size_t kHugeHeader = (offsetof(Region, pages) + W - 1) & ~(W - 1);
 const size_t kRegionOverhead = kHeader + 3 * W;   // header, the first block's size word, sentinel
 const size_t kHugeOverhead = kHugeHeader + 3 * W;
 
-inline size_t block_size(const Block* b) { return b->size & ~kFlags; }
+// The size word of a block in use may be read by the thread holding the block (its usable size,
+// outside the lock) while the lock holder sets or clears the kPrevFree flag of that word (its
+// predecessor was freed or taken): the two sides access it as relaxed atomics, plain word moves on
+// the machine.
+inline size_t block_size(const Block* b) { return __atomic_load_n(&b->size, __ATOMIC_RELAXED) & ~kFlags; }
 inline bool is_free(const Block* b) { return b->size & kFree; }
 inline bool prev_is_free(const Block* b) { return b->size & kPrevFree; }
 inline void* payload(Block* b) { return bytes(b) + 2 * W; }
@@ -96,7 +100,10 @@ inline void class_of(size_t size, unsigned* fl, unsigned* sl) {
   *fl = top - static_cast<unsigned>(kFlShift) + 1;
 }
 
-inline void set_prev_flag(Block* b, bool free) { b->size = free ? b->size | kPrevFree : b->size & ~kPrevFree; }
+inline void set_prev_flag(Block* b, bool free) {
+  size_t size = b->size;
+  __atomic_store_n(&b->size, free ? size | kPrevFree : size & ~kPrevFree, __ATOMIC_RELAXED);
+}
 
 // Marks `b` free and links its successor back to it.
 inline void set_free(Block* b) {
