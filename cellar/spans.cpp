@@ -372,18 +372,15 @@ bool absorb_next(Block* b, size_t size, size_t budget) {
   return true;
 }
 
-}  // namespace
-
-size_t span_free_committed() { return regions.shared_committed - spans.in_use; }
-
-void* span_alloc(size_t size, size_t budget) {
-  if (size > kNormalMax) return huge_alloc(size);
-  Block* b = take_free(size);
-  if (!b) b = grow(size, budget);
-  if (!b) return nullptr;
+// Puts free block `b`, off its list, in use as a block of `size` bytes: commits the pages it needs
+// and files what is cut off behind it. NULL when the system refuses (`b` is filed again).
+void* put_in_use(Block* b, size_t size, size_t budget) {
   char* end = bytes(b) + W + size + kHeadWords * W;   // the block and the head of what is cut off behind it
   char* next = bytes(next_phys(b));
   if (!ensure_committed(b, end < next ? end : next, next, budget)) {
+    b->size |= kFree;
+    b = merge(b);
+    set_free(b);
     file(b);
     return nullptr;
   }
@@ -392,6 +389,17 @@ void* span_alloc(size_t size, size_t budget) {
   spans.in_use += W + block_size(b);
   if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
   return payload(b);
+}
+
+}  // namespace
+
+size_t span_free_committed() { return regions.shared_committed - spans.in_use; }
+
+void* span_alloc(size_t size, size_t budget) {
+  if (size > kNormalMax) return huge_alloc(size);
+  Block* b = take_free(size);
+  if (!b) b = grow(size, budget);
+  return b ? put_in_use(b, size, budget) : nullptr;
 }
 
 void* span_alloc_pages(size_t page_bytes, size_t budget) {
@@ -413,19 +421,7 @@ void* span_alloc_pages(size_t page_bytes, size_t budget) {
     b = rest;
     b->size |= kPrevFree;
   }
-  char* next = bytes(next_phys(b));
-  if (!ensure_committed(b, at + page_bytes + kHeadWords * W < next ? at + page_bytes + kHeadWords * W : next, next, budget)) {
-    b->size |= kFree;
-    b = merge(b);
-    set_free(b);
-    file(b);
-    return nullptr;
-  }
-  set_used(b);
-  split_tail(b, page_bytes);
-  spans.in_use += W + block_size(b);
-  if (spans.in_use > spans.in_use_high) spans.in_use_high = spans.in_use;
-  return payload(b);
+  return put_in_use(b, page_bytes, budget);
 }
 
 void span_free(void* p) {
