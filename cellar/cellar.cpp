@@ -1,5 +1,6 @@
 // cellar.cpp -- cellar.dll: the three stdcall exports, the entry point, the pages the heap grows on
-// (the kernel's VirtualAlloc and VirtualFree) and the thread services its lock and caches use.
+// (the kernel's VirtualAlloc and VirtualFree) and the thread services its lock, clock and thread
+// heaps use.
 #include "heap.h"
 #include "freestanding/kernel.h"
 #include "pages.h"
@@ -27,7 +28,7 @@ void pages_release(void* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
 // Where fs selects the thread information block, as it does on Windows and under extenders that
 // give every thread one, two of its words save a kernel call on every allocation and free: the
 // thread id at 0x24, and the thread-local slots at 0xE10, one of which (tls_offset, 0 while there is
-// none) holds the thread's cache. Both are checked against the kernel's answers for the thread
+// none) holds the thread's heap. Both are checked against the kernel's answers for the thread
 // that loads the library and for each thread that starts after (DLL_THREAD_ATTACH); one failed
 // check turns that word off for good, and the kernel is asked instead.
 int tib_has_id;
@@ -108,9 +109,9 @@ unsigned tick_ms() { return GetTickCount(); }
 
 extern "C" {
 
-// Each thread that starts checks that its thread block holds its id; a thread that ends files the
-// blocks it kept cached. Unloading by FreeLibrary returns every region;
-// at process exit the system takes them anyway, and modules still detaching may yet hold blocks, so
+// Each thread that starts checks that its thread block holds its id; a thread that ends hands the
+// pages of its heap over to the locked heap. Unloading by FreeLibrary returns every region; at
+// process exit the system takes them anyway, and modules still detaching may yet hold blocks, so
 // they are left alone then.
 int __stdcall DllMain(void*, unsigned long reason, void* at_exit) {
   if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) cellar::check_tib(reason == DLL_PROCESS_ATTACH);

@@ -1,7 +1,7 @@
 // heap.cpp -- the heap's three operations over the layers below them: a small request is served
 // from the calling thread's pages (thread_heaps, small_pages), anything larger is a span of its
-// own (spans) under the lock, and every few hundred calls a thread lets the give-back policy
-// look at the clock (policy). The spans sit on the regions, the regions on the system's pages.
+// own (spans) under the lock, and every few dozen calls that leave the fast path a thread lets
+// the give-back policy look at the clock (policy). The spans sit on the regions, the regions on the system's pages.
 //
 // Layers call downwards only: heap -> thread heaps -> small pages -> spans -> regions -> pages,
 // and heap and thread heaps ask the policy, which tells the spans what to give back.

@@ -13,10 +13,10 @@ namespace cellar {
 void* heap_malloc(size_t size);                 // NULL for 0, for sizes that cannot be met
 void heap_free(void* block);                    // NULL does nothing
 void* heap_realloc(void* block, size_t size);   // in place where it can; a NULL result keeps `block`
-void heap_thread_exit();                        // files the calling thread's cached blocks
+void heap_thread_exit();                        // hands the calling thread's pages over
 void heap_release_all();                        // returns every region; the heap starts empty again
                                                 // (no other thread may be using the heap then, nor
-                                                // use it after: their caches are gone)
+                                                // use it after: their heaps are gone)
 
 // Inspection and fault injection for the test build (compiled with CELLAR_TEST_HOOKS; the shipped
 // DLL has none of it).

@@ -1,6 +1,6 @@
 // hooks_test.cpp -- the test build of cellar.dll: the live-block count, fault injection and the
 // commit limit, usable sizes, in-place resizing, exhaustion, a library importing cellar.dll
-// bound to the test build, and the thread block used for the thread id and cache where it is there.
+// bound to the test build, and the thread block used for the thread id and the thread's heap where it is there.
 #include "cellar_testing.h"
 #include "kitdll.h"
 #include <gtest/gtest.h>

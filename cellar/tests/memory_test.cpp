@@ -80,7 +80,7 @@ TEST(CellarMemory, AtMostOneMegabyteStaysOnceEverythingIsFreed) {
   struct Case {
     const char* name;
     unsigned (*size_of)(Rng&);
-    unsigned count, threads;   // threads 0: the test's own thread, whose bins stay
+    unsigned count, threads;   // threads 0: the test's own thread, whose heap stays
   };
   const Case cases[] = {
       {"small blocks", small, 200000, 0},
