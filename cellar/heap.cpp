@@ -214,6 +214,9 @@ bool resize_in_place(void* block, size_t n) {
     size_t have = class_usable(p->cls);
     return n <= have && n * 2 > have;   // shrunk to half or less, it moves to a smaller class
   }
+  // A span shrunk by less than a quarter keeps its room (often given it to grow into), untouched.
+  size_t have = span_usable(block);
+  if (n <= have && n > have - have / 4) return true;
   lock();
   bool done = span_resize(block, n, policy_budget());
   bool look = policy_watch_started();
