@@ -1,5 +1,6 @@
 // cellar.cpp -- cellar.dll: the three stdcall exports, the entry point, the pages the heap grows on
-// (the kernel's VirtualAlloc and VirtualFree) and the thread services its lock and caches use.
+// (the kernel's VirtualAlloc and VirtualFree) and the thread services its lock, clock and thread
+// heaps use.
 #include "heap.h"
 #include "freestanding/kernel.h"
 #include "pages.h"
@@ -8,6 +9,18 @@
 namespace cellar {
 
 void* pages_reserve(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }
+// Reserves twice as much to find an aligned address inside, gives that back and reserves at the
+// address; another thread may take it meanwhile, so it tries a few times.
+void* pages_reserve_aligned(size_t bytes, size_t align) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    char* probe = static_cast<char*>(VirtualAlloc(nullptr, bytes + align, MEM_RESERVE, PAGE_NOACCESS));
+    if (!probe) return nullptr;
+    char* at = reinterpret_cast<char*>((reinterpret_cast<size_t>(probe) + align - 1) & ~(align - 1));
+    VirtualFree(probe, 0, MEM_RELEASE);
+    if (void* p = VirtualAlloc(at, bytes, MEM_RESERVE, PAGE_NOACCESS)) return p;
+  }
+  return nullptr;
+}
 bool pages_commit(void* at, size_t bytes) { return VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
 void pages_decommit(void* at, size_t bytes) { VirtualFree(at, bytes, MEM_DECOMMIT); }
 void pages_release(void* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
@@ -15,7 +28,7 @@ void pages_release(void* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
 // Where fs selects the thread information block, as it does on Windows and under extenders that
 // give every thread one, two of its words save a kernel call on every allocation and free: the
 // thread id at 0x24, and the thread-local slots at 0xE10, one of which (tls_offset, 0 while there is
-// none) holds the thread's cache. Both are checked against the kernel's answers for the thread
+// none) holds the thread's heap. Both are checked against the kernel's answers for the thread
 // that loads the library and for each thread that starts after (DLL_THREAD_ATTACH); one failed
 // check turns that word off for good, and the kernel is asked instead.
 int tib_has_id;
@@ -90,14 +103,15 @@ void set_thread_word(void* word) {
 }
 
 void thread_sleep(unsigned ms) { Sleep(ms); }
+unsigned tick_ms() { return GetTickCount(); }
 
 }  // namespace cellar
 
 extern "C" {
 
-// Each thread that starts checks that its thread block holds its id; a thread that ends files the
-// blocks it kept cached. Unloading by FreeLibrary returns every region;
-// at process exit the system takes them anyway, and modules still detaching may yet hold blocks, so
+// Each thread that starts checks that its thread block holds its id; a thread that ends hands the
+// pages of its heap over to the locked heap. Unloading by FreeLibrary returns every region; at
+// process exit the system takes them anyway, and modules still detaching may yet hold blocks, so
 // they are left alone then.
 int __stdcall DllMain(void*, unsigned long reason, void* at_exit) {
   if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) cellar::check_tib(reason == DLL_PROCESS_ATTACH);

@@ -1,7 +1,7 @@
 // cellar_testing.h -- the test build of cellar.dll, for the kit's own tests. Never deployed.
 //
 // The build places a second cellar.dll in bin/testheap/: the same heap, under the same module and
-// file name, with eight more exports for inspection and fault injection. The Windows loader binds
+// file name, with nine more exports for inspection and fault injection. The Windows loader binds
 // an import of "cellar.dll" to a module of that base name already in the process, so a test that
 // calls load_test_cellar() before it loads OleAut32 (or any library importing cellar.dll) makes
 // that library allocate from the test build. Load it before anything has loaded the shipped
@@ -17,7 +17,9 @@
 //   committed(), reserved()   bytes the heap holds from the system, region headers included
 //   usable_size(p)    the usable size of block p
 //   thread_block_use()   bit 0: the thread id is read from the thread block behind fs; bit 1: each
-//                     thread's cache is found through its own slot there (both as checked so far)
+//                     thread's heap is found through its own slot there (both as checked so far)
+//   check()           the consistency walker: NULL when every structure of the heap holds, else
+//                     what does not (call it while no other thread uses the heap)
 //
 // Typical injection loop: note allocations() around one run of an operation, then for k = 1..n run
 // it again after fail_at(k) and check its documented failure result and that live_blocks() is back
@@ -40,6 +42,12 @@ struct TestCellar {
   void(__stdcall* set_limit)(unsigned bytes) = nullptr;
   unsigned(__stdcall* usable_size)(const void* block) = nullptr;
   unsigned(__stdcall* thread_block_use)() = nullptr;
+  const char*(__stdcall* check)() = nullptr;
+  // The walker's finding as a string: "" when everything holds.
+  std::string walk() const {
+    const char* e = check ? check() : "no walker";
+    return e ? e : "";
+  }
 };
 
 // Loads bin/testheap/cellar.dll (beside the running test program) and resolves its exports;
@@ -67,5 +75,6 @@ inline TestCellar load_test_cellar() {
   get(c.set_limit, "kit_cellar_set_limit");
   get(c.usable_size, "kit_cellar_usable_size");
   get(c.thread_block_use, "kit_cellar_thread_block_use");
+  get(c.check, "kit_cellar_check");
   return c;
 }

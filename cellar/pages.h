@@ -14,6 +14,9 @@ const size_t kReserveGrain = 65536;   // every reservation starts on, and spans,
 // Reserves `bytes` (a multiple of kReserveGrain) of address space, kReserveGrain-aligned, with
 // nothing committed. NULL when the system refuses.
 void* pages_reserve(size_t bytes);
+// Reserves `bytes` (a multiple of kReserveGrain, at most `align`) at an address that is a multiple
+// of `align` (a power of two), with nothing committed. NULL when the system refuses.
+void* pages_reserve_aligned(size_t bytes, size_t align);
 // Commits whole pages of a reserved region, zero-filled; false when the system refuses.
 bool pages_commit(void* at, size_t bytes);
 // Gives committed pages back, keeping the address space reserved.

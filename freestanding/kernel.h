@@ -15,13 +15,14 @@ extern "C" {
 __declspec(dllimport) void* __stdcall VirtualAlloc(void* address, size_t size, DWORD type, DWORD protect);
 __declspec(dllimport) BOOL __stdcall VirtualFree(void* address, size_t size, DWORD type);
 
-// Threads: the caller's id, its local slots, waits.
+// Threads: the caller's id, its local slots, waits, the tick count.
 __declspec(dllimport) DWORD __stdcall GetCurrentThreadId();
 __declspec(dllimport) void __stdcall Sleep(DWORD milliseconds);
 __declspec(dllimport) DWORD __stdcall TlsAlloc();
 __declspec(dllimport) BOOL __stdcall TlsSetValue(DWORD index, void* value);
 __declspec(dllimport) void* __stdcall TlsGetValue(DWORD index);
 __declspec(dllimport) BOOL __stdcall TlsFree(DWORD index);
+__declspec(dllimport) DWORD __stdcall GetTickCount();
 __declspec(dllimport) DWORD __stdcall WaitForMultipleObjects(DWORD count, void* const* handles, BOOL wait_all,
                                                              DWORD milliseconds);
 

@@ -1,9 +1,17 @@
-// heap_bench.cpp -- two deterministic traces of 1,000,000 heap operations run against cellar.dll,
-// mimalloc (mimalloc_peer.dll, built by mimalloc_peer.sh), msvcrt's malloc/free/realloc and
-// HeapAlloc on the process heap, round by round in one process; then each heap's committed memory
-// at the trace's peak of live bytes, and what stays committed once everything is freed, measured
-// in a fresh child per heap and trace.
-// The traces are in cellar/tests/workloads.h.
+// heap_bench.cpp -- the three deterministic traces of 1,000,000 heap operations of
+// cellar/tests/workloads.h, each over five seeds, run against cellar.dll, mimalloc
+// (mimalloc_peer.dll, built by mimalloc_peer.sh), msvcrt's malloc/free/realloc and HeapAlloc on
+// the process heap, in one process.
+//
+// Speed: for each trace, each heap runs a burst of rounds back to back (as a program that works in
+// bursts runs), the heaps one after another with their order rotated from seed to seed; a heap's
+// figure for a seed is the median of its burst. Every round ends with everything freed, and the
+// other heaps' bursts between two of cellar's take longer than its quiet delay, so cellar's first
+// round of each burst pays for the pages it gave back at its first call; that round is printed
+// apart. Memory: in a fresh child per heap, trace and seed, the highest commit of the process,
+// sampled every 4,096 operations over two rounds back to back, against the trace's most live
+// bytes; and what is still committed once everything is freed, the quiet delay has passed and one
+// more call was made.
 #include <windows.h>
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +30,8 @@ __declspec(dllimport) void* __stdcall kiv_realloc(void* block, unsigned size);
 
 namespace {
 
-const unsigned kRounds = 7;
+const unsigned kSeeds = 5, kBurst = 5, kSampleEvery = 4096, kMemoryRounds = 2;
+const unsigned kPastQuietDelay = 300;   // cellar's delay (150 ms), two coarse ticks and a margin
 using namespace workloads;
 
 struct Cellar {
@@ -59,12 +68,25 @@ struct ProcessHeap {
   static void* resize(void* p, size_t n) { return HeapReAlloc(process_heap, 0, p, n); }
 };
 
-// Runs ops[begin .. end) on `slots`; every new or resized block is touched at both ends.
+// Private memory committed in the whole process.
+size_t committed_bytes() {
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION m;
+  for (char* a = nullptr; VirtualQuery(a, &m, sizeof m) == sizeof m; a = static_cast<char*>(m.BaseAddress) + m.RegionSize) {
+    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
+    if (static_cast<char*>(m.BaseAddress) + m.RegionSize < a) break;
+  }
+  return total;
+}
+
+// Runs trace `t` once on `slots`; every new or resized block is touched at both ends. With
+// `high`, the process's commit is sampled every kSampleEvery operations into it.
 template <typename H>
-bool run(const Trace& t, std::vector<unsigned char*>& slots, unsigned begin, unsigned end) {
-  for (unsigned i = begin; i < end; ++i) {
+bool run(const Trace& t, std::vector<unsigned char*>& slots, size_t* high) {
+  for (unsigned i = 0; i < t.ops.size(); ++i) {
     const Op& op = t.ops[i];
     unsigned char*& p = slots[op.slot];
+    if (high && i % kSampleEvery == 0) *high = std::max(*high, committed_bytes());
     if (op.kind == kFree) {
       H::release(p);
       continue;
@@ -77,6 +99,12 @@ bool run(const Trace& t, std::vector<unsigned char*>& slots, unsigned begin, uns
   return true;
 }
 
+// One more call, as a program makes after a pause.
+template <typename H>
+void one_call() {
+  H::release(H::alloc(16));
+}
+
 double seconds() {
   LARGE_INTEGER c, f;
   QueryPerformanceCounter(&c);
@@ -86,14 +114,15 @@ double seconds() {
 
 struct Peer {
   const char* name;
-  bool (*run)(const Trace&, std::vector<unsigned char*>&, unsigned, unsigned);
+  bool (*run)(const Trace&, std::vector<unsigned char*>&, size_t*);
+  void (*one_call)();
 };
 
 const Peer kPeers[] = {
-    {"cellar", run<Cellar>},
-    {"mimalloc", run<Mimalloc>},
-    {"msvcrt", run<Msvcrt>},
-    {"HeapAlloc", run<ProcessHeap>},
+    {"cellar", run<Cellar>, one_call<Cellar>},
+    {"mimalloc", run<Mimalloc>, one_call<Mimalloc>},
+    {"msvcrt", run<Msvcrt>, one_call<Msvcrt>},
+    {"HeapAlloc", run<ProcessHeap>, one_call<ProcessHeap>},
 };
 const size_t kPeerCount = sizeof kPeers / sizeof kPeers[0];
 
@@ -107,125 +136,117 @@ bool bind_mimalloc() {
   return mi.malloc && mi.free && mi.realloc;
 }
 
-// Private memory committed in the whole process.
-size_t committed_bytes() {
-  size_t total = 0;
-  MEMORY_BASIC_INFORMATION m;
-  for (char* a = nullptr; VirtualQuery(a, &m, sizeof m) == sizeof m; a = static_cast<char*>(m.BaseAddress) + m.RegionSize) {
-    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
-    if (static_cast<char*>(m.BaseAddress) + m.RegionSize < a) break;
-  }
-  return total;
-}
-
-// Child mode: the committed memory one heap adds between the start of the trace and its peak, and
-// what it still holds once the trace has freed everything.
+// Child mode: the highest commit one heap adds over kMemoryRounds rounds of trace `t`, and what it
+// still holds once everything is freed, the quiet delay has passed and one more call was made.
 int measure(const Trace& t, const char* name) {
   for (const Peer& p : kPeers) {
     if (std::strcmp(p.name, name)) continue;
     std::vector<unsigned char*> slots(t.slots);
-    size_t before = committed_bytes();
-    if (!p.run(t, slots, 0, t.peak_at)) return 1;
-    size_t at_peak = committed_bytes() - before;
-    if (!p.run(t, slots, t.peak_at, static_cast<unsigned>(t.ops.size()))) return 1;
+    size_t before = committed_bytes(), high = before;
+    for (unsigned round = 0; round < kMemoryRounds; ++round)
+      if (!p.run(t, slots, &high)) return 1;
+    Sleep(kPastQuietDelay);
+    p.one_call();
     size_t after = committed_bytes();
-    std::printf("%zu %zd\n", at_peak, static_cast<ptrdiff_t>(after - before));
+    std::printf("%zu %zd\n", high - before, static_cast<ptrdiff_t>(after - before));
     return 0;
   }
   return 1;
 }
 
 struct Memory {
-  size_t at_peak = 0;
+  size_t high = 0;
   ptrdiff_t after = 0;
 };
 
-Memory child_memory(const char* trace, const char* name) {
+Memory child_memory(const char* trace, unsigned seed, const char* name) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string command = std::string("\"") + self + "\" --memory " + trace + " " + name;
+  std::string command = std::string("\"") + self + "\" --memory " + trace + " " + std::to_string(seed) + " " + name;
   Memory m;
   FILE* f = _popen(command.c_str(), "r");
   if (!f) return m;
-  if (std::fscanf(f, "%zu %td", &m.at_peak, &m.after) != 2) m = Memory();
+  if (std::fscanf(f, "%zu %td", &m.high, &m.after) != 2) m = Memory();
   _pclose(f);
   return m;
 }
 
 double mb(double n) { return n / (1 << 20); }
 
-// What a heap pays per round for giving `bytes` back once everything is freed and taking them again
-// in the next round: the median time of committing them 64 KB at a time, touching every page and
-// decommitting them again, as cellar does with the pages of its free spans.
-double refault_seconds(size_t bytes) {
-  const size_t kStep = 64 << 10;
-  bytes = (bytes + kStep - 1) / kStep * kStep;
-  char* base = static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
-  if (!base) return 0;
-  std::vector<double> times;
-  for (unsigned round = 0; round < kRounds; ++round) {
-    double start = seconds();
-    for (size_t at = 0; at < bytes; at += kStep) {
-      VirtualAlloc(base + at, kStep, MEM_COMMIT, PAGE_READWRITE);
-      for (size_t page = 0; page < kStep; page += 4096) base[at + page] = 1;
-    }
-    for (size_t at = 0; at < bytes; at += kStep) VirtualFree(base + at, kStep, MEM_DECOMMIT);
-    times.push_back(seconds() - start);
-  }
-  VirtualFree(base, 0, MEM_RELEASE);
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Times every available peer on `t`, round by round with the order rotated, and prints medians,
-// ranges and memory beside each other.
-int bench(const Trace& t, bool have_mimalloc) {
-  std::vector<unsigned char*> slots(t.slots);
-  std::vector<double> times[kPeerCount];
-  for (unsigned round = 0; round <= kRounds; ++round) {   // round 0 warms up
+// "median (low-high)" of `v`, each printed with `format`.
+std::string spread(const std::vector<double>& v, const char* format) {
+  char a[32], b[32], c[32];
+  std::snprintf(a, sizeof a, format, median(v));
+  std::snprintf(b, sizeof b, format, *std::min_element(v.begin(), v.end()));
+  std::snprintf(c, sizeof c, format, *std::max_element(v.begin(), v.end()));
+  return std::string(a) + " (" + b + "-" + c + ")";
+}
+
+// What one heap showed on one workload, seed by seed.
+struct Figures {
+  std::vector<double> ns, first_ns, ratio_to_cellar, high_per_live, after_mb;
+};
+
+// Times every available peer on workload `w` over kSeeds seeds and prints medians and ranges over
+// the seeds, with memory, beside each other.
+int bench(const Workload& w, bool have_mimalloc) {
+  Figures fig[kPeerCount];
+  std::vector<double> live_mb;
+  unsigned counts[3] = {};
+  for (unsigned seed = 0; seed < kSeeds; ++seed) {
+    Trace t = w.make(seed);
+    live_mb.push_back(mb(double(t.peak_live)));
+    std::copy(t.counts, t.counts + 3, counts);
+    std::vector<unsigned char*> slots(t.slots);
+    double seed_ns[kPeerCount] = {};
     for (size_t k = 0; k < kPeerCount; ++k) {
-      size_t i = (k + round) % kPeerCount;
+      size_t i = (k + seed) % kPeerCount;
       const Peer& p = kPeers[i];
       if (i == 1 && !have_mimalloc) continue;
-      double start = seconds();
-      if (!p.run(t, slots, 0, static_cast<unsigned>(t.ops.size()))) {
-        std::printf("%s: allocation failed\n", p.name);
-        return 1;
+      if (seed == 0 && !p.run(t, slots, nullptr)) return 1;   // warms up once
+      std::vector<double> rounds;
+      for (unsigned round = 0; round < kBurst; ++round) {
+        double start = seconds();
+        if (!p.run(t, slots, nullptr)) {
+          std::printf("%s: allocation failed\n", p.name);
+          return 1;
+        }
+        rounds.push_back((seconds() - start) * 1e9 / double(t.ops.size()));
       }
-      if (round) times[i].push_back(seconds() - start);
+      seed_ns[i] = median(rounds);
+      fig[i].ns.push_back(seed_ns[i]);
+      fig[i].first_ns.push_back(rounds[0]);
+    }
+    for (size_t i = 0; i < kPeerCount; ++i) {
+      if (!seed_ns[i]) continue;
+      fig[i].ratio_to_cellar.push_back(seed_ns[i] / seed_ns[0]);
+      Memory m = child_memory(w.name, seed, kPeers[i].name);
+      fig[i].high_per_live.push_back(double(m.high) / double(t.peak_live));
+      fig[i].after_mb.push_back(mb(double(m.after)));
     }
   }
-  std::printf("\n%s trace: %zu operations (%u malloc, %u free, %u realloc), %u slots, peak %.1f MB live\n", t.name,
-              t.ops.size(), t.counts[kMalloc], t.counts[kFree], t.counts[kRealloc], t.slots, mb(double(t.peak_live)));
-  std::printf("median of %u rounds (range), peers interleaved round by round\n", kRounds);
-  std::printf("%-10s %18s %10s %16s %26s %14s\n", "heap", "ns/op", "Mops/s", "cellar speed-up", "committed at peak",
-              "after all free");
-  double cellar_ns = 0;
-  Memory cellar_memory;
-  for (size_t k = 0; k < kPeerCount; ++k) {
-    if (times[k].empty()) {
-      std::printf("%-10s (mimalloc_peer.dll not built: run the bench target)\n", kPeers[k].name);
+  std::printf("\n%s trace: %u seeds of %u operations (%u malloc, %u free, %u realloc in the last), most live %s MB\n",
+              w.name, kSeeds, kOps, counts[kMalloc], counts[kFree], counts[kRealloc], spread(live_mb, "%.1f").c_str());
+  std::printf("median over the seeds (range); each seed's figure the median of a burst of %u rounds\n", kBurst);
+  std::printf("%-10s %22s %22s %26s %24s\n", "heap", "ns/op", "time / cellar's", "highest commit / most live",
+              "after all free + delay");
+  for (size_t i = 0; i < kPeerCount; ++i) {
+    if (fig[i].ns.empty()) {
+      std::printf("%-10s (mimalloc_peer.dll not built: run the bench target)\n", kPeers[i].name);
       continue;
     }
-    std::sort(times[k].begin(), times[k].end());
-    double per_op = 1e9 / double(t.ops.size());
-    double ns = times[k][times[k].size() / 2] * per_op;
-    if (k == 0) cellar_ns = ns;
-    Memory m = child_memory(t.name, kPeers[k].name);
-    if (k == 0) cellar_memory = m;
-    char range[32];
-    std::snprintf(range, sizeof range, "(%.0f-%.0f)", times[k].front() * per_op, times[k].back() * per_op);
-    std::printf("%-10s %7.1f %10s %10.2f %15.2fx %10.1f MB = %.2fx live %11.2f MB\n", kPeers[k].name, ns, range,
-                1e3 / ns, ns / cellar_ns, mb(double(m.at_peak)), double(m.at_peak) / double(t.peak_live),
-                mb(double(m.after)));
+    std::printf("%-10s %22s %22s %26s %21s MB\n", kPeers[i].name, spread(fig[i].ns, "%.1f").c_str(),
+                spread(fig[i].ratio_to_cellar, "%.2f").c_str(), spread(fig[i].high_per_live, "%.2f").c_str(),
+                spread(fig[i].after_mb, "%.2f").c_str());
   }
-  // Every round ends with everything freed: cellar gives its memory back then, and the next round
-  // faults it in again, where a heap that keeps it pays nothing.
-  double given_back = double(cellar_memory.at_peak) - double(cellar_memory.after);
-  if (given_back > 0)
-    std::printf("cellar gives %.1f MB back once all is freed and takes it again in the next round: that alone costs\n"
-                "%.1f ns/op of its %.1f (commit, first touch and decommit of as many pages, timed by themselves)\n",
-                mb(given_back), refault_seconds(size_t(given_back)) * 1e9 / double(t.ops.size()), cellar_ns);
+  std::printf("cellar's first round of each burst (it faults in again what it gave back after the delay): %s ns/op\n",
+              spread(fig[0].first_ns, "%.1f").c_str());
   return 0;
 }
 
@@ -234,13 +255,13 @@ int bench(const Trace& t, bool have_mimalloc) {
 int main(int argc, char** argv) {
   process_heap = GetProcessHeap();
   bool have_mimalloc = bind_mimalloc();
-  const Trace traces[] = {strings_trace(), doubling_trace()};
-  if (argc == 4 && !std::strcmp(argv[1], "--memory")) {
-    for (const Trace& t : traces)
-      if (!std::strcmp(t.name, argv[2])) return measure(t, argv[3]);
+  if (argc == 5 && !std::strcmp(argv[1], "--memory")) {
+    for (const Workload& w : kWorkloads)
+      if (!std::strcmp(w.name, argv[2])) return measure(w.make(unsigned(std::atoi(argv[3]))), argv[4]);
     return 1;
   }
-  for (const Trace& t : traces)
-    if (bench(t, have_mimalloc)) return 1;
+  for (const Workload& w : kWorkloads)
+    if (argc == 1 || !std::strcmp(argv[1], w.name))
+      if (bench(w, have_mimalloc)) return 1;
   return 0;
 }

@@ -2,7 +2,8 @@
 // kit_oleaut32.dll, on cellar.dll) against the system's OLE Automation module in one process,
 // round by round. Each of 4 threads does 400,000 operations on 64 strings of its own: an empty
 // slot gets a new string of 1 to 280 units, a full one is freed. Throughput counts every
-// allocation and free of all threads over the wall time of the round.
+// allocation and free of all threads over the wall time of the round. The kit also runs the same
+// work from one thread alone, so that its four threads' throughput shows beside its own.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -60,21 +61,21 @@ unsigned long __stdcall work(void* argument) {
   return 0;
 }
 
-// One round: all threads on one API; returns the wall time in ns.
-double round_ns(const Api& api) {
+// One round: `count` threads on one API; returns the wall time in ns.
+double round_ns(const Api& api, unsigned count = kThreads) {
   HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   Job jobs[kThreads];
   HANDLE threads[kThreads];
-  for (unsigned i = 0; i < kThreads; ++i) {
+  for (unsigned i = 0; i < count; ++i) {
     jobs[i] = {&api, 0x9E3779B9u * (i + 1), start};
     threads[i] = CreateThread(nullptr, 0, work, &jobs[i], 0, nullptr);
   }
   Sleep(10);   // let every thread reach the start line
   const double t0 = now_ns();
   SetEvent(start);
-  WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
+  WaitForMultipleObjects(count, threads, TRUE, INFINITE);
   const double ns = now_ns() - t0;
-  for (HANDLE t : threads) CloseHandle(t);
+  for (unsigned i = 0; i < count; ++i) CloseHandle(threads[i]);
   CloseHandle(start);
   return ns;
 }
@@ -89,7 +90,7 @@ int main() {
     return 2;
   }
   for (unsigned i = 0; i < kMaxUnits; ++i) text[i] = static_cast<wchar_t>(L'a' + i % 26);
-  std::vector<double> k, s;
+  std::vector<double> k, s, k1;
   for (unsigned round = 0; round <= kRounds; ++round) {   // round 0 warms up
     const Api* order[2] = {&kit, &system};
     if (round & 1) std::swap(order[0], order[1]);
@@ -97,9 +98,12 @@ int main() {
       double ns = round_ns(*a) / (double(kThreads) * kOps);
       if (round) (a == &kit ? k : s).push_back(ns);
     }
+    double one = round_ns(kit, 1) / double(kOps);
+    if (round) k1.push_back(one);
   }
   std::sort(k.begin(), k.end());
   std::sort(s.begin(), s.end());
+  std::sort(k1.begin(), k1.end());
   std::printf("%u threads x %u string allocations and frees (SysAllocStringLen of 1 to %u units, SysFreeString)\n",
               kThreads, kOps, kMaxUnits);
   std::printf("median of %u rounds (range), wall time per operation of all threads\n", kRounds);
@@ -110,6 +114,10 @@ int main() {
     std::snprintf(range, sizeof range, "(%.1f-%.1f)", v.front(), v.back());
     std::printf("  %-8s %10.1f %16s %12.2f\n", row == &k ? "kit" : "system", median(v), range, 1e3 / median(v));
   }
-  std::printf("  kit throughput: %.1fx the system module's\n", median(s) / median(k));
+  std::printf("  kit throughput: %.1fx the system module's
+", median(s) / median(k));
+  std::printf("  kit from one thread alone: %.1f ns/op (%.1f-%.1f); four threads: %.1fx its throughput
+",
+              median(k1), k1.front(), k1.back(), median(k1) / median(k));
   return 0;
 }

@@ -35,10 +35,12 @@ std::map<void*, size_t>& sizes() {
 
 namespace cellar {
 
-void* pages_reserve(size_t bytes) {
+void* pages_reserve(size_t bytes) { return pages_reserve_aligned(bytes, kReserveGrain); }
+
+void* pages_reserve_aligned(size_t bytes, size_t align) {
   if (fake_pages.reserve_limit && fake_pages.reserved + bytes > fake_pages.reserve_limit) return nullptr;
   if (bytes > (size_t(1) << 40)) return nullptr;
-  void* p = std::aligned_alloc(kReserveGrain, bytes);
+  void* p = std::aligned_alloc(align, (bytes + align - 1) / align * align);
   if (!p) return nullptr;
   ASAN_POISON_MEMORY_REGION(p, bytes);
   sizes()[p] = bytes;
@@ -78,6 +80,12 @@ thread_local void* own_word;
 void* thread_word() { return fake_pages.no_thread_word ? nullptr : own_word; }
 void set_thread_word(void* word) {
   if (!fake_pages.no_thread_word) own_word = word;
+}
+
+unsigned tick_ms() {
+  static const auto start = std::chrono::steady_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return unsigned(ms) + fake_pages.clock_ahead.load();
 }
 
 void thread_sleep(unsigned ms) {

@@ -6,18 +6,30 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace cellar;
 
 namespace {
 
+// What the heap's consistency walker finds wrong; "" when everything holds.
+std::string walk() {
+  const char* e = heap_check();
+  return e ? e : "";
+}
+
 const HeapApi kHeap = {heap_malloc, heap_free, heap_realloc};
+const HeapApi kCheckedHeap = {heap_malloc, heap_free, heap_realloc, heap_check};
+
+// Lets the quiet delay pass, as far as the heap's clock tells.
+void let_delay_pass() { fake_pages.clock_ahead += 1000; }
 
 class Heap : public testing::Test {
  protected:
   void TearDown() override {
     EXPECT_EQ(heap_stats().live_blocks, 0u);
+    EXPECT_EQ(walk(), "");
     heap_release_all();
     EXPECT_EQ(fake_pages.reservations, 0u) << "a region was not returned";
     fake_pages = FakePages();
@@ -60,57 +72,74 @@ TEST_F(Heap, SizesThatWouldWrapFail) {
 }
 
 TEST_F(Heap, ReallocStaysInPlaceWhereItCan) {
-  auto* a = static_cast<char*>(heap_malloc(100));
-  void* b = heap_malloc(100);
-  void* c = heap_malloc(100);
-  std::memset(a, 'a', 100);
-  heap_free(b);
-  EXPECT_EQ(heap_realloc(a, 180), a) << "grows into its free neighbour";
-  EXPECT_EQ(heap_realloc(a, 30), a) << "shrinks where it lies";
-  for (int i = 0; i < 30; ++i) ASSERT_EQ(a[i], 'a');
-  heap_free(a);
+  auto* small = static_cast<char*>(heap_malloc(100));
+  std::memset(small, 's', 100);
+  EXPECT_EQ(heap_realloc(small, heap_usable_size(small)), small) << "grows within its usable size";
+  EXPECT_EQ(heap_realloc(small, 60), small) << "shrinks by less than half where it lies";
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(small[i], 's');
+  // Blocks beyond the small ones, two of them side by side (the one word of a header between).
+  char* x[8];
+  for (char*& p : x) p = static_cast<char*>(heap_malloc(4000));
+  int k = 0;
+  while (k < 7 && x[k + 1] != x[k] + 4000 + sizeof(size_t)) ++k;
+  ASSERT_LT(k, 7) << "no two blocks side by side";
+  char* a = x[k];
+  std::memset(a, 'a', 4000);
+  heap_free(x[k + 1]);
+  x[k + 1] = nullptr;
+  EXPECT_EQ(heap_realloc(a, 7200), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap_realloc(a, 3000), a) << "shrinks where it lies";
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(a[i], 'a');
+  for (char* p : x) heap_free(p);
   auto* last = static_cast<char*>(heap_malloc(300000));   // cut from the region's free tail
   std::memset(last, 'z', 300000);
   EXPECT_EQ(heap_realloc(last, 900000), last) << "commits behind the last block";
   for (int i = 0; i < 300000; i += 997) ASSERT_EQ(last[i], 'z');
   heap_free(last);
-  heap_free(c);
-}
-
-TEST_F(Heap, ReallocTakesItsBinnedNeighbourWhereverItSitsInTheBin) {
-  // x[1], behind the block that grows, is binned with two more blocks of its size (x[3], x[5]);
-  // the free order puts it first, between or last in that bin.
-  struct Case {
-    const char* name;
-    int freed[3];      // free order: the bin hands back the newest first
-    int back[2];       // the blocks that must still come back from the bin, in this order
-  };
-  const Case cases[] = {
-      {"newest in its bin", {3, 5, 1}, {5, 3}},
-      {"between two others", {3, 1, 5}, {5, 3}},
-      {"oldest in its bin", {1, 3, 5}, {5, 3}},
-  };
-  for (const Case& c : cases) {
-    char* x[7];
-    for (char*& p : x) p = static_cast<char*>(heap_malloc(100));
-    std::memset(x[0], 'a', 100);
-    for (int i : c.freed) heap_free(x[i]);
-    ASSERT_EQ(heap_realloc(x[0], 180), x[0]) << c.name << ": grows over its neighbour";
-    std::memset(x[0] + 100, 'a', 80);
-    for (int k = 0; k < 2; ++k) {
-      char* p = static_cast<char*>(heap_malloc(100));
-      EXPECT_EQ(p, x[c.back[k]]) << c.name << ": block " << k << " from the bin";
-      std::memset(p, 'b', 100);
-    }
-    for (int i = 0; i < 180; ++i) ASSERT_EQ(x[0][i], 'a') << c.name << ": the neighbour was handed out again";
-    for (int i : {0, 2, 3, 4, 5, 6}) heap_free(x[i]);
-    heap_release_all();
-  }
+  heap_free(small);
 }
 
 TEST_F(Heap, RandomTraceKeepsEveryBlockIntact) {
   EXPECT_EQ(run_trace(kHeap, 300000, 1500, 1), "");
   EXPECT_EQ(run_trace(kHeap, 100000, 40, 2), "");   // few slots: heavy reuse and merging
+}
+
+// The walker after every step: free lists, maps, the queue of free spans, the commit bitmap,
+// every page's blocks and counts, each heap's lists. Pages are given back now and then (the
+// clock jumps past the delay) and the system refuses commits for a while, so those paths run too.
+TEST_F(Heap, EveryStructureHoldsAfterEachStepOfAStress) {
+  for (uint64_t seed = 3; seed < 6; ++seed) {
+    EXPECT_EQ(run_trace(kCheckedHeap, 6000, 300, seed), "") << "seed " << seed;
+    let_delay_pass();
+    heap_free(heap_malloc(8));
+    EXPECT_EQ(walk(), "") << "after pages went back, seed " << seed;
+  }
+  struct Refusing {
+    static void* malloc(size_t n) {
+      heap_set_commit_limit(heap_stats().committed + (n % 3 ? 0 : 8192));
+      void* p = heap_malloc(n);
+      heap_set_commit_limit(0);
+      return p ? p : heap_malloc(n);
+    }
+  };
+  const HeapApi refusing = {Refusing::malloc, heap_free, heap_realloc, heap_check};
+  EXPECT_EQ(run_trace(refusing, 6000, 300, 9), "");
+}
+
+TEST_F(Heap, FreePagesGoBackOnceTheyStayedFreeThroughTheQuietDelay) {
+  std::vector<void*> blocks;
+  trace_detail::Rng r{11};
+  for (int i = 0; i < 40000; ++i) blocks.push_back(heap_malloc(1 + r.below(3000)));
+  size_t peak = heap_stats().committed;
+  for (void* p : blocks) heap_free(p);
+  EXPECT_GT(heap_stats().committed, peak / 2) << "nothing goes back at the moment it is freed";
+  for (int i = 0; i < 1000; ++i) heap_free(heap_malloc(100));
+  EXPECT_GT(heap_stats().committed, peak / 2) << "nor at once when calls follow";
+  let_delay_pass();
+  void* p = heap_malloc(100);
+  EXPECT_LE(heap_stats().committed, size_t(1) << 20) << "the first call after the delay gives all but 1 MB back";
+  heap_free(p);
+  EXPECT_EQ(walk(), "");
 }
 
 TEST_F(Heap, FreedMemoryIsReused) {
@@ -130,22 +159,26 @@ TEST_F(Heap, FreedMemoryIsReused) {
     }
     if (round == 0) reserved_after_first = heap_stats().reserved;
     EXPECT_EQ(heap_stats().reserved, reserved_after_first) << "round " << round;
-    EXPECT_LE(heap_stats().committed, size_t(1) << 20) << "round " << round;
+    let_delay_pass();
+    heap_free(heap_malloc(1));
+    EXPECT_LE(heap_stats().committed, size_t(1) << 20) << "round " << round << ", after the delay";
   }
   EXPECT_LE(peak, size_t(3) << 20) << "2000 blocks of at most 2000 bytes";
 }
 
-TEST_F(Heap, FreedSmallBlocksServeAgainAndMergeBeforeTheHeapGrows) {
-  void* a = heap_malloc(40);
-  void* b = heap_malloc(40);
-  heap_free(a);
-  heap_free(b);
-  EXPECT_EQ(heap_malloc(37), b) << "the newest freed block of the size comes back";
-  EXPECT_EQ(heap_malloc(40), a);
-  heap_free(a);
-  heap_free(b);
+TEST_F(Heap, FreedSmallBlocksServeAgainAndTheirPagesMergeWhenTheSystemRefusesMore) {
+  // A thread that takes and frees blocks of one size, a few at a time, runs on the page it has.
+  std::vector<void*> few(5);
+  for (void*& p : few) p = heap_malloc(40);
+  size_t committed = heap_stats().committed;
+  for (int round = 0; round < 10000; ++round) {
+    for (void*& p : few) heap_free(p);
+    for (void*& p : few) p = heap_malloc(37 + round % 4);
+  }
+  EXPECT_EQ(heap_stats().committed, committed) << "freed blocks of the size serve again";
+  for (void* p : few) heap_free(p);
   // Fill the commit limit with small blocks of every size and free them: the freed space must
-  // serve one large block, which it can only once the blocks kept for reuse have merged.
+  // serve one large block, which it can only once the pages kept for reuse have merged.
   heap_set_commit_limit(1 << 20);
   std::vector<void*> blocks;
   for (size_t i = 0;; ++i) {

@@ -1,6 +1,6 @@
 // hooks_test.cpp -- the test build of cellar.dll: the live-block count, fault injection and the
-// commit limit, exact usable sizes, in-place resizing, exhaustion, a library importing cellar.dll
-// bound to the test build, and the thread block used for the thread id and cache where it is there.
+// commit limit, usable sizes, in-place resizing, exhaustion, a library importing cellar.dll
+// bound to the test build, and the thread block used for the thread id and the thread's heap where it is there.
 #include "cellar_testing.h"
 #include "kitdll.h"
 #include <gtest/gtest.h>
@@ -42,9 +42,12 @@ TEST_F(Hooks, LibraryImportingCellarBindsToTheTestBuild) {
   FreeLibrary(client);
 }
 
-TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourAndAtLeastTwelve) {
+// Up to 64 bytes and above 1024 the usable size is the request rounded up to 4; between, it is the
+// request's size class (eight per power of two).
+TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourOrToItsClassAndAtLeastTwelve) {
   const unsigned rows[][2] = {{1, 12}, {4, 12}, {11, 12}, {12, 12}, {13, 16}, {20, 20}, {21, 24},
-                              {255, 256}, {4093, 4096}, {65535, 65536}};
+                              {64, 64}, {65, 72}, {255, 256}, {257, 288}, {1000, 1024}, {1025, 1028},
+                              {4093, 4096}, {65535, 65536}};
   for (auto& r : rows) {
     void* p = heap->malloc(r[0]);
     ASSERT_NE(p, nullptr);
@@ -55,17 +58,27 @@ TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourAndAtLeastTwelve) {
 }
 
 TEST_F(Hooks, ReallocStaysInPlaceWhereItCan) {
-  auto* a = static_cast<char*>(heap->malloc(100));
-  void* b = heap->malloc(100);
-  void* c = heap->malloc(100);
-  std::memset(a, 'a', 100);
-  heap->free(b);
-  EXPECT_EQ(heap->realloc(a, 180), a) << "grows into its free neighbour";
-  EXPECT_EQ(heap->usable_size(a), 180u);
-  EXPECT_EQ(heap->realloc(a, 30), a) << "shrinks where it lies";
-  for (int i = 0; i < 30; ++i) ASSERT_EQ(a[i], 'a');
-  heap->free(a);
-  heap->free(c);
+  auto* small = static_cast<char*>(heap->malloc(100));
+  std::memset(small, 's', 100);
+  EXPECT_EQ(heap->realloc(small, 104), small) << "grows within its usable size";
+  EXPECT_EQ(heap->realloc(small, 60), small) << "shrinks by less than half where it lies";
+  // Blocks beyond the small ones, two of them side by side (the one word of a header between).
+  char* x[8];
+  for (char*& p : x) p = static_cast<char*>(heap->malloc(2000));
+  int k = 0;
+  while (k < 7 && x[k + 1] != x[k] + 2000 + 4) ++k;
+  ASSERT_LT(k, 7) << "no two blocks side by side";
+  char* a = x[k];
+  std::memset(a, 'a', 2000);
+  heap->free(x[k + 1]);
+  x[k + 1] = nullptr;
+  EXPECT_EQ(heap->realloc(a, 3600), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap->usable_size(a), 3600u);
+  EXPECT_EQ(heap->realloc(a, 1500), a) << "shrinks where it lies";
+  for (int i = 0; i < 1500; ++i) ASSERT_EQ(a[i], 'a');
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(small[i], 's');
+  for (char* p : x) heap->free(p);
+  heap->free(small);
 }
 
 TEST_F(Hooks, FailAtMakesTheKthAllocationFail) {

@@ -1,17 +1,20 @@
 // memory_test.cpp -- the test build of cellar.dll gives memory back: once a client has freed
-// everything at most 1 MB stays committed, whatever the mix of blocks and threads was; the two
-// workloads of bench/heap stay within 1.2 times their live bytes; and a client that frees and
-// takes back a large block in a loop is not made to pay for a decommit and a commit each time (the
-// commit figure stays put through the loop).
+// everything and the quiet delay has passed, at most 1 MB stays committed after its next call,
+// whatever the mix of blocks and threads was; the three workloads of bench/heap, over several
+// seeds, never commit more than 1.3 times their most live bytes; and a client that frees and takes
+// back a large block in a loop is not made to pay for a decommit and a commit each time (the
+// commit figure stays put through the loop). The consistency walker runs after every round.
 #include "cellar_testing.h"
 #include "rng.h"
 #include "workloads.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
 
 const unsigned kOneMb = 1u << 20;
+const unsigned kPastQuietDelay = 150 + 2 * 55 + 40;   // the delay, two coarse ticks and a margin
 
 TestCellar& heap() {
   static TestCellar h = load_test_cellar();
@@ -54,6 +57,12 @@ unsigned mixed(Rng& r) {
 }
 unsigned large(Rng& r) { return kOneMb + r.below(kOneMb); }
 
+// Waits out the quiet delay and makes one call, the first after it.
+void first_call_after_delay() {
+  Sleep(kPastQuietDelay);
+  heap().free(heap().malloc(16));
+}
+
 struct Worker {
   unsigned (*size_of)(Rng&);
   std::vector<void*> kept;
@@ -71,7 +80,7 @@ TEST(CellarMemory, AtMostOneMegabyteStaysOnceEverythingIsFreed) {
   struct Case {
     const char* name;
     unsigned (*size_of)(Rng&);
-    unsigned count, threads;   // threads 0: the test's own thread, whose bins stay
+    unsigned count, threads;   // threads 0: the test's own thread, whose heap stays
   };
   const Case cases[] = {
       {"small blocks", small, 200000, 0},
@@ -102,36 +111,49 @@ TEST(CellarMemory, AtMostOneMegabyteStaysOnceEverythingIsFreed) {
     EXPECT_GT(peak, 4u * kOneMb) << c.name << ": the case should hold some memory";
     for (void* p : kept) heap().free(p);
     EXPECT_EQ(heap().live_blocks(), live) << c.name;
+    EXPECT_EQ(heap().walk(), "") << c.name;
+    first_call_after_delay();
     EXPECT_LE(heap().committed(), kOneMb) << c.name << ": committed at the peak " << peak;
+    EXPECT_EQ(heap().walk(), "") << c.name;
   }
 }
 
-// Both workloads of bench/heap, run from an empty heap (as the bench measures them, each in a new
-// process) up to their peak of live bytes: the strings that grow and the blocks that double (each
-// leaves a hole where it was) commit at most 1.2 times what they hold.
-TEST(CellarMemory, TheBenchWorkloadsCommitAtMostAFifthMoreThanTheyHoldAtTheirPeak) {
+// The three workloads of bench/heap, each over several seeds from an empty heap (as the bench
+// measures them, each in a new process), run whole: the commit figure sampled every 1,024
+// operations never passes 1.3 times the most bytes the trace holds live, and once the trace has
+// freed everything and the delay has passed, the next call leaves at most 1 MB committed.
+TEST(CellarMemory, TheBenchWorkloadsCommitAtMostThreeTenthsMoreThanTheirMostLiveBytes) {
   ASSERT_NE(heap().module, nullptr);
   using namespace workloads;
-  for (const Trace& t : {strings_trace(), doubling_trace()}) {
-    fresh_heap();
-    ASSERT_NE(heap().module, nullptr);
-    std::vector<unsigned char*> slot(t.slots);
-    unsigned base = heap().committed();
-    for (unsigned i = 0; i < t.peak_at; ++i) {
-      const Op& op = t.ops[i];
-      unsigned char*& p = slot[op.slot];
-      if (op.kind == kFree) {
-        heap().free(p);
-        p = nullptr;
-        continue;
+  const unsigned kSeeds = 3, kSampleEvery = 1024;
+  for (const Workload& w : kWorkloads) {
+    for (unsigned k = 0; k < kSeeds; ++k) {
+      Trace t = w.make(k);
+      std::string name = std::string(t.name) + ", seed " + std::to_string(k);
+      fresh_heap();
+      ASSERT_NE(heap().module, nullptr);
+      std::vector<unsigned char*> slot(t.slots);
+      unsigned base = heap().committed(), high = base;
+      for (unsigned i = 0; i < t.ops.size(); ++i) {
+        const Op& op = t.ops[i];
+        unsigned char*& p = slot[op.slot];
+        if (op.kind == kFree) {
+          heap().free(p);
+          p = nullptr;
+        } else {
+          p = static_cast<unsigned char*>(op.kind == kMalloc ? heap().malloc(op.size) : heap().realloc(p, op.size));
+          ASSERT_NE(p, nullptr) << name << ": step " << i;
+          p[0] = p[op.size - 1] = 1;
+        }
+        if (i % kSampleEvery == 0 && heap().committed() > high) high = heap().committed();
       }
-      p = static_cast<unsigned char*>(op.kind == kMalloc ? heap().malloc(op.size) : heap().realloc(p, op.size));
-      ASSERT_NE(p, nullptr) << t.name << ": step " << i;
-      p[0] = p[op.size - 1] = 1;
+      double ratio = double(high - base) / double(t.peak_live);
+      EXPECT_LE(ratio, 1.3) << name << ": most live bytes " << t.peak_live;
+      EXPECT_EQ(heap().walk(), "") << name;
+      first_call_after_delay();
+      EXPECT_LE(heap().committed(), kOneMb) << name << ": left once all is freed and the delay has passed";
+      EXPECT_EQ(heap().walk(), "") << name;
     }
-    double ratio = double(heap().committed() - base) / double(t.peak_live);
-    EXPECT_LE(ratio, 1.2) << t.name << ": peak of " << t.peak_live << " live bytes";
-    for (unsigned char* p : slot) heap().free(p);
   }
 }
 
@@ -165,6 +187,7 @@ TEST(CellarMemory, FreeingAndTakingBackALargeBlockInALoopCommitsNothingMore) {
       cycle(false);
       cycle(true);
     }
+    first_call_after_delay();   // what stayed free from the fill goes back now, not in the loop
     for (void* p : big) ASSERT_NE(p, nullptr) << c.name;
     unsigned committed = heap().committed();
     for (int i = 0; i < 200; ++i) {
@@ -176,6 +199,7 @@ TEST(CellarMemory, FreeingAndTakingBackALargeBlockInALoopCommitsNothingMore) {
     }
     for (void* p : big) heap().free(p);
     for (void* p : kept) heap().free(p);
+    EXPECT_EQ(heap().walk(), "") << c.name;
   }
 }
 

@@ -17,6 +17,12 @@ using namespace cellar;
 
 namespace {
 
+// What the heap's consistency walker finds wrong; "" when everything holds.
+std::string walk() {
+  const char* e = heap_check();
+  return e ? e : "";
+}
+
 const unsigned kSlots = 64, kMailboxes = 16;
 
 struct Block {
@@ -98,13 +104,13 @@ void work(Shared& shared, unsigned steps, uint64_t seed) {
 TEST(HeapThreads, BlocksSurviveThreadsThatFreeEachOthersBlocks) {
   struct Case {
     unsigned threads, steps;
-    bool by_id;   // the system keeps no word per thread: every thread's cache is found by its id
+    bool by_id;   // the system keeps no word per thread: every thread's heap is found by its id
   };
   const Case cases[] = {{2, 100000, false}, {4, 60000, false}, {8, 30000, false}, {4, 60000, true}};
   for (const Case& c : cases) {
     fake_pages.no_thread_word = c.by_id;
     Shared shared;
-    std::string name = std::to_string(c.threads) + (c.by_id ? " threads, caches by id" : " threads");
+    std::string name = std::to_string(c.threads) + (c.by_id ? " threads, heaps by id" : " threads");
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < c.threads; ++i) threads.emplace_back(work, std::ref(shared), c.steps, 0x9E3779B97F4A7C15ull * (i + 1));
     for (std::thread& t : threads) t.join();
@@ -117,6 +123,7 @@ TEST(HeapThreads, BlocksSurviveThreadsThatFreeEachOthersBlocks) {
     EXPECT_EQ(shared.faults, 0) << name << ": blocks whose contents changed";
     EXPECT_EQ(shared.failures, 0) << name << ": allocations that failed";
     EXPECT_EQ(heap_stats().live_blocks, 0u) << name << ": blocks left behind";
+    EXPECT_EQ(walk(), "") << name;
   }
   fake_pages.no_thread_word = false;
   heap_release_all();

@@ -13,6 +13,7 @@ struct HeapApi {
   void* (*malloc)(size_t);
   void (*free)(void*);
   void* (*realloc)(void*, size_t);
+  const char* (*check)() = nullptr;   // the heap's consistency walker, run after every step if set
 };
 
 namespace trace_detail {
@@ -96,6 +97,9 @@ inline std::string run_trace(const HeapApi& h, unsigned steps, unsigned slots, u
       if (!intact(s, kept)) return fault("realloc lost contents", step);
       s.size = size;
       fill(s, kept);
+    }
+    if (h.check) {
+      if (const char* e = h.check()) return fault(e, step);
     }
   }
   for (unsigned i = 0; i < slots; ++i) {

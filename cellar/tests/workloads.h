@@ -1,5 +1,5 @@
-// workloads.h -- the two deterministic traces of 1,000,000 heap operations that bench/heap times
-// and the memory tests hold to their limits at the peak of live bytes.
+// workloads.h -- the three deterministic traces of 1,000,000 heap operations that bench/heap times
+// and the memory tests hold to their limits, each drawn from a seed.
 //
 // "strings": mostly blocks of 1 to 256 bytes, some up to 4 KB, a few up to 64 KB; frees of randomly
 // chosen live blocks (mixed order); strings grown by realloc in small appends. The live set rises
@@ -7,7 +7,9 @@
 // "doubling": 8,192 slots, each step picks one: an empty slot gets a new block (90 % of 1 to 256
 // bytes, 9 % up to 4 KB, 1 % up to 64 KB), a full one is freed (60 %) or doubled by realloc (40 %;
 // a block that would outgrow 64 KB is freed instead).
-// Both free everything left at the end.
+// "mix": the same steps as "doubling" over the same 8,192 slots, with new blocks drawn from 1 byte
+// up in every band (90 % of 1 to 256 bytes, 9 % of 1 to 4,096, 1 % of 1 to 65,536): about 6 MB live.
+// All free everything left at the end.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -52,16 +54,22 @@ inline void record(Trace& t, Op op, size_t live_bytes) {
   }
 }
 
-inline Trace doubling_trace() {
+// The seed of round `k` of a trace whose first seed is `first` (never 0, as Rng needs).
+inline uint64_t seed_of(uint64_t first, unsigned k) { return first + 0x9E3779B97F4A7C15ull * k; }
+
+// Slots filled, freed and doubled; `from_one` says whether new blocks of the larger bands start past
+// the smaller ones ("doubling") or from 1 byte ("mix").
+inline Trace slot_trace(const char* name, uint64_t seed, bool from_one) {
   Trace t;
-  t.name = "doubling";
+  t.name = name;
   t.ops.reserve(kOps);
   t.slots = kDoublingSlots;
-  Rng r{0x2545F4914F6CDD1Dull};
+  Rng r{seed};
   std::vector<uint32_t> size_of(kDoublingSlots, 0);
   size_t live_bytes = 0, live = 0;
   auto new_size = [&] {
     uint32_t k = r.below(100);
+    if (from_one) return k < 90 ? 1 + r.below(256) : k < 99 ? 1 + r.below(4096) : 1 + r.below(65536);
     return k < 90 ? 1 + r.below(256) : k < 99 ? 257 + r.below(4096 - 256) : 4097 + r.below(65536 - 4096);
   };
   while (t.ops.size() + live < kOps) {
@@ -93,11 +101,14 @@ inline Trace doubling_trace() {
   return t;
 }
 
-inline Trace strings_trace() {
+inline Trace doubling_trace(unsigned k = 0) { return slot_trace("doubling", seed_of(0x2545F4914F6CDD1Dull, k), false); }
+inline Trace mix_trace(unsigned k = 0) { return slot_trace("mix", seed_of(0x5DEECE66Dull, k), true); }
+
+inline Trace strings_trace(unsigned k = 0) {
   Trace t;
   t.name = "strings";
   t.ops.reserve(kOps);
-  Rng r{0x9E3779B97F4A7C15ull};
+  Rng r{seed_of(0x9E3779B97F4A7C15ull, k)};
   std::vector<uint32_t> live, spare, size_of;
   std::vector<uint32_t> where;   // slot -> index in live
   size_t live_bytes = 0;
@@ -146,5 +157,12 @@ inline Trace strings_trace() {
   while (!live.empty()) drop(live.size() - 1);
   return t;
 }
+
+// The workloads by name, for a seed index `k` (0: the first seed of each).
+struct Workload {
+  const char* name;
+  Trace (*make)(unsigned k);
+};
+const Workload kWorkloads[] = {{"strings", strings_trace}, {"doubling", doubling_trace}, {"mix", mix_trace}};
 
 }  // namespace workloads

@@ -1,0 +1,61 @@
+// policy.h -- when free memory goes back to the system: the policy decides, the span layer obeys.
+//
+// Free pages go back once they have stayed free for a quiet delay, looked at during later calls:
+// each thread looks at the clock once every few dozen calls that leave the fast path (a few
+// thousand allocations at most), and at its next allocation while the heap is nearly empty with
+// much waiting to go back, so a heap that has been emptied gives back at its
+// first call after the delay. A heap that would commit more than a share beyond the most it has
+// held in use gives back its oldest free pages first, which bounds what it commits at its peak.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace cellar {
+
+// Every constant of the policy, each with its reason.
+struct GiveBackRules {
+  // Free pages go back once free this long: two to three ticks of a 55 ms clock, so a coarse clock
+  // cannot bring it under 100 ms, and a program that pauses for less keeps its pages.
+  uint32_t quiet_ms;
+  // Calls of a thread that leave the fast path between looks at the clock: an allocation leaves it
+  // at least once per page's worth of blocks (16 to a few hundred), so the clock is read at least
+  // every few thousand allocations, far within a delay, and costs nothing measurable.
+  unsigned check_every;
+  // The shared regions commit up to the most bytes they have held in use and 1/budget_share
+  // more; past that, the heap gives back its oldest free pages before it commits more. Holes left
+  // by blocks that moved then cost the peak at most an eighth, leaving room for size rounding
+  // and partly filled pages within 1.3 times the live bytes; below its peak a heap refills its
+  // holes and pays no page faults.
+  unsigned budget_share;
+  // ... and at least this many bytes more: a small heap does not trade page faults for so little.
+  size_t budget_least;
+  // With fewer bytes than this in use, and more than watch_free free and committed, every call
+  // looks at the clock: an emptied heap then keeps at most about 1 MB after its first call past
+  // the delay, and a busy heap never pays for the clock on every call.
+  size_t watch_below;
+  size_t watch_free;
+};
+
+constexpr GiveBackRules kRules = {
+    150,          // quiet_ms
+    64,           // check_every
+    8,            // budget_share
+    256u << 10,   // budget_least
+    1u << 20,     // watch_below
+    512u << 10,   // watch_free
+};
+
+// The bytes the shared regions may commit before the oldest free pages go back. Under the lock.
+size_t policy_budget();
+// After span blocks were allocated or freed, under the lock: true when the heap has just become
+// nearly empty with much waiting to go back, so that every thread should look at the clock at
+// its next call.
+bool policy_watch_started();
+// True while the heap is nearly empty with much waiting to go back: each allocation then looks at
+// the clock.
+bool policy_watching();
+// Looks at the clock and gives back, under the lock, the pages that have stayed free for the delay. Returns how many calls the thread makes
+// before it looks again.
+unsigned policy_tick();
+
+}  // namespace cellar
