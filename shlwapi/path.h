@@ -63,20 +63,20 @@ Char* find_extension(const Char* p) {
 template <typename Char>
 bool remove_file_spec(Char* p) {
   if (!p) return false;
-  Char* spec = p;
-  if (*p == '\\') spec = ++p;
-  if (*p == '\\') spec = ++p;
+  Char* cut = p;
+  if (*p == '\\') cut = ++p;
+  if (*p == '\\') cut = ++p;
   for (; *p; ++p) {
     if (*p == '\\') {
-      spec = p;
+      cut = p;
     } else if (*p == ':') {  // past the drive and the backslash after it, which is not looked at
-      spec = ++p;
+      cut = ++p;
       if (!*p) break;
-      if (*p == '\\') ++spec;
+      if (*p == '\\') ++cut;
     }
   }
-  if (!*spec) return false;
-  *spec = 0;
+  if (!*cut) return false;
+  *cut = 0;
   return true;
 }
 
