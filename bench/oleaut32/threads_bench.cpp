@@ -114,10 +114,8 @@ int main() {
     std::snprintf(range, sizeof range, "(%.1f-%.1f)", v.front(), v.back());
     std::printf("  %-8s %10.1f %16s %12.2f\n", row == &k ? "kit" : "system", median(v), range, 1e3 / median(v));
   }
-  std::printf("  kit throughput: %.1fx the system module's
-", median(s) / median(k));
-  std::printf("  kit from one thread alone: %.1f ns/op (%.1f-%.1f); four threads: %.1fx its throughput
-",
+  std::printf("  kit throughput: %.1fx the system module's\n", median(s) / median(k));
+  std::printf("  kit from one thread alone: %.1f ns/op (%.1f-%.1f); four threads: %.1fx its throughput\n",
               median(k1), k1.front(), k1.back(), median(k1) / median(k));
   return 0;
 }
