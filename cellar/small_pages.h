@@ -44,6 +44,9 @@ struct Page {
   PageOwner* owner;        // read by every thread that frees into the page
   size_t thread_free;      // blocks freed by other threads, and kFullBit
   int in_full;             // on the full list
+  unsigned slow_at;        // the owner's frees leave the fast path at this count in use: 1, or
+                           // refile_at + 1 while the page is on the full list
+  unsigned refile_at;      // a full page goes back to its class's list once its count falls to this
   char* bump;              // the next block never carved
   char* end;               // the end of the last whole block
   Page* next;              // in the owner's list of the class, or of full pages
@@ -63,6 +66,12 @@ inline Page* page_of(const void* p) {
   Region* r = shared_region_of(p);
   if (!r) return nullptr;
   return static_cast<Page*>(r->page_map[(reinterpret_cast<size_t>(p) >> 12) & (kRegionPages - 1)]);
+}
+
+// Marks page `p` as on its heap's full list, or as off it.
+inline void page_set_full(Page* p, bool full) {
+  p->in_full = full;
+  p->slow_at = full ? p->refile_at + 1 : 1;
 }
 
 inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + round_up(sizeof(Page), W); }
