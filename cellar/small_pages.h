@@ -7,7 +7,7 @@
 // untouched end a system page at a time, as they are needed.
 //
 // A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`,
-// `local_free`, `used` and `in_full`. The owner frees onto `local_free` and allocates from `free`,
+// `local_free`, `used`, `in_full` and `slow_at`. The owner frees onto `local_free` and allocates from `free`,
 // so that however few blocks a thread takes and frees, its allocations leave the fast path once
 // per page's worth of blocks (where the heap looks at the clock); another thread frees a block by pushing it onto `thread_free` with an interlocked
 // compare-exchange, and the owner takes that list over when it runs short. Bit 0 of `thread_free`
