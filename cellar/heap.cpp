@@ -187,11 +187,12 @@ __attribute__((always_inline)) inline void* alloc_block(size_t size) {
 __attribute__((always_inline)) inline void free_block(void* block) {
   if (Page* p = page_of(block)) {
     ThreadHeap* h = quick_heap();
-    // The owner frees onto the page's list, unless the page is full or would empty without being
-    // the one its class allocates from (only the current page stays when empty). Frees are not
-    // counted for the clock: the calls that allocate are.
-    if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h && !p->in_full &&
-        (p->used > 1 || __atomic_load_n(&h->current[p->cls], __ATOMIC_RELAXED) == p)) {
+    // The owner frees onto the page's list, unless the page would empty without being the one its
+    // class allocates from (only the current page stays when empty), or is full and has enough
+    // free blocks again to go back to its class's list. Frees are not counted for the clock: the
+    // calls that allocate are.
+    if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h &&
+        (p->used > p->slow_at || __atomic_load_n(&h->current[p->cls], __ATOMIC_RELAXED) == p)) {
       FreeCell* cell = static_cast<FreeCell*>(block);
       cell->next = p->local_free;
       p->local_free = cell;

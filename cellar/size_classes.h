@@ -17,6 +17,11 @@ const unsigned kClassCount = 14 + 4 * 8;
 // A page holds at least this many blocks, so its slow path runs at most once per 16 allocations,
 // and spans at least one system page.
 const unsigned kPageBlocks = 16;
+// A full page goes back to its class's list once 1/kRefileShare of its blocks are free again (at
+// least one), its owner's frees until then staying on the page: a page that returns then gives
+// several blocks before the slow path runs again, where it would give one when frees are scattered
+// over many full pages; what waits on full pages costs at most that share of their bytes.
+const unsigned kRefileShare = 8;
 
 struct ClassTable {
   uint16_t usable[kClassCount];

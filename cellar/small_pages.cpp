@@ -21,7 +21,10 @@ Page* page_format(void* span, unsigned c, PageOwner* owner) {
   __atomic_store_n(&p->owner, owner, __ATOMIC_RELAXED);
   p->bump = page_first_block(p);
   size_t stride = page_stride(p);
-  p->end = p->bump + (page_span_size(c) - size_t(p->bump - static_cast<char*>(span))) / stride * stride;
+  size_t blocks = (page_span_size(c) - size_t(p->bump - static_cast<char*>(span))) / stride;
+  p->end = p->bump + blocks * stride;
+  p->refile_at = unsigned(blocks - (blocks / kRefileShare ? blocks / kRefileShare : 1));
+  page_set_full(p, false);
   map_pages(p, p);
   return p;
 }

@@ -7,7 +7,7 @@
 // untouched end a system page at a time, as they are needed.
 //
 // A page belongs to one thread heap (`owner`). Only the owner's thread touches `free`,
-// `local_free`, `used` and `in_full`. The owner frees onto `local_free` and allocates from `free`,
+// `local_free`, `used`, `in_full` and `slow_at`. The owner frees onto `local_free` and allocates from `free`,
 // so that however few blocks a thread takes and frees, its allocations leave the fast path once
 // per page's worth of blocks (where the heap looks at the clock); another thread frees a block by pushing it onto `thread_free` with an interlocked
 // compare-exchange, and the owner takes that list over when it runs short. Bit 0 of `thread_free`
@@ -44,6 +44,9 @@ struct Page {
   PageOwner* owner;        // read by every thread that frees into the page
   size_t thread_free;      // blocks freed by other threads, and kFullBit
   int in_full;             // on the full list
+  unsigned slow_at;        // the owner's frees leave the fast path at this count in use: 1, or
+                           // refile_at + 1 while the page is on the full list
+  unsigned refile_at;      // a full page goes back to its class's list once its count falls to this
   char* bump;              // the next block never carved
   char* end;               // the end of the last whole block
   Page* next;              // in the owner's list of the class, or of full pages
@@ -63,6 +66,12 @@ inline Page* page_of(const void* p) {
   Region* r = shared_region_of(p);
   if (!r) return nullptr;
   return static_cast<Page*>(r->page_map[(reinterpret_cast<size_t>(p) >> 12) & (kRegionPages - 1)]);
+}
+
+// Marks page `p` as on its heap's full list, or as off it.
+inline void page_set_full(Page* p, bool full) {
+  p->in_full = full;
+  p->slow_at = full ? p->refile_at + 1 : 1;
 }
 
 inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + round_up(sizeof(Page), W); }

@@ -76,7 +76,7 @@ void file_at_back(ThreadHeap* h, Page* p) {
 // Moves full page `p` back to its class's list, with the blocks other threads freed into it.
 void unfile_full(ThreadHeap* h, Page* p) {
   unlink(&h->classes[p->cls].full, p);
-  p->in_full = 0;
+  page_set_full(p, false);
   page_collect(p);
   file_at_back(h, p);
 }
@@ -149,11 +149,11 @@ void heap_retire(ThreadHeap* h) {
         // once threads free into it), else on its class's list.
         __atomic_store_n(&p->owner, static_cast<PageOwner*>(&locked_heap), __ATOMIC_RELAXED);
         if (!has_room(p) && page_mark_full(p)) {
-          p->in_full = 1;
+          page_set_full(p, true);
           push(&locked_heap.classes[c].full, p);
           continue;
         }
-        p->in_full = 0;
+        page_set_full(p, false);
         page_collect(p);
         if (p->used) file_at_back(&locked_heap, p);
         else free_page_span(p);
@@ -193,7 +193,7 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
       class_push_front(cp, p);
       continue;
     }
-    p->in_full = 1;
+    page_set_full(p, true);
     push(&cp.full, p);
   }
   if (!locked) lock();
@@ -214,7 +214,10 @@ void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked) {
   cell->next = p->local_free;
   p->local_free = cell;
   --p->used;
-  if (p->in_full) unfile_full(h, p);
+  if (p->in_full) {
+    if (p->used > p->refile_at) return;
+    unfile_full(h, p);
+  }
   if (!p->used) page_emptied(h, p, locked);
 }
 
@@ -257,7 +260,9 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
   if (bool(p->in_full) != full) return "a page's full mark disagrees with its list";
   size_t word = __atomic_load_n(&p->thread_free, __ATOMIC_RELAXED);
   if (bool(word & kFullBit) != full) return "a page's full bit disagrees with its list";
-  if (full && has_room(p)) return "a page on the full list has blocks to give";
+  if (full && (p->free || p->bump + page_stride(p) <= p->end || p->used <= p->refile_at))
+    return "a page on the full list has blocks to give";
+  if (p->slow_at != (full ? p->refile_at + 1 : 1)) return "a page's mark for the owner's frees disagrees with its list";
   if (reinterpret_cast<size_t>(p) % kPageSize) return "a page does not start on a system page";
   if (span_usable(p) < page_span_size(c)) return "a page's span is too small";
   for (char* at = reinterpret_cast<char*>(p); at < reinterpret_cast<char*>(p) + page_span_size(c); at += kPageSize)

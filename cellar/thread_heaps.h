@@ -6,7 +6,8 @@
 // page's owner while that owner ends reads valid memory. The first page of each class's list is
 // the one allocations come from (`current`, the empty page while there is none); pages with
 // nothing left to give move to the class's list of full pages, and back to the end of the class's
-// list at the first block freed into them, so that they gather more free blocks before they serve.
+// list once 1/kRefileShare of their blocks are free again (or at the first block another thread
+// freed into them), so that they gather more free blocks before they serve.
 #pragma once
 #include "small_pages.h"
 

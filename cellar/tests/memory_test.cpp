@@ -5,6 +5,7 @@
 // back a large block in a loop is not made to pay for a decommit and a commit each time (the
 // commit figure stays put through the loop). The consistency walker runs after every round.
 #include "cellar_testing.h"
+#include "policy.h"
 #include "rng.h"
 #include "workloads.h"
 #include <gtest/gtest.h>
@@ -187,7 +188,14 @@ TEST(CellarMemory, FreeingAndTakingBackALargeBlockInALoopCommitsNothingMore) {
       cycle(false);
       cycle(true);
     }
-    first_call_after_delay();   // what stayed free from the fill goes back now, not in the loop
+    // What stayed free from the fill goes back now, not in the loop: past the delay, enough calls
+    // that leave the fast path for the thread to look at the clock (the first of them does only
+    // while the heap is nearly empty).
+    Sleep(kPastQuietDelay);
+    for (unsigned i = 0; i < cellar::kRules.check_every; ++i) {
+      cycle(false);
+      cycle(true);
+    }
     for (void* p : big) ASSERT_NE(p, nullptr) << c.name;
     unsigned committed = heap().committed();
     for (int i = 0; i < 200; ++i) {
