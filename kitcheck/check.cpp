@@ -456,17 +456,10 @@ bool load_kernel32_list(const std::string& path, std::vector<std::string>& names
   return true;
 }
 
-bool Report::loads() const {
-  if (!file.loads()) return false;
-  for (const FileReport& b : beside)
-    if (!b.loads()) return false;
-  return true;
-}
-
 int Report::exit_code() const {
-  if (!loads() || !file.other.empty()) return 1;
+  if (!file.passes()) return 1;
   for (const FileReport& b : beside)
-    if (!b.other.empty()) return 1;
+    if (!b.passes()) return 1;
   return 0;
 }
 
@@ -509,7 +502,7 @@ Report check(const std::string& name, const std::string& path, const PeImage& im
 
 void print_verdict(const Report& r, std::ostream& out) {
   const FileReport& f = r.file;
-  if (f.loads() && f.other.empty()) {
+  if (f.passes()) {
     out << "verdict: loads under the kit" << notes(r) << "\n";
   } else if (!f.missing.empty()) {
     out << "verdict: does not load under the kit" << notes(r) << "; missing:\n";
@@ -525,7 +518,7 @@ void print_verdict(const Report& r, std::ostream& out) {
   }
   if (r.beside.empty()) return;
   size_t bad = 0;
-  for (const FileReport& b : r.beside) bad += !b.loads() || !b.other.empty();
+  for (const FileReport& b : r.beside) bad += !b.passes();
   if (bad)
     out << "verdict for the libraries beside it: " << bad << " of " << r.beside.size() << " would not load under the kit\n";
 }

@@ -97,6 +97,7 @@ struct FileReport {
   std::vector<std::string> other;     // "OleAut32.dll ordinal 2: means SysAllocString, gets ..."
   std::string error;                  // the file itself cannot be read (a library beside)
   bool loads() const { return error.empty() && missing.empty(); }
+  bool passes() const { return loads() && other.empty(); }   // it loads and calls what it means
 };
 
 struct Report {
@@ -104,8 +105,7 @@ struct Report {
   std::vector<FileReport> beside;     // the other libraries in the file's folder
   bool deployed = false, kernel32_checked = false, accept_ordinals = false;
   std::string kit_dir;
-  bool loads() const;                 // the file and every library beside it
-  int exit_code() const;              // 0 when it loads and calls what it means, else 1
+  int exit_code() const;              // 0 when the file and every library beside it pass, else 1
 };
 
 // Checks `image` (named `name`, read from `path`) against the kit (empty in a deployment check),

@@ -22,6 +22,7 @@
 //   program is ended and the exit code is kExitCrashed.
 #include "childproc.h"
 #include "host.h"
+#include "run.h"
 #include <windows.h>
 #include <cctype>
 #include <map>
@@ -31,9 +32,10 @@
 
 namespace {
 
-const DWORD kExitRefused = 123;   // the program did not load: a module it needs was refused
-const DWORD kExitCrashed = 124;   // the program ended by an unhandled exception
-const DWORD kExitNotRun = 125;    // the program could not be run
+// The exit codes of its own are kitcheck --run's (run.h): the host side passes them on as they are.
+using kitcheck::kExitCrashed;
+using kitcheck::kExitNotRun;
+using kitcheck::kExitNotStarted;
 const DWORD kStatusDllNotFound = 0xC0000135;
 
 // What Wine needs beneath kernel32: never refused (the extender stands in their place).
@@ -411,7 +413,7 @@ class Session {
           if (crashed_) return kExitCrashed;
           if (code == kStatusDllNotFound && !started_) {
             say("the program did not load: a module it needs is refused, as under the extender (status C0000135)");
-            return kExitRefused;
+            return kExitNotStarted;
           }
           return code;
         }
@@ -690,7 +692,7 @@ int main(int argc, char** argv) {
   Config config;
   if (!parse_args(argc, argv, config)) {
     say("usage: extender_debugger [--kit-module PATH]... [--anyway] -- PROGRAM [ARGS...]");
-    return int(kExitNotRun);
+    return kExitNotRun;
   }
   host::reset();
   host::set_dos_sink(dos_to_stdout);
@@ -698,7 +700,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!order.set(base_name(config.command[0]), native_names(config), config.anyway, error)) {
     say(error);
-    return int(kExitNotRun);
+    return kExitNotRun;
   }
   std::string cmd = command_line(config.command);
   STARTUPINFOA si = {};
@@ -707,7 +709,7 @@ int main(int argc, char** argv) {
   if (!CreateProcessA(config.command[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
                       nullptr, &si, &pi)) {
     say(config.command[0] + ": cannot be started (error " + std::to_string(GetLastError()) + ")");
-    return int(kExitNotRun);
+    return kExitNotRun;
   }
   Owned process(pi.hProcess), thread(pi.hThread);
   Session session(process.get(), config);

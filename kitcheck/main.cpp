@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     std::cerr << "kitcheck: " << o.file << " is a library; --run starts programs\n";
     return kitcheck::kExitNotRun;
   }
-  if (!report.file.loads() || !report.file.other.empty()) {
+  if (!report.file.passes()) {
     if (!o.anyway) {
       std::cerr << "kitcheck: " << o.file << ": not started (--anyway starts it regardless):\n";
       kitcheck::print_verdict(report, std::cerr);

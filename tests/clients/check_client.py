@@ -38,16 +38,13 @@ def kitcheck_verdict(kitcheck, kit_dir, program):
 
 
 def under_kit(ctx, program, args, cwd):
-    """The program under `kitcheck --run`: (output, error output, exit code). kitcheck runs a copy of
-    the program from a folder of its own; where the program prints its own path, the copy's
-    folder is given back as the program's. For the modules in ctx.needs, Wine's loader notes show
+    """The program under `kitcheck --run`: (output, error output, exit code). kitcheck runs it where
+    it lies, as plain Wine does. For the modules in ctx.needs, Wine's loader notes show
     whether the kit's own copy was loaded (a native module from outside Wine's system folder, not
     Wine's module of the name): a module that was not adds a line to the error output, which the
     checks then show."""
     env = dict(ENV, WINEDEBUG="+loaddll") if ctx.needs else ENV
     out, err, code = run([ctx.kitcheck, "--kit", ctx.kit_dir, "--run", program] + args, cwd, env)
-    copy_folder = re.compile(r"Z:\\tmp\\kitcheck\.[A-Za-z0-9]{6}\\")
-    own_folder = windows_path(os.path.dirname(os.path.abspath(program))) + "\\"
     if ctx.needs:
         loaded = re.findall(r'Loaded L"([^"]*)" at [0-9A-Fa-f]+: (\w+)', err)
         err = "\n".join(line for line in err.split("\n") if ":trace:loaddll:" not in line)
@@ -55,7 +52,7 @@ def under_kit(ctx, program, args, cwd):
             if not any(path.lower().endswith("\\\\" + module.lower()) and how == "native" and
                        "\\\\windows\\\\" not in path.lower() for path, how in loaded):
                 err += f"\n{NOT_LOADED}{module}"
-    return copy_folder.sub(lambda _: own_folder, out), err, code
+    return out, err, code
 
 
 def under_system(program, args, cwd):
