@@ -197,10 +197,7 @@ __attribute__((always_inline)) inline void free_block(void* block) {
     // calls that allocate are.
     if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h &&
         (p->used > p->slow_at || __atomic_load_n(&h->current[p->cls], __ATOMIC_RELAXED) == p)) {
-      FreeCell* cell = static_cast<FreeCell*>(block);
-      cell->next = p->local_free;
-      p->local_free = cell;
-      --p->used;
+      page_free_local(p, block);
       return;
     }
     return free_small_slow(p, block);
