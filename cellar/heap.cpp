@@ -109,6 +109,14 @@ ThreadHeap* own_heap() {
   return h;
 }
 
+// Leaves the lock after spans were freed or resized: when the heap has just become nearly empty
+// with much waiting to go back, every thread looks at the clock at its next call.
+void unlock_watching() {
+  bool look = policy_watch_started();
+  unlock();
+  if (look) heaps_look_soon();
+}
+
 // A span block of `size` usable bytes for the thread of heap `h` (or NULL), under the lock. When
 // the system refuses, the thread's empty pages go back and the request is tried once more.
 void* span_block(size_t size, ThreadHeap* h) {
@@ -123,9 +131,7 @@ void* span_block(size_t size, ThreadHeap* h) {
 void free_span_block(void* p) {
   lock();
   span_free(p);
-  bool look = policy_watch_started();
-  unlock();
-  if (look) heaps_look_soon();
+  unlock_watching();
 }
 
 // Frees span block `block`, out of line.
@@ -167,9 +173,7 @@ __attribute__((noinline)) void free_small_slow(Page* p, void* block) {
   if (owner != &locked_heap) return page_free_remote(p, block);
   lock();   // a page the locked heap holds stays there
   heap_free_slow(&locked_heap, p, block, true);
-  bool look = policy_watch_started();
-  unlock();
-  if (look) heaps_look_soon();
+  unlock_watching();
 }
 
 // A block of at least `size` bytes; NULL for 0 and when the system refuses.
@@ -193,10 +197,7 @@ __attribute__((always_inline)) inline void free_block(void* block) {
     // calls that allocate are.
     if (h && __atomic_load_n(&p->owner, __ATOMIC_RELAXED) == h &&
         (p->used > p->slow_at || __atomic_load_n(&h->current[p->cls], __ATOMIC_RELAXED) == p)) {
-      FreeCell* cell = static_cast<FreeCell*>(block);
-      cell->next = p->local_free;
-      p->local_free = cell;
-      --p->used;
+      page_free_local(p, block);
       return;
     }
     return free_small_slow(p, block);
@@ -220,9 +221,7 @@ bool resize_in_place(void* block, size_t n) {
   if (n <= have && n > have - have / 4) return true;
   lock();
   bool done = span_resize(block, n, policy_budget());
-  bool look = policy_watch_started();
-  unlock();
-  if (look) heaps_look_soon();
+  unlock_watching();
   return done;
 }
 

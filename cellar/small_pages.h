@@ -77,6 +77,21 @@ inline void page_set_full(Page* p, bool full) {
 inline char* page_first_block(Page* p) { return reinterpret_cast<char*>(p) + round_up(sizeof(Page), W); }
 inline size_t page_stride(const Page* p) { return class_usable(p->cls); }
 
+// Takes a block off the owner's free list of page `p`, which must have one; the owner only.
+inline void* page_take(Page* p) {
+  FreeCell* cell = p->free;
+  p->free = cell->next;
+  ++p->used;
+  return cell;
+}
+// Frees `block` of page `p` onto the owner's list; the owner only.
+inline void page_free_local(Page* p, void* block) {
+  FreeCell* cell = static_cast<FreeCell*>(block);
+  cell->next = p->local_free;
+  p->local_free = cell;
+  --p->used;
+}
+
 // Lays out a page of class `c` owned by `owner` over `span` (page_span_size(c) bytes starting on a
 // system page of a shared region) and names it in the region's page map; nothing carved.
 Page* page_format(void* span, unsigned c, PageOwner* owner);

@@ -210,10 +210,7 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
 }
 
 void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked) {
-  FreeCell* cell = static_cast<FreeCell*>(block);
-  cell->next = p->local_free;
-  p->local_free = cell;
-  --p->used;
+  page_free_local(p, block);
   if (p->in_full) {
     if (p->used > p->refile_at) return;
     unfile_full(h, p);

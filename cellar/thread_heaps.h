@@ -63,13 +63,6 @@ bool heap_drop_empty(ThreadHeap* h);
 // freed into. Under the lock.
 void locked_heap_sweep();
 
-inline void* page_take(Page* p) {
-  FreeCell* cell = p->free;
-  p->free = cell->next;
-  ++p->used;
-  return cell;
-}
-
 // Forgets every heap (the spans are released by the caller).
 void heaps_reset();
 // The test build's walker over every heap's pages; NULL when all holds.

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench_util.h"
 #include "workloads.h"
 
 extern "C" {
@@ -105,13 +106,6 @@ void one_call() {
   H::release(H::alloc(16));
 }
 
-double seconds() {
-  LARGE_INTEGER c, f;
-  QueryPerformanceCounter(&c);
-  QueryPerformanceFrequency(&f);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
-
 struct Peer {
   const char* name;
   bool (*run)(const Trace&, std::vector<unsigned char*>&, size_t*);
@@ -173,12 +167,6 @@ Memory child_memory(const char* trace, unsigned seed, const char* name) {
 
 double mb(double n) { return n / (1 << 20); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // "median (low-high)" of `v`, each printed with `format`.
 std::string spread(const std::vector<double>& v, const char* format) {
   char a[32], b[32], c[32];
@@ -212,12 +200,12 @@ int bench(const Workload& w, bool have_mimalloc) {
       if (seed == 0 && !p.run(t, slots, nullptr)) return 1;   // warms up once
       std::vector<double> rounds;
       for (unsigned round = 0; round < kBurst; ++round) {
-        double start = seconds();
+        double start = now_ns();
         if (!p.run(t, slots, nullptr)) {
           std::printf("%s: allocation failed\n", p.name);
           return 1;
         }
-        rounds.push_back((seconds() - start) * 1e9 / double(t.ops.size()));
+        rounds.push_back((now_ns() - start) / double(t.ops.size()));
       }
       seed_ns[i] = median(rounds);
       fig[i].ns.push_back(seed_ns[i]);

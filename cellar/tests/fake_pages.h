@@ -1,8 +1,11 @@
 // fake_pages.h -- the page provider of the native tests: reservations from the C heap, every byte
-// not committed poisoned for AddressSanitizer, and limits that make the "system" refuse.
+// not committed poisoned for AddressSanitizer, and limits that make the "system" refuse; and the
+// heap's consistency walker as the native tests read it.
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <string>
+#include "heap.h"
 
 struct FakePages {
   size_t reservations = 0;      // outstanding reservations
@@ -22,3 +25,9 @@ struct FakePages {
 };
 
 extern FakePages fake_pages;
+
+// What the heap's consistency walker finds wrong; "" when everything holds.
+inline std::string walk() {
+  const char* e = cellar::heap_check();
+  return e ? e : "";
+}

@@ -13,12 +13,6 @@ using namespace cellar;
 
 namespace {
 
-// What the heap's consistency walker finds wrong; "" when everything holds.
-std::string walk() {
-  const char* e = heap_check();
-  return e ? e : "";
-}
-
 const HeapApi kHeap = {heap_malloc, heap_free, heap_realloc};
 const HeapApi kCheckedHeap = {heap_malloc, heap_free, heap_realloc, heap_check};
 

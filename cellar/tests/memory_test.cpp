@@ -15,7 +15,7 @@
 namespace {
 
 const unsigned kOneMb = 1u << 20;
-const unsigned kPastQuietDelay = 150 + 2 * 55 + 40;   // the delay, two coarse ticks and a margin
+const unsigned kPastQuietDelay = cellar::kRules.quiet_ms + 2 * 55 + 40;   // the delay, two coarse ticks and a margin
 
 TestCellar& heap() {
   static TestCellar h = load_test_cellar();

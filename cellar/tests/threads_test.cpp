@@ -17,12 +17,6 @@ using namespace cellar;
 
 namespace {
 
-// What the heap's consistency walker finds wrong; "" when everything holds.
-std::string walk() {
-  const char* e = heap_check();
-  return e ? e : "";
-}
-
 const unsigned kSlots = 64, kMailboxes = 16;
 
 struct Block {
