@@ -18,7 +18,6 @@ int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 
 bool both_numbers(const Value& a, const Value& b) { return a.kind != Kind::string && b.kind != Kind::string; }
 bool any_float(const Value& a, const Value& b) { return a.kind == Kind::floating || b.kind == Kind::floating; }
-Status done_if(bool ok) { return ok ? Status::done : Status::failed; }
 
 // + - * / on two numbers; false for a string operand or a zero divisor.
 bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
