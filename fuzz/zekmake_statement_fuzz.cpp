@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/builtin.h"
-#include "core/context.h"
 #include "core/statements.h"
+#include "tests/test_context.h"
 
 namespace {
 
@@ -34,13 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* text = static_cast<char*>(malloc(size + 1));
   memcpy(text, data, size);
   text[size] = 0;
-  Library library{};
-  Context cx;   // a fresh run: nothing to reset by hand
-  cx.builtins = &kBuiltins;
-  cx.library = &library;
-  cx.line_pos = 1;
+  TestContext cx;   // a fresh run, started as a run starts: nothing to reset by hand
   cx.reader.source = empty;
-  call_builtin(cx, "_init", nullptr, 0, nullptr);
   add_variables(cx);
 
   Value out;
@@ -49,9 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok != Status::done && ok != Status::failed) abort();
   if (ok == Status::done && out.kind == Kind::string && !memchr(out.data.s, 0, kValueTextSize)) abort();
   process_line(cx, text);
-
-  call_builtin(cx, "_quit", nullptr, 0, nullptr);
-  release_context(cx);
-  free(text);
+  free(text);   // the context is released as a run ends, when it goes out of scope
   return 0;
 }

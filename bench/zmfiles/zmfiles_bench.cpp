@@ -1,12 +1,12 @@
 // zmfiles_bench.cpp -- 20,000 files collected into one list: the hashed kCollectUnique test against the
 // linear one (every new path compared with every entry), and zekmake's F against a cmd.exe loop.
 // Run by run.sh, which makes the folder ROOT\files with the files and passes ROOT.
+#include "bench_util.h"
 #include "childproc.h"
 #include "filelist/filelist.h"
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,17 +15,7 @@ namespace {
 const int kFiles = 20000;
 const int kRounds = 5;
 
-double now_ms() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return 1000.0 * t.QuadPart / f.QuadPart;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double now_ms() { return now_ns() / 1e6; }
 
 bool same_path(const char* a, const char* b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };

@@ -352,14 +352,15 @@ static int bare_end_record(const char* archive) {
   return got == sizeof record && memcmp(record, kBareEnd, sizeof kBareEnd) == 0;
 }
 
-int zip_unpack(Context& cx, const char* archive, const char* destination) {
+Status zip_unpack(Context& cx, const char* archive, const char* destination, int* handled) {
+  *handled = 0;
   errno = 0;
   unzFile uf = unzOpen(archive);
   if (!uf) {
-    if (errno == ENOMEM) return -1;
-    if (bare_end_record(archive)) return 1;  // nothing to unpack
-    diag(cx, kMsgCannotOpenArchive, archive);
-    return 0;
+    if (errno == ENOMEM) return Status::no_memory;
+    if (bare_end_record(archive)) *handled = 1;  // nothing to unpack
+    else diag(cx, kMsgCannotOpenArchive, archive);
+    return Status::done;
   }
   char dest[kPathTextMax + 1];
   size_t len = strlen(destination);
@@ -384,7 +385,8 @@ int zip_unpack(Context& cx, const char* archive, const char* destination) {
   if (ok && step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE && entries != 0) ok = 0;
   if (!ok && step != UNZ_OK) diag(cx, kMsgCannotOpenArchive, archive);
   unzClose(uf);
-  return ok;
+  *handled = ok;
+  return Status::done;
 }
 
 // ---- the built-ins ----------------------------------------------------------------------------
@@ -397,8 +399,8 @@ Status bi_zip(const BuiltinCall& c) {
 }
 
 Status bi_unzip(const BuiltinCall& c) {
-  int handled = zip_unpack(c.cx, c.args[0].data.s, c.args[1].data.s);
-  if (handled < 0) return Status::no_memory;
+  int handled = 0;
+  Status unpacked = zip_unpack(c.cx, c.args[0].data.s, c.args[1].data.s, &handled);
   c.ret_int(handled);
-  return Status::done;
+  return unpacked;
 }

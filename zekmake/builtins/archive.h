@@ -14,11 +14,11 @@ Status bi_unzip(const BuiltinCall& c);  // archive, destination -> 1 every entry
 Status zip_pack(Context& cx, const char* archive, const char* pattern, int* written);
 
 // Unpacks every entry below destination, creating directories and giving each file its stored time.
-// 1 when every entry was handled; 0 at the first failure, after its message on standard error; -1
-// when memory for opening the archive ran out.
+// *handled: 1 when every entry was handled; 0 at the first failure, after its message on standard
+// error. no_memory when memory for opening the archive ran out.
 // Names are kept inside the destination (see contained_name); a file whose data turn out damaged
 // is removed again, never left looking complete.
-int zip_unpack(Context& cx, const char* archive, const char* destination);
+Status zip_unpack(Context& cx, const char* archive, const char* destination, int* handled);
 
 // The part of an entry name (backslashes as separators) that is written below the destination: the
 // name without any leading drive letters and backslashes; null when a level of it is "..", or is

@@ -43,7 +43,3 @@ constexpr int kBuiltinCount = 46;
 extern const BuiltinTable kBuiltins;
 constexpr int kLibraryStateCount = 2;
 extern const LibraryState kLibraryStates[kLibraryStateCount];
-
-// The status of a step that either worked or ran out of memory.
-inline Status done_or_no_memory(bool ok) { return ok ? Status::done : Status::no_memory; }
-inline Status done_if(bool ok) { return ok ? Status::done : Status::failed; }

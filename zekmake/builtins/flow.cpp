@@ -111,7 +111,7 @@ Status bi_exit(const BuiltinCall& c) {
 Status bi_pause(const BuiltinCall& c) {
   std::fputs(kMsgPause, stdout);
   std::fflush(stdout);
-  platform_wait_key(c.cx.script_from_stdin);
+  platform_wait_key(c.cx.reader.source_is_stdin);
   return Status::done;
 }
 

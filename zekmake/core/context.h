@@ -21,7 +21,6 @@ struct Context {
   bool stop_flag = false;      // raised by exit: the main loop stops before the next line
   int32_t running_line = 0;    // the store index + 1 of the line that runs, 0 between lines
   const char* script_name = "";   // as locations show it: the path given, or "<stdin>"
-  bool script_from_stdin = false;
   bool stdin_is_console = false;
   int argc = 0;                // the command line as the program received it (argument 0 is the
   char** argv = nullptr;       // program); unlike argc/argv of the script the script cannot change it

@@ -35,8 +35,6 @@ bool arguments_fit(Context& cx, const BuiltinRow& row, const char* name, int cou
   return !wrong;
 }
 
-int32_t wrap_add(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a + b))); }
-
 // print/writeln: each argument as %d, %f or %s (a string of backslash and n is a line feed); the
 // result adds up the characters written minus one per argument written.
 void print_values(const BuiltinCall& c) {
@@ -57,7 +55,7 @@ void print_values(const BuiltinCall& c) {
                                   : format_float(number, sizeof number, v.data.f);
       std::fwrite(number, 1, n, stdout);
     }
-    total = wrap_add(total, static_cast<int64_t>(n) - 1);
+    total = wrap32(static_cast<int64_t>(total) + n - 1);
   }
   c.ret_int(total);
 }

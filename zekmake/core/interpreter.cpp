@@ -25,7 +25,6 @@ FILE* open_script(Context& cx) {
   if (!path) {
     std::fputs(kMsgStdinNotice, stdout);
     if (cx.stdin_is_console) std::fputs(kMsgUsageHint, stdout);
-    cx.script_from_stdin = true;
     cx.script_name = kStdinName;
     return stdin;
   }

@@ -14,11 +14,8 @@
 
 namespace {
 
-int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
 bool both_numbers(const Value& a, const Value& b) { return a.kind != Kind::string && b.kind != Kind::string; }
 bool any_float(const Value& a, const Value& b) { return a.kind == Kind::floating || b.kind == Kind::floating; }
-Status done_if(bool ok) { return ok ? Status::done : Status::failed; }
 
 // + - * / on two numbers; false for a string operand or a zero divisor.
 bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
@@ -37,12 +34,12 @@ bool arithmetic(char op, const Value& l, const Value& r, Value& result) {
   }
   int64_t a = l.data.i, b = r.data.i;
   switch (op) {
-    case '+': set_int(result, wrap(a + b)); return true;
-    case '-': set_int(result, wrap(a - b)); return true;
-    case '*': set_int(result, wrap(a * b)); return true;
+    case '+': set_int(result, wrap32(a + b)); return true;
+    case '-': set_int(result, wrap32(a - b)); return true;
+    case '*': set_int(result, wrap32(a * b)); return true;
     default:
       if (b == 0) return false;
-      set_int(result, wrap(a / b));   // INT32_MIN / -1 wraps to INT32_MIN
+      set_int(result, wrap32(a / b));   // INT32_MIN / -1 wraps to INT32_MIN
       return true;
   }
 }
@@ -115,7 +112,7 @@ Status negate(Context&, const Value* args, Value& result) {
   const Value& l = args[0];
   if (l.kind == Kind::string) return Status::failed;
   if (l.kind == Kind::floating) set_float(result, -l.data.f);
-  else set_int(result, wrap(-static_cast<int64_t>(l.data.i)));
+  else set_int(result, wrap32(-static_cast<int64_t>(l.data.i)));
   return Status::done;
 }
 

@@ -25,6 +25,9 @@ extern const Operator kOperators[kOperatorCount];
 // no_memory when a value could not be stored.
 Status apply_operator(Context& cx, const char* name, Value& result, int count, Value* args);
 
+// The low 32 bits of v as a signed integer: the wrapping of the language's integer arithmetic.
+inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
 // format_float: a float as the system's C run time writes "%f" (six decimals; on Windows msvcrt,
 // with its texts for infinities and NaNs such as 1.#INF00). Writes at most size - 1 characters and
 // the zero; returns how many characters it wrote.

@@ -14,7 +14,7 @@ struct Context;
 
 struct LineStore {
   FILE* source = nullptr;      // the stream readln reads (a file in text mode, or stdin)
-  bool source_is_stdin = false;  // standard output is flushed before each read from it
+  bool source_is_stdin = false;  // the script comes from stdin: output is flushed before each read
   char** lines = nullptr;
   uint32_t* lengths = nullptr;
   int32_t count = 0;

@@ -9,3 +9,7 @@ enum class Status : uint8_t {
   no_memory,   // memory ran out; the message of the growth that failed is written
   end,         // nothing more to read: the source has no further line
 };
+
+// The status of a step that either worked or ran out of memory, and of one that worked or failed.
+inline Status done_or_no_memory(bool ok) { return ok ? Status::done : Status::no_memory; }
+inline Status done_if(bool ok) { return ok ? Status::done : Status::failed; }

@@ -147,10 +147,12 @@ class Unzip : public tree::TempTree {
     TestContext cx;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    int r = zip_unpack(cx, archive, "out");
+    int handled = -1;
+    Status r = zip_unpack(cx, archive, "out", &handled);
     testing::internal::GetCapturedStdout();
     *err = testing::internal::GetCapturedStderr();
-    return r;
+    EXPECT_EQ(r, Status::done);
+    return handled;
   }
 };
 
