@@ -204,12 +204,18 @@ Char* combine(Char* out, const Char* dir, const Char* file) {
   return out;
 }
 
+// What append joins on: the text past its leading backslashes, unless it is a UNC path.
+template <typename Char>
+const Char* appended_part(const Char* more) {
+  if (!is_unc(more))
+    while (*more == '\\') ++more;
+  return more;
+}
+
 template <typename Char>
 bool append(Char* p, const Char* more) {
   if (!p || !more) return false;
-  if (!is_unc(more))
-    while (*more == '\\') ++more;
-  return combine(p, p, more) != nullptr;
+  return combine(p, p, appended_part(more)) != nullptr;
 }
 
 template <typename Char>

@@ -96,8 +96,7 @@ wchar_t* __stdcall PathRemoveBackslashW(wchar_t* p) { return guard([&] { return 
 BOOL __stdcall PathAppendA(char* p, const char* more) {
   if (!p || !more) return 0;
   if (!guard([&]() -> BOOL {
-        if (!path::is_unc(more))
-          while (*more == '\\') ++more;
+        more = path::appended_part(more);
         return 1;
       }))
     return 0;

@@ -43,6 +43,7 @@ TEST(Quote, WhichArgumentsNeedQuotes) {
 
 #ifdef _WIN32
 #include "short_texts.h"
+#include "widen.h"
 #include <windows.h>
 #include <shellapi.h>
 
@@ -53,7 +54,7 @@ namespace {
 TEST(Quote, SystemParserReadsEveryFormBack) {
   for (const std::string& arg : every_text<char>("\\\" a", 5)) {
     std::string line = "prog.exe " + quoted(arg) + " next";
-    std::wstring wide(line.begin(), line.end());
+    std::wstring wide = widen(line);
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &argc);
     ASSERT_NE(argv, nullptr);

@@ -5,6 +5,7 @@
 #include "kitdll.h"
 #include "process.h"
 #include "short_texts.h"
+#include "widen.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -46,8 +47,6 @@ std::vector<std::wstring> split(HMODULE m, const wchar_t* line, bool with_count 
   return out;
 }
 
-std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 TEST(Shell32, BothModulesAreLoadedAndDistinct) {
   ASSERT_NE(kit(), nullptr);
   ASSERT_NE(sys(), nullptr);
@@ -83,7 +82,7 @@ TEST(Shell32, AnEmptyLineGivesTheProgramsPathAndNoCountFails) {
   ASSERT_EQ(own.size(), 1u);
   char path[MAX_PATH];
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  EXPECT_EQ(own[0], wide(path));
+  EXPECT_EQ(own[0], widen(path));
   EXPECT_EQ(split(kit(), L"p a", false), split(sys(), L"p a", false));
   EXPECT_EQ(split(kit(), L"p a", false), (std::vector<std::wstring>{L"NULL", L"87"}));
 }
@@ -94,8 +93,8 @@ TEST(Shell32, TheKitsQuotingReadsBackUnchanged) {
   for (const std::string& arg : every_text<char>("\\\" a", 5)) {
     std::string quoted(quoted_arg_length(arg.c_str()), '#');
     write_quoted_arg(&quoted[0], arg.c_str());
-    const std::wstring line = wide("prog.exe " + quoted + " next");
-    EXPECT_EQ(split(kit(), line.c_str()), (std::vector<std::wstring>{L"prog.exe", wide(arg), L"next"})) << quoted;
+    const std::wstring line = widen("prog.exe " + quoted + " next");
+    EXPECT_EQ(split(kit(), line.c_str()), (std::vector<std::wstring>{L"prog.exe", widen(arg), L"next"})) << quoted;
   }
 }
 
@@ -208,7 +207,7 @@ TEST(Shell32, FolderPathsAreTheProgramsFolderOrAbsent) {
     EXPECT_EQ(std::string(a), own_folder());
     EXPECT_NE(GetFileAttributesA(a) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(path_w(nullptr, csidl, nullptr, SHGFP_TYPE_DEFAULT, w), S_OK);
-    EXPECT_EQ(std::wstring(w), wide(own_folder()));
+    EXPECT_EQ(std::wstring(w), widen(own_folder()));
   }
   for (int csidl : kAbsent) {
     SCOPED_TRACE(csidl);
@@ -243,7 +242,7 @@ TEST(Shell32, ItemListsNameTheFolderAndGoBackToTheAllocator) {
     EXPECT_TRUE(from_a(list, a));
     EXPECT_EQ(std::string(a), own_folder());
     EXPECT_TRUE(from_w(list, w));
-    EXPECT_EQ(std::wstring(w), wide(own_folder()));
+    EXPECT_EQ(std::wstring(w), widen(own_folder()));
     if (csidl == CSIDL_APPDATA) il_free(list);
     else malloc->v->free(malloc, list);
   }

@@ -5,6 +5,7 @@
 #include "path.h"
 #include "short_texts.h"
 #include "string_helpers.h"
+#include "widen.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +17,6 @@ namespace {
 template <typename Char>
 std::vector<Char> exact(const std::basic_string<Char>& s) {
   return std::vector<Char>(s.c_str(), s.c_str() + s.size() + 1);
-}
-
-template <typename Char>
-std::basic_string<Char> str(const char* s) {
-  std::basic_string<Char> out;
-  for (; *s; ++s) out.push_back(static_cast<Char>(static_cast<unsigned char>(*s)));
-  return out;
 }
 
 template <typename Char>
@@ -39,8 +33,8 @@ TYPED_TEST_SUITE(PathLogic, Widths);
 // combined with a few directories and on itself, into buffers of MAX_PATH.
 TYPED_TEST(PathLogic, EveryShortPathStaysInsideItsBuffers) {
   using Char = TypeParam;
-  const std::basic_string<Char> dirs[] = {str<Char>("C:\\d"), str<Char>("\\\\s\\h"), str<Char>("\\"), {}};
-  for (const auto& p : every_text<Char>(str<Char>("\\.:a"), 6)) {
+  const std::basic_string<Char> dirs[] = {widen<Char>("C:\\d"), widen<Char>("\\\\s\\h"), widen<Char>("\\"), {}};
+  for (const auto& p : every_text<Char>(widen<Char>("\\.:a"), 6)) {
     std::vector<Char> in = exact(p), out(path::kMaxPath, 'x');
     EXPECT_TRUE(path::canonicalize(out.data(), in.data()));
     EXPECT_LE(text_of(out).size(), p.size() + 1);
@@ -61,10 +55,10 @@ TYPED_TEST(PathLogic, EveryShortPathStaysInsideItsBuffers) {
 // Texts at the MAX_PATH limit: the helpers that lengthen a path stop short of 260 characters.
 TYPED_TEST(PathLogic, LengtheningStopsAtMaxPath) {
   using Char = TypeParam;
-  const std::vector<Char> ext = exact(str<Char>(".extension")), name = exact(str<Char>("name"));
+  const std::vector<Char> ext = exact(widen<Char>(".extension")), name = exact(widen<Char>("name"));
   for (unsigned n = 250; n < path::kMaxPath + 4; ++n) {
     SCOPED_TRACE(n);
-    const std::basic_string<Char> long_path = str<Char>("C:\\a b\\") + std::basic_string<Char>(n - 7, 'y');
+    const std::basic_string<Char> long_path = widen<Char>("C:\\a b\\") + std::basic_string<Char>(n - 7, 'y');
     std::vector<Char> in = exact(long_path), out(path::kMaxPath, 'x');
     EXPECT_EQ(path::canonicalize(out.data(), in.data()), long_path.size() < path::kMaxPath);
     path::combine(out.data(), in.data(), name.data());
@@ -86,30 +80,30 @@ TYPED_TEST(PathLogic, LengtheningStopsAtMaxPath) {
 TYPED_TEST(PathLogic, TheKitsAnswersWhereTheSystemHasNone) {
   using Char = TypeParam;
   std::vector<Char> out(path::kMaxPath, 'x');
-  std::vector<Char> root = exact(str<Char>("\\")), up = exact(str<Char>(".."));
+  std::vector<Char> root = exact(widen<Char>("\\")), up = exact(widen<Char>(".."));
   EXPECT_EQ(path::combine(out.data(), root.data(), up.data()), out.data());
-  EXPECT_EQ(text_of(out), str<Char>("\\"));
-  std::vector<Char> name = exact(str<Char>("C:\\file.txt"));
+  EXPECT_EQ(text_of(out), widen<Char>("\\"));
+  std::vector<Char> name = exact(widen<Char>("C:\\file.txt"));
   EXPECT_FALSE(path::rename_extension(name.data(), static_cast<const Char*>(nullptr)));
   std::vector<Char> spaced(path::kMaxPath, 0);
-  const auto s = str<Char>("C:\\a b");
+  const auto s = widen<Char>("C:\\a b");
   std::copy(s.begin(), s.end(), spaced.begin());
   EXPECT_TRUE(path::quote_spaces(spaced.data()));
-  EXPECT_EQ(text_of(spaced), str<Char>("\"C:\\a b\""));
+  EXPECT_EQ(text_of(spaced), widen<Char>("\"C:\\a b\""));
 }
 
 TYPED_TEST(PathLogic, StringHelpersStayInsideTheirTexts) {
   using Char = TypeParam;
-  for (const auto& s : every_text<Char>(str<Char>("aA x"), 5)) {
-    std::vector<Char> in = exact(s), search = exact(str<Char>("Ax"));
+  for (const auto& s : every_text<Char>(widen<Char>("aA x"), 5)) {
+    std::vector<Char> in = exact(s), search = exact(widen<Char>("Ax"));
     strings::find_text(in.data(), search.data(), true);
     strings::find_text(in.data(), search.data(), false);
     strings::find_char(in.data(), 'x');
     strings::find_last(in.data(), static_cast<const Char*>(nullptr), 'a');
     if (!s.empty()) strings::find_last(in.data(), in.data() + s.size() - 1, 'a');
-    std::vector<Char> set = exact(str<Char>(" a"));
+    std::vector<Char> set = exact(widen<Char>(" a"));
     strings::trim(in.data(), set.data());
-    EXPECT_EQ(strings::to_int(exact(str<Char>("-12x")).data()), -12);
+    EXPECT_EQ(strings::to_int(exact(widen<Char>("-12x")).data()), -12);
   }
 }
 

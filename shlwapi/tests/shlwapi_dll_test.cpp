@@ -3,6 +3,7 @@
 // points), the buffer's every character and the first argument's text must agree.
 #include "kitdll.h"
 #include "process.h"
+#include "widen.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -140,13 +141,6 @@ std::vector<Row> rows() {
       {"StrTrim", "", " "}, {"StrTrim", kNull, " "}, {"StrTrim", "\t a\t", " \t"},
   };
   return r;
-}
-
-template <typename Char>
-std::basic_string<Char> widen(const std::string& s) {
-  std::basic_string<Char> out;
-  for (unsigned char c : s) out.push_back(static_cast<Char>(c));
-  return out;
 }
 
 const unsigned kRoom = 320;

@@ -5,6 +5,7 @@
 #include "kitdll.h"
 #include "process.h"
 #include "tempdir.h"
+#include "widen.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -62,8 +63,6 @@ const Version& sys() {
   return v;
 }
 
-std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 // A call's whole answer: result, last error and the handle word.
 struct Answer {
   DWORD result, error, handle;
@@ -80,7 +79,7 @@ const Form kForms[] = {Form::a, Form::w, Form::ex_a_plain, Form::ex_a_localised,
 
 // name == nullptr passes a null name.
 Answer size_of(const Version& v, Form form, const char* name) {
-  const std::wstring w = name ? wide(name) : L"";
+  const std::wstring w = name ? widen(name) : L"";
   const wchar_t* wn = name ? w.c_str() : nullptr;
   DWORD handle = 0xBADF00D;
   SetLastError(0xDEAD);
@@ -102,7 +101,7 @@ struct Block {
   std::vector<unsigned char> bytes;
 };
 Block info_of(const Version& v, Form form, const char* name, DWORD size, DWORD room) {
-  const std::wstring w = name ? wide(name) : L"";
+  const std::wstring w = name ? widen(name) : L"";
   const wchar_t* wn = name ? w.c_str() : nullptr;
   Block b{{}, std::vector<unsigned char>(room, 0xCC)};
   void* data = room ? b.bytes.data() : nullptr;
@@ -204,7 +203,7 @@ Value query(const Version& v, const std::vector<unsigned char>& block, const std
   void* value = reinterpret_cast<void*>(1);
   UINT length = 0xBAD;
   SetLastError(0xDEAD);
-  const std::wstring w = wide(path);
+  const std::wstring w = widen(path);
   const BOOL r = ansi ? v.query_a(block.data(), null_path ? nullptr : path.c_str(), &value, &length)
                       : v.query_w(block.data(), null_path ? nullptr : w.c_str(), &value, &length);
   Value out{r, r ? 0 : GetLastError(), r ? static_cast<const unsigned char*>(value) - block.data() : 0, length, {}};
