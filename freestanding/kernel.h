@@ -39,9 +39,6 @@ __declspec(dllimport) int __stdcall CompareStringA(LCID locale, DWORD flags, con
                                                    const char* b, int b_len);
 __declspec(dllimport) void __stdcall GetLocalTime(SYSTEMTIME* now);
 
-// The calling thread's last-error code, which a failing export sets for its caller.
-__declspec(dllimport) void __stdcall SetLastError(DWORD code);
-
 // Resources of a module.
 __declspec(dllimport) void* __stdcall FindResourceA(void* module, const char* name, const char* type);
 
@@ -53,6 +50,7 @@ __declspec(dllimport) BOOL __stdcall ReadFile(HANDLE file, void* buffer, DWORD c
 __declspec(dllimport) DWORD __stdcall SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE handle);
 __declspec(dllimport) DWORD __stdcall GetFileAttributesA(const char* name);
+// The calling thread's last-error code, which a failing export sets for its caller.
 __declspec(dllimport) DWORD __stdcall GetLastError();
 __declspec(dllimport) void __stdcall SetLastError(DWORD code);
 __declspec(dllimport) DWORD __stdcall GetModuleFileNameA(HMODULE module, char* path, DWORD size);

@@ -4,6 +4,7 @@
 // pointer gives the export's failure answer (FALSE, 0, NULL) instead of a crash.
 #include "codepage.h"
 #include "console.h"
+#include "freestanding/caller_memory.h"
 #include "freestanding/fault.h"
 #include "freestanding/kernel.h"
 #include "resources.h"
@@ -176,11 +177,7 @@ uint32_t __stdcall MsgWaitForMultipleObjects(uint32_t count, void* const* handle
     return kWaitTimeout;
   }
   void* copy[kMostHandles];  // read here, under the guard: the kernel would fault on a bad list
-  if (!guarded_leaf(0, [&] {
-        for (uint32_t i = 0; i < count; ++i) copy[i] = handles[i];
-        return 1;
-      }))
-    return kWaitFailed;
+  if (!copy_bytes_guarded(copy, handles, count * sizeof copy[0])) return kWaitFailed;
   return WaitForMultipleObjects(count, copy, wait_all, milliseconds);
 }
 
