@@ -84,7 +84,10 @@ __attribute__((always_inline)) inline bool count_call(ThreadHeap* h) {
 // The look at the clock that count_call asked for; also sweeps the heap of pages no thread owns
 // when threads freed into its full pages.
 __attribute__((noinline)) void look_at_clock(ThreadHeap* h) {
-  __atomic_store_n(&h->countdown, int(policy_tick()), __ATOMIC_RELAXED);
+  bool watch_started = false;
+  __atomic_store_n(&h->countdown, int(policy_tick(h == &locked_heap ? nullptr : &h->cache, &watch_started)),
+                   __ATOMIC_RELAXED);
+  if (watch_started) heaps_look_soon();
   if (__atomic_load_n(&locked_heap.remote_pending, __ATOMIC_RELAXED)) {
     lock();
     locked_heap_sweep();
@@ -121,10 +124,10 @@ void unlock_watching() {
 // the system refuses, the thread's empty pages go back and the request is tried once more.
 void* span_block(size_t size, ThreadHeap* h) {
   lock();
+  if (h && h->cache.bytes && policy_tight(size)) cache_flush(h->cache);
   void* p = span_alloc(size, policy_budget());
   if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_budget());
-  policy_watch_started();
-  unlock();
+  unlock_watching();   // the cache's flush may leave the heap nearly empty
   return p;
 }
 
@@ -134,9 +137,12 @@ void free_span_block(void* p) {
   unlock_watching();
 }
 
-// Frees span block `block`, out of line.
+// Frees span block `block`, out of line: into the calling thread's cache where it goes there.
 __attribute__((noinline)) void free_span_slow(void* block) {
-  if (ThreadHeap* h = own_heap()) count_slow_call(h);
+  if (ThreadHeap* h = own_heap()) {
+    count_slow_call(h);
+    if (cache_put(h->cache, block, span_usable(block))) return;
+  }
   free_span_block(block);
 }
 
@@ -146,7 +152,14 @@ __attribute__((noinline)) void* alloc_slow(size_t size) {
   if (h) count_slow_call(h);
   if (size > kSmallMax) {
     size_t n = usable_for(size);
-    return n ? span_block(n, h) : nullptr;
+    if (!n) return nullptr;
+    if (n <= kCacheMax) {
+      unsigned b = bin_of_request(n);
+      if (h)
+        if (void* block = cache_take(h->cache, b)) return block;
+      n = bin_size(b);
+    }
+    return span_block(n, h);
   }
   unsigned c = class_of_request(size);
   if (h) {
@@ -220,7 +233,7 @@ bool resize_in_place(void* block, size_t n) {
   size_t have = span_usable(block);
   if (n <= have && n > have - have / 4) return true;
   lock();
-  bool done = span_resize(block, n, policy_budget());
+  bool done = span_resize(block, span_request(n), policy_budget());
   unlock_watching();
   return done;
 }
@@ -279,6 +292,7 @@ void heap_release_all() {
   regions = RegionTotals();
   spans_reset();
   heaps_reset();
+  policy_reset();
 #ifdef CELLAR_TEST_HOOKS
   counters = Counters();
 #endif

@@ -29,11 +29,16 @@ struct GiveBackRules {
   unsigned budget_share;
   // ... and at least this many bytes more: a small heap does not trade page faults for so little.
   size_t budget_least;
-  // With fewer bytes than this in use, and more than watch_free free and committed, every call
-  // looks at the clock: an emptied heap then keeps at most about 1 MB after its first call past
+  // With fewer bytes than this in use besides what the threads' caches may hold, and more than
+  // watch_free free and committed, every call looks at the clock (and the caches go back): an emptied heap then keeps at most about 1 MB after its first call past
   // the delay, and a busy heap never pays for the clock on every call.
   size_t watch_below;
   size_t watch_free;
+  // A thread's bins of freed larger blocks (span_cache.h) hold at most 1/cache_share of the most
+  // bytes the heap has held in use, and never more than cache_most: what they keep from the spans
+  // costs the peak at most that share, and a thread that stops calling keeps no more than that.
+  unsigned cache_share;
+  size_t cache_most;
 };
 
 constexpr GiveBackRules kRules = {
@@ -43,10 +48,16 @@ constexpr GiveBackRules kRules = {
     256u << 10,   // budget_least
     1u << 20,     // watch_below
     512u << 10,   // watch_free
+    32,           // cache_share
+    256u << 10,   // cache_most
 };
 
 // The bytes the shared regions may commit before the oldest free pages go back. Under the lock.
 size_t policy_budget();
+// True when `need` more bytes committed would pass the budget: a thread's cache goes back to the
+// spans before it allocates, so that its blocks are used before older free pages are given back to
+// make room. Under the lock.
+bool policy_tight(size_t need);
 // After span blocks were allocated or freed, under the lock: true when the heap has just become
 // nearly empty with much waiting to go back, so that every thread should look at the clock at
 // its next call.
@@ -54,8 +65,17 @@ bool policy_watch_started();
 // True while the heap is nearly empty with much waiting to go back: each allocation then looks at
 // the clock.
 bool policy_watching();
-// Looks at the clock and gives back, under the lock, the pages that have stayed free for the delay. Returns how many calls the thread makes
-// before it looks again.
-unsigned policy_tick();
+// Looks at the clock and gives back, under the lock, the pages that have stayed free for the delay;
+// flushes the calling thread's cache `cache` (NULL: it has none) when it served no request since
+// the last look, when it holds more than its new limit, or while the heap is nearly empty with much
+// waiting to go back. Returns how many calls the thread makes before it looks again; sets
+// `*watch_started` when the heap has just become nearly empty (the flush may do that), so that every
+// thread should look at the clock at its next call.
+struct SpanCache;
+unsigned policy_tick(SpanCache* cache, bool* watch_started);
+// Flushes cache `cache` of a thread that ends; it holds nothing from then on. Under the lock.
+void policy_drop_cache(SpanCache* cache);
+// Forgets every decision, as the heap starts empty again. Under the lock.
+void policy_reset();
 
 }  // namespace cellar

@@ -424,18 +424,32 @@ void* span_alloc_pages(size_t page_bytes, size_t budget) {
   return put_in_use(b, page_bytes, budget);
 }
 
-void span_free(void* p) {
+namespace {
+
+// Frees block `p` and returns the free block it became part of, filed and queued; NULL for a
+// block with a region of its own, which is gone.
+Block* release(void* p) {
   Block* b = block_of(p);
   if (is_huge(b)) {
     spans.huge -= 1;
     region_drop(region_of_huge(b));
-    return;
+    return nullptr;
   }
   spans.in_use -= W + block_size(b);
   b->size |= kFree;
   b = merge(b);
   set_free(b);
   file(b);
+  return b;
+}
+
+}  // namespace
+
+void span_free(void* p) { release(p); }
+
+void span_free_now(void* p) {
+  Block* b = release(p);
+  if (b && block_size(b) >= kQueueMin && b->queued) give_back_block(b);
 }
 
 bool span_resize(void* p, size_t size, size_t budget) {

@@ -36,6 +36,9 @@ void* span_alloc(size_t size, size_t budget);
 void* span_alloc_pages(size_t page_bytes, size_t budget);
 // Frees block `p`, merging it with its free neighbours; its pages stay committed until given back.
 void span_free(void* p);
+// Frees block `p` as span_free does, and gives back the whole pages of the free block it becomes
+// part of at once, without waiting for the delay.
+void span_free_now(void* p);
 // Grows or shrinks block `p` where it lies to `size` usable bytes; false when there is no room.
 bool span_resize(void* p, size_t size, size_t budget);
 size_t span_usable(const void* p);

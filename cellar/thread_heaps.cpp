@@ -135,6 +135,7 @@ ThreadHeap* heap_claim(unsigned id) {
 }
 
 void heap_retire(ThreadHeap* h) {
+  policy_drop_cache(&h->cache);
   for (unsigned c = 0; c < kClassCount; ++c) {
     Page** lists[2] = {&h->classes[c].head, &h->classes[c].full};
     for (Page** list : lists) {
@@ -197,9 +198,12 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
     push(&cp.full, p);
   }
   if (!locked) lock();
+  if (h->cache.bytes && policy_tight(page_span_size(c))) cache_flush(h->cache);
   void* span = span_alloc_pages(page_span_size(c), policy_budget());
   if (!span && heap_drop_empty(h)) span = span_alloc_pages(page_span_size(c), policy_budget());
-  policy_watch_started();   // a heap that fills again stops watching the clock at every call
+  // A heap that fills again stops watching the clock at every call; the cache's flush may leave
+  // it nearly empty.
+  if (policy_watch_started()) heaps_look_soon();
   if (!locked) unlock();
   if (!span) return nullptr;
   Page* p = page_format(span, c, h);
@@ -219,7 +223,8 @@ void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked) {
 }
 
 bool heap_drop_empty(ThreadHeap* h) {
-  bool any = false;
+  bool any = h->cache.bytes != 0;
+  cache_flush(h->cache);
   for (unsigned c = 0; c < kClassCount; ++c) {
     for (Page* p = h->classes[c].head; p;) {
       Page* next = p->next;
@@ -315,6 +320,7 @@ const char* heaps_check() {
       continue;
     }
     if (const char* e = check_heap(&h, &mapped)) return e;
+    if (const char* e = cache_check(h.cache)) return e;
   }
   if (const char* e = check_heap(&locked_heap, &mapped)) return e;
   size_t named = 0;   // system pages the page maps name

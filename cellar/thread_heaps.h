@@ -10,6 +10,7 @@
 // freed into them), so that they gather more free blocks before they serve.
 #pragma once
 #include "small_pages.h"
+#include "span_cache.h"
 
 namespace cellar {
 
@@ -26,6 +27,7 @@ struct ThreadHeap : PageOwner {
   unsigned owner_id;              // the thread's id; 0 while the slot is free
   Page* current[kClassCount];
   ClassPages classes[kClassCount];
+  SpanCache cache;                // larger blocks the thread freed
 };
 
 extern ThreadHeap thread_heaps[kThreadSlots];
@@ -56,7 +58,7 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked);
 // Frees `block` of page `p`, owned by `h`, when the fast path cannot: the page was full or
 // becomes empty.
 void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked);
-// Gives every empty page of `h` back to the spans, those its classes keep too, as when the system
+// Gives every empty page of `h` and its cached spans back to the spans, the pages its classes keep too, as when the system
 // refuses more memory; false when there was none. Under the lock, by `h`'s thread.
 bool heap_drop_empty(ThreadHeap* h);
 // Gives the locked heap's empty pages back to the spans and refiles the full ones other threads

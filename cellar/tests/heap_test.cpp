@@ -71,19 +71,20 @@ TEST_F(Heap, ReallocStaysInPlaceWhereItCan) {
   EXPECT_EQ(heap_realloc(small, heap_usable_size(small)), small) << "grows within its usable size";
   EXPECT_EQ(heap_realloc(small, 60), small) << "shrinks by less than half where it lies";
   for (int i = 0; i < 60; ++i) ASSERT_EQ(small[i], 's');
-  // Blocks beyond the small ones, two of them side by side (the one word of a header between).
+  // Spans too large for a thread's cache, two of them side by side (the one word of a header
+  // between), so that a freed one merges at once.
   char* x[8];
-  for (char*& p : x) p = static_cast<char*>(heap_malloc(4000));
+  for (char*& p : x) p = static_cast<char*>(heap_malloc(150000));
   int k = 0;
-  while (k < 7 && x[k + 1] != x[k] + 4000 + sizeof(size_t)) ++k;
+  while (k < 7 && x[k + 1] != x[k] + heap_usable_size(x[k]) + sizeof(size_t)) ++k;
   ASSERT_LT(k, 7) << "no two blocks side by side";
   char* a = x[k];
-  std::memset(a, 'a', 4000);
+  std::memset(a, 'a', 150000);
   heap_free(x[k + 1]);
   x[k + 1] = nullptr;
-  EXPECT_EQ(heap_realloc(a, 7200), a) << "grows into its free neighbour";
-  EXPECT_EQ(heap_realloc(a, 3000), a) << "shrinks where it lies";
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(a[i], 'a');
+  EXPECT_EQ(heap_realloc(a, 270000), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap_realloc(a, 110000), a) << "shrinks where it lies";
+  for (int i = 0; i < 110000; ++i) ASSERT_EQ(a[i], 'a');
   for (char* p : x) heap_free(p);
   auto* last = static_cast<char*>(heap_malloc(300000));   // cut from the region's free tail
   std::memset(last, 'z', 300000);

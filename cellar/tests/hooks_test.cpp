@@ -42,12 +42,14 @@ TEST_F(Hooks, LibraryImportingCellarBindsToTheTestBuild) {
   FreeLibrary(client);
 }
 
-// Up to 64 bytes and above 1024 the usable size is the request rounded up to 4; between, it is the
-// request's size class (eight per power of two).
+// Up to 64 bytes the usable size is the request rounded up to 4; to 1024, the request's size class
+// (eight per power of two); to 64 KB, the size of its bin in the threads' caches (sixteen per power
+// of two); above, the request rounded up to 4 again.
 TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourOrToItsClassAndAtLeastTwelve) {
   const unsigned rows[][2] = {{1, 12}, {4, 12}, {11, 12}, {12, 12}, {13, 16}, {20, 20}, {21, 24},
-                              {64, 64}, {65, 72}, {255, 256}, {257, 288}, {1000, 1024}, {1025, 1028},
-                              {4093, 4096}, {65535, 65536}};
+                              {64, 64}, {65, 72}, {255, 256}, {257, 288}, {1000, 1024}, {1025, 1088},
+                              {1088, 1088}, {1089, 1152}, {4093, 4096}, {4097, 4352}, {65535, 65536},
+                              {65537, 65540}, {100001, 100004}};
   for (auto& r : rows) {
     void* p = heap->malloc(r[0]);
     ASSERT_NE(p, nullptr);
@@ -62,20 +64,21 @@ TEST_F(Hooks, ReallocStaysInPlaceWhereItCan) {
   std::memset(small, 's', 100);
   EXPECT_EQ(heap->realloc(small, 104), small) << "grows within its usable size";
   EXPECT_EQ(heap->realloc(small, 60), small) << "shrinks by less than half where it lies";
-  // Blocks beyond the small ones, two of them side by side (the one word of a header between).
+  // Spans too large for a thread's cache, two of them side by side (the one word of a header
+  // between), so that a freed one merges at once.
   char* x[8];
-  for (char*& p : x) p = static_cast<char*>(heap->malloc(2000));
+  for (char*& p : x) p = static_cast<char*>(heap->malloc(70000));
   int k = 0;
-  while (k < 7 && x[k + 1] != x[k] + 2000 + 4) ++k;
+  while (k < 7 && x[k + 1] != x[k] + 70000 + 4) ++k;
   ASSERT_LT(k, 7) << "no two blocks side by side";
   char* a = x[k];
-  std::memset(a, 'a', 2000);
+  std::memset(a, 'a', 70000);
   heap->free(x[k + 1]);
   x[k + 1] = nullptr;
-  EXPECT_EQ(heap->realloc(a, 3600), a) << "grows into its free neighbour";
-  EXPECT_EQ(heap->usable_size(a), 3600u);
-  EXPECT_EQ(heap->realloc(a, 1500), a) << "shrinks where it lies";
-  for (int i = 0; i < 1500; ++i) ASSERT_EQ(a[i], 'a');
+  EXPECT_EQ(heap->realloc(a, 130000), a) << "grows into its free neighbour";
+  EXPECT_EQ(heap->usable_size(a), 130000u);
+  EXPECT_EQ(heap->realloc(a, 66000), a) << "shrinks where it lies";
+  for (int i = 0; i < 66000; ++i) ASSERT_EQ(a[i], 'a');
   for (int i = 0; i < 60; ++i) ASSERT_EQ(small[i], 's');
   for (char* p : x) heap->free(p);
   heap->free(small);
