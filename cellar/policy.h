@@ -30,8 +30,9 @@ struct GiveBackRules {
   // ... and at least this many bytes more: a small heap does not trade page faults for so little.
   size_t budget_least;
   // With fewer bytes than this in use besides what the threads' caches may hold, and more than
-  // watch_free free and committed, every call looks at the clock (and the caches go back): an emptied heap then keeps at most about 1 MB after its first call past
-  // the delay, and a busy heap never pays for the clock on every call.
+  // watch_free free and committed, every call looks at the clock (and the caches go back): an
+  // emptied heap then keeps at most about 1 MB after its first call past the delay, and a busy
+  // heap never pays for the clock on every call.
   size_t watch_below;
   size_t watch_free;
   // A thread's bins of freed larger blocks (span_cache.h) hold at most 1/cache_share of the most

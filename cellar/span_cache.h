@@ -1,9 +1,11 @@
-// span_cache.h -- each thread's bins of span blocks of 1 to 64 KB that it freed, taken again
+// span_cache.h -- each thread's bins of span blocks of 1 to 4 KB that it freed, taken again
 // without the lock and without merging.
 //
 // Span blocks above the small sizes and up to kCacheMax come in bin sizes, sixteen steps per power
 // of two (at most 1/16 rounded away, 1/32 on average), so a block freed into a bin serves the next
-// request of its size whatever its size was asked as. A block freed by a thread goes onto that
+// request of its size whatever its size was asked as. Larger blocks are not cached: they are rarer,
+// a program touches more of each, and what their rounding and their stay in a bin would cost the
+// heap's peak grows with them. A block freed by a thread goes onto that
 // thread's bin of the largest size it holds, while the bins hold less than their limit; an
 // allocation of a bin's size takes the bin's newest block. Blocks in a bin are in use to the span
 // layer (never merged, their pages never given back) until the thread flushes its bins: the
@@ -17,11 +19,10 @@
 namespace cellar {
 
 const unsigned kBinSteps = 16;                 // bin sizes per power of two
-#ifndef CACHE_POWERS
-#define CACHE_POWERS 6
-#endif
-const unsigned kBinCount = CACHE_POWERS * kBinSteps;      // from kSmallMax to kCacheMax
-const size_t kCacheMax = kSmallMax << CACHE_POWERS;       // larger blocks are not cached (64 KB in 32 bits)
+const unsigned kStepLog = __builtin_ctz(kBinSteps);
+const unsigned kCachePowers = 2;               // powers of two the bins span above kSmallMax
+const unsigned kBinCount = kCachePowers * kBinSteps;
+const size_t kCacheMax = kSmallMax << kCachePowers;   // larger blocks are not cached (4 KB in 32 bits)
 const unsigned kSmallLog = __builtin_ctz(kSmallMax);
 static_assert(kSmallMax == size_t(1) << kSmallLog, "the bins start at a power of two");
 
@@ -38,7 +39,7 @@ inline unsigned log2_floor(size_t n) { return unsigned(sizeof(size_t) * 8 - 1) -
 // The bin of a request of `n` bytes (kSmallMax < n <= kCacheMax): the smallest bin size >= n.
 inline unsigned bin_of_request(size_t n) {
   unsigned lg = log2_floor(n - 1);
-  return (lg - kSmallLog) * kBinSteps + unsigned((n - 1) >> (lg - 4)) - kBinSteps;
+  return (lg - kSmallLog) * kBinSteps + unsigned((n - 1) >> (lg - kStepLog)) - kBinSteps;
 }
 inline size_t bin_size(unsigned b) {
   size_t base = kSmallMax << (b / kBinSteps);

@@ -43,12 +43,12 @@ TEST_F(Hooks, LibraryImportingCellarBindsToTheTestBuild) {
 }
 
 // Up to 64 bytes the usable size is the request rounded up to 4; to 1024, the request's size class
-// (eight per power of two); to 64 KB, the size of its bin in the threads' caches (sixteen per power
+// (eight per power of two); to 4 KB, the size of its bin in the threads' caches (sixteen per power
 // of two); above, the request rounded up to 4 again.
 TEST_F(Hooks, UsableSizeIsTheRequestRoundedUpToFourOrToItsClassAndAtLeastTwelve) {
   const unsigned rows[][2] = {{1, 12}, {4, 12}, {11, 12}, {12, 12}, {13, 16}, {20, 20}, {21, 24},
                               {64, 64}, {65, 72}, {255, 256}, {257, 288}, {1000, 1024}, {1025, 1088},
-                              {1088, 1088}, {1089, 1152}, {4093, 4096}, {4097, 4352}, {65535, 65536},
+                              {1088, 1088}, {1089, 1152}, {4093, 4096}, {4097, 4100}, {65535, 65536},
                               {65537, 65540}, {100001, 100004}};
   for (auto& r : rows) {
     void* p = heap->malloc(r[0]);
