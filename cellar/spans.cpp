@@ -277,7 +277,8 @@ bool ensure_committed(const void* from, const void* to, const void* limit, size_
   size_t end = size_t(bytes(const_cast<void*>(to)) - bytes(r));
   size_t most = size_t(bytes(const_cast<void*>(limit)) - bytes(r));
   size_t ahead = start + kCommitStep < most ? start + kCommitStep : most;
-  if (ahead > end) end = ahead;
+  // Only within the budget: pages committed ahead past it would push as many others out.
+  if (ahead > end && regions.shared_committed + (ahead - start) <= budget) end = ahead;
   size_t first = start / kPageSize, last = (end + kPageSize - 1) / kPageSize;
   size_t missing = 0;
   for (size_t page = first; page < last; ++page) missing += !page_committed(r, page);
@@ -294,6 +295,7 @@ Block* extend_region(Region* r, size_t need, size_t budget) {
   need = round_up(need, kPageSize);
   if (need > room) return nullptr;
   size_t step = need >= kCommitStep ? need : kCommitStep < room ? kCommitStep : room;
+  if (step > need && regions.shared_committed + step > budget) step = need;   // as in ensure_committed
   trim_to(budget, step);
   Block* b = sentinel_of(r);   // the old sentinel heads the new space
   if (!region_extend(r, step) && (step == need || !region_extend(r, need))) return nullptr;
