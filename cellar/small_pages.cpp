@@ -51,9 +51,12 @@ bool page_carve(Page* p) {
 }
 
 void page_collect(Page* p) {
-  if (__atomic_load_n(&p->thread_free, __ATOMIC_RELAXED) != 0) {
+  size_t seen = __atomic_load_n(&p->thread_free, __ATOMIC_RELAXED);
+  PageOwner* owner = __atomic_load_n(&p->owner, __ATOMIC_RELAXED);
+  if (seen != 0 && (seen != kFullBit || owner->remote_seen)) {
     size_t word = __atomic_exchange_n(&p->thread_free, size_t(0), __ATOMIC_ACQUIRE);
     if (FreeCell* list = reinterpret_cast<FreeCell*>(word & ~kFullBit)) {
+      if (!owner->remote_seen) owner->remote_seen = 1;
       unsigned n = 1;
       FreeCell* tail = list;
       while (tail->next) {
@@ -72,6 +75,7 @@ void page_collect(Page* p) {
 }
 
 bool page_mark_full(Page* p) {
+  if (__atomic_load_n(&p->thread_free, __ATOMIC_RELAXED) == kFullBit) return true;   // still marked
   size_t empty = 0;
   return __atomic_compare_exchange_n(&p->thread_free, &empty, kFullBit, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
 }

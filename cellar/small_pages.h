@@ -25,9 +25,15 @@
 namespace cellar {
 
 // What a page knows of the heap that owns it: the flag another thread raises when it frees into
-// one of that heap's full pages.
+// one of that heap's full pages, and whether any thread has freed into its pages yet.
 struct PageOwner {
   int remote_pending;
+  // The owner's alone. Until another thread has freed into one of its pages, a page keeps kFullBit
+  // once it first went full, through its moves off the full list and back, so that the owner pays
+  // an interlocked instruction once per page rather than twice each time the page fills: a thread
+  // that frees into a page so marked raises `remote_pending` as for a full page, and from the
+  // owner's next look on, marks are cleared as the page leaves the full list.
+  int remote_seen;
 };
 
 struct FreeCell {
@@ -100,9 +106,11 @@ void page_unmap(Page* p);
 // Carves up to a system page of untouched blocks onto the free list; false when none is left.
 bool page_carve(Page* p);
 // Takes the blocks other threads freed into the page onto its local list, and that list over as
-// the free list once this is empty; the owner only. Clears kFullBit.
+// the free list once this is empty; the owner only. Clears kFullBit, unless the owner has seen no
+// other thread free into its pages yet (see PageOwner).
 void page_collect(Page* p);
-// Sets kFullBit while no other thread has freed into the page; false when one has (nothing done).
+// Sets kFullBit while no other thread has freed into the page (or finds it still set); false when
+// one has (nothing done).
 bool page_mark_full(Page* p);
 // Frees block `block` of page `p` from a thread that does not own it.
 void page_free_remote(Page* p, void* block);

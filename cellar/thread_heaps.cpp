@@ -98,6 +98,7 @@ void page_emptied(ThreadHeap* h, Page* p, bool locked) {
 // list, or to the spans when they are empty now.
 void rescue_full(ThreadHeap* h, bool locked) {
   __atomic_store_n(&h->remote_pending, 0, __ATOMIC_RELAXED);
+  if (!h->remote_seen) h->remote_seen = 1;   // marks are cleared from now on
   for (unsigned c = 0; c < kClassCount; ++c) {
     for (Page* p = h->classes[c].full; p;) {
       Page* next = p->next;
@@ -167,6 +168,7 @@ void heap_retire(ThreadHeap* h) {
   __atomic_store_n(&locked_heap.remote_pending, 1, __ATOMIC_RELAXED);
   if (policy_watch_started()) heaps_look_soon();
   __atomic_store_n(&h->remote_pending, 0, __ATOMIC_RELAXED);
+  h->remote_seen = 0;
   __atomic_store_n(&h->owner_id, 0u, __ATOMIC_RELAXED);
 }
 
@@ -261,7 +263,8 @@ const char* check_page(ThreadHeap* h, Page* p, unsigned c, bool full) {
   if (p->cls != c) return "a page is on another class's list";
   if (bool(p->in_full) != full) return "a page's full mark disagrees with its list";
   size_t word = __atomic_load_n(&p->thread_free, __ATOMIC_RELAXED);
-  if (bool(word & kFullBit) != full) return "a page's full bit disagrees with its list";
+  // A page off the full list may keep its mark (see PageOwner), one on it must have it.
+  if (full && !(word & kFullBit)) return "a page on the full list has no full bit";
   if (full && (p->free || p->bump + page_stride(p) <= p->end || p->used <= p->refile_at))
     return "a page on the full list has blocks to give";
   if (p->slow_at != (full ? p->refile_at + 1 : 1)) return "a page's mark for the owner's frees disagrees with its list";
