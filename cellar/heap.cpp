@@ -124,7 +124,7 @@ void unlock_watching() {
 // the system refuses, the thread's empty pages go back and the request is tried once more.
 void* span_block(size_t size, ThreadHeap* h) {
   lock();
-  if (h && h->cache.bytes && policy_tight(size)) cache_flush(h->cache);
+  if (h) policy_room_first(h->cache, size);
   void* p = span_alloc(size, policy_budget());
   if (!p && h && heap_drop_empty(h)) p = span_alloc(size, policy_budget());
   unlock_watching();   // the cache's flush may leave the heap nearly empty

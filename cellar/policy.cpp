@@ -30,7 +30,9 @@ size_t policy_budget() {
   return spans.in_use_high + (share > kRules.budget_least ? share : kRules.budget_least);
 }
 
-bool policy_tight(size_t need) { return regions.shared_committed + need > policy_budget(); }
+void policy_room_first(SpanCache& cache, size_t need) {
+  if (cache.bytes && regions.shared_committed + need > policy_budget()) cache_flush(cache);
+}
 
 bool policy_watch_started() {
   bool now = should_watch();

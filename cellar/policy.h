@@ -12,6 +12,8 @@
 
 namespace cellar {
 
+struct SpanCache;
+
 // Every constant of the policy, each with its reason.
 struct GiveBackRules {
   // Free pages go back once free this long: two to three ticks of a 55 ms clock, so a coarse clock
@@ -55,10 +57,10 @@ constexpr GiveBackRules kRules = {
 
 // The bytes the shared regions may commit before the oldest free pages go back. Under the lock.
 size_t policy_budget();
-// True when `need` more bytes committed would pass the budget: a thread's cache goes back to the
-// spans before it allocates, so that its blocks are used before older free pages are given back to
-// make room. Under the lock.
-bool policy_tight(size_t need);
+// Before the spans serve `need` bytes for the calling thread: when committing that much more would
+// pass the budget, its cache `cache` goes back to the spans first, so that cached blocks merge into
+// room before older free pages are given back to make it. Under the lock.
+void policy_room_first(SpanCache& cache, size_t need);
 // After span blocks were allocated or freed, under the lock: true when the heap has just become
 // nearly empty with much waiting to go back, so that every thread should look at the clock at
 // its next call.
@@ -72,7 +74,6 @@ bool policy_watching();
 // waiting to go back. Returns how many calls the thread makes before it looks again; sets
 // `*watch_started` when the heap has just become nearly empty (the flush may do that), so that every
 // thread should look at the clock at its next call.
-struct SpanCache;
 unsigned policy_tick(SpanCache* cache, bool* watch_started);
 // Flushes cache `cache` of a thread that ends; it holds nothing from then on. Under the lock.
 void policy_drop_cache(SpanCache* cache);

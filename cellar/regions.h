@@ -52,6 +52,9 @@ inline Region* shared_region_of(const void* p) {
 
 inline char* bytes(void* p) { return static_cast<char*>(p); }
 inline size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
+// The index of the highest bit set in `n`, which is not 0.
+static_assert(sizeof(unsigned long) == sizeof(size_t), "fls works on size_t");
+inline unsigned fls(size_t n) { return sizeof(size_t) * 8 - 1 - __builtin_clzl(n); }
 
 inline bool page_committed(const Region* r, size_t page) { return r->pages[page / 32] & (1u << (page % 32)); }
 

@@ -14,6 +14,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include "regions.h"
 #include "size_classes.h"
 
 namespace cellar {
@@ -34,11 +35,9 @@ struct SpanCache {
   uint32_t last_look;      // when it last looked (tick_ms)
 };
 
-inline unsigned log2_floor(size_t n) { return unsigned(sizeof(size_t) * 8 - 1) - unsigned(__builtin_clzl(n)); }
-
 // The bin of a request of `n` bytes (kSmallMax < n <= kCacheMax): the smallest bin size >= n.
 inline unsigned bin_of_request(size_t n) {
-  unsigned lg = log2_floor(n - 1);
+  unsigned lg = fls(n - 1);
   return (lg - kSmallLog) * kBinSteps + unsigned((n - 1) >> (lg - kStepLog)) - kBinSteps;
 }
 inline size_t bin_size(unsigned b) {

@@ -77,9 +77,6 @@ inline bool is_free(const Block* b) { return b->size & kFree; }
 inline bool prev_is_free(const Block* b) { return b->size & kPrevFree; }
 inline void* payload(Block* b) { return bytes(b) + 2 * W; }
 inline Block* block_of(const void* p) { return reinterpret_cast<Block*>(bytes(const_cast<void*>(p)) - 2 * W); }
-// What a small-block page of `page_bytes` takes from the free blocks: room for the block, for a
-// free block of its own in front of it, and to reach the next page.
-inline size_t pages_request(size_t page_bytes) { return page_bytes + kPageSize + W + kMinSize; }
 inline Block* next_phys(Block* b) { return reinterpret_cast<Block*>(bytes(b) + W + block_size(b)); }
 inline Block* first_block(Region* r) { return reinterpret_cast<Block*>(bytes(r) + (r->shared ? kHeader : kHugeHeader)); }
 inline Block* sentinel_of(Region* r) { return reinterpret_cast<Block*>(bytes(r) + r->committed - 2 * W); }
@@ -87,8 +84,6 @@ inline bool is_huge(const Block* b) { return block_size(b) >= kHugeMin; }
 inline Region* region_of_huge(Block* b) { return reinterpret_cast<Region*>(bytes(b) - kHugeHeader); }
 inline bool fills_region(Block* b, Region* r) { return b == first_block(r) && next_phys(b) == sentinel_of(r); }
 
-static_assert(sizeof(unsigned long) == sizeof(size_t), "fls works on size_t");
-inline unsigned fls(size_t n) { return sizeof(size_t) * 8 - 1 - __builtin_clzl(n); }
 inline unsigned ffs32(uint32_t n) { return __builtin_ctz(n); }
 
 // Class of a free block of `size` bytes.
@@ -192,22 +187,19 @@ Block* find_from(unsigned fl, unsigned sl) {
   return f.lists[fl][ffs32(sl_map)];
 }
 
-// A free block of at least `size` bytes, left on its list; NULL when none is filed. The head of
+// A free block of at least `size` bytes, taken off its list; NULL when none is filed. The head of
 // the request's own class is tried first (small classes are exact); otherwise the search starts one
 // class up, where every block fits.
-Block* find_free(size_t size) {
+Block* take_free(size_t size) {
   unsigned fl, sl;
   class_of(size, &fl, &sl);
   Block* b = f.lists[fl][sl];
-  if (b && block_size(b) >= size) return b;
-  if (size >= kSmall) class_of(size + (size_t(1) << (fls(size) - kSlLog)) - 1, &fl, &sl);
-  return find_from(fl, sl);
-}
-
-// The same, taken off its list.
-Block* take_free(size_t size) {
-  Block* b = find_free(size);
-  if (b) remove_free(b);
+  if (!b || block_size(b) < size) {
+    if (size >= kSmall) class_of(size + (size_t(1) << (fls(size) - kSlLog)) - 1, &fl, &sl);
+    b = find_from(fl, sl);
+    if (!b) return nullptr;
+  }
+  remove_free(b);
   return b;
 }
 
@@ -411,7 +403,8 @@ void* span_alloc(size_t size, size_t budget) {
 }
 
 void* span_alloc_pages(size_t page_bytes, size_t budget) {
-  size_t size = pages_request(page_bytes);
+  // Room for the block, for a free block of its own in front of it, and to reach the next page.
+  size_t size = page_bytes + kPageSize + W + kMinSize;
   Block* b = take_free(size);
   if (!b) b = grow(size, budget);
   if (!b) return nullptr;
@@ -453,10 +446,6 @@ Block* release(void* p) {
 }  // namespace
 
 void span_free(void* p) { release(p); }
-
-bool span_has_room(size_t size) { return size <= kNormalMax && find_free(size); }
-
-bool span_has_room_for_pages(size_t page_bytes) { return find_free(pages_request(page_bytes)); }
 
 void span_free_now(void* p) {
   Block* b = release(p);

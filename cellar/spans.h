@@ -34,10 +34,6 @@ void* span_alloc(size_t size, size_t budget);
 // A block in a shared region of exactly `page_bytes` usable bytes (whole system pages less a word)
 // that starts on a system page, as a small-block page needs; NULL when the system refuses.
 void* span_alloc_pages(size_t page_bytes, size_t budget);
-// True when a free span can serve a block of `size` usable bytes, or a small-block page of
-// `page_bytes`, without the regions growing.
-bool span_has_room(size_t size);
-bool span_has_room_for_pages(size_t page_bytes);
 // Frees block `p`, merging it with its free neighbours; its pages stay committed until given back.
 void span_free(void* p);
 // Frees block `p` as span_free does, and gives back the whole pages of the free block it becomes

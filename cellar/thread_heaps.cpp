@@ -200,7 +200,7 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked) {
     push(&cp.full, p);
   }
   if (!locked) lock();
-  if (h->cache.bytes && policy_tight(page_span_size(c))) cache_flush(h->cache);
+  policy_room_first(h->cache, page_span_size(c));
   void* span = span_alloc_pages(page_span_size(c), policy_budget());
   if (!span && heap_drop_empty(h)) span = span_alloc_pages(page_span_size(c), policy_budget());
   // A heap that fills again stops watching the clock at every call; the cache's flush may leave
