@@ -58,8 +58,9 @@ void* heap_alloc_slow(ThreadHeap* h, unsigned c, bool locked);
 // Frees `block` of page `p`, owned by `h`, when the fast path cannot: the page was full or
 // becomes empty.
 void heap_free_slow(ThreadHeap* h, Page* p, void* block, bool locked);
-// Gives every empty page of `h` and its cached spans back to the spans, the pages its classes keep too, as when the system
-// refuses more memory; false when there was none. Under the lock, by `h`'s thread.
+// Gives every empty page of `h` back to the spans, those its classes keep too, and its cached spans,
+// as when the system refuses more memory; false when there was none. Under the lock, by `h`'s
+// thread.
 bool heap_drop_empty(ThreadHeap* h);
 // Gives the locked heap's empty pages back to the spans and refiles the full ones other threads
 // freed into. Under the lock.
