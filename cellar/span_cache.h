@@ -47,7 +47,9 @@ inline size_t bin_size(unsigned b) {
 
 // A usable size as a span is asked for: rounded up to its bin's size when a block of that size is
 // cached.
-inline size_t span_request(size_t n) { return n > kSmallMax && n <= kCacheMax ? bin_size(bin_of_request(n)) : n; }
+inline size_t span_request(size_t n) {
+  return n > kSmallMax && n <= kCacheMax ? bin_size(bin_of_request(n)) : n;
+}
 
 // A block of bin `b` from the cache, or NULL.
 inline void* cache_take(SpanCache& c, unsigned b) {
